@@ -1,0 +1,47 @@
+// What the logic shows the operator or asks of them. The main window answers with
+// real widgets, tests with a recorder; every default is the safe answer of a panel
+// that nobody is looking at (no file chosen, nothing confirmed).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kvd {
+
+enum class Auto_Step { Detect_ID, Erase_Chip, Blank_Check, Program_Code, Verify_Code, Write_Config, Lock_Bit };
+
+class Operator_Panel {
+public:
+    virtual ~Operator_Panel() = default;
+
+    // Status bar: panel 1 is the port, panel 2 the last operation's text.
+    virtual void Set_Status(int /*panel*/, const std::string& /*text*/) {}
+    virtual void Set_Progress_Max(int32_t /*maximum*/) {}
+    virtual void Set_Progress_Value(int32_t /*value*/) {}
+
+    virtual void Message_Box(const std::string& /*text*/) {}
+    virtual void Show_Alert(int /*alert_no*/) {}
+    virtual bool Confirm(const std::string& /*question*/) { return false; }
+    virtual std::string Open_File_Name() { return {}; }
+    virtual std::string Save_File_Name() { return {}; }
+    // "" when the operator cancels.
+    virtual std::string Input_Box(const std::string& /*prompt*/) { return {}; }
+
+    virtual std::string File_Name() const { return {}; }
+    virtual void Set_File_Name(const std::string& /*name*/) {}
+    virtual void Set_File_Date(const std::string& /*text*/) {}
+    virtual bool Auto_Reload() const { return false; }
+
+    // Lock boxes 1 to 3 and the auto-program steps.
+    virtual bool Lock_Box(int /*k*/) const { return false; }
+    virtual void Set_Lock_Box(int /*k*/, bool /*ticked*/) {}
+    virtual bool Step_Ticked(Auto_Step /*step*/) const { return false; }
+
+    // The COM menu: items 1 to 8 and "Scan Port".
+    virtual void Set_Com_Item_Enabled(int /*n*/, bool /*enabled*/) {}
+    virtual bool Com_Item_Enabled(int /*n*/) const { return false; }
+    virtual void Set_Com_Item_Ticked(int /*n*/, bool /*ticked*/) {}
+    virtual bool Com_Item_Ticked(int /*n*/) const { return false; }
+    virtual void Set_Scan_Port_Enabled(bool /*enabled*/) {}
+};
+
+} // namespace kvd

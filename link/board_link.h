@@ -1,0 +1,18 @@
+// The one road to the board: a command line out, its reply line back.
+#pragma once
+#include <string>
+
+namespace kvd {
+
+class Board_Link {
+public:
+    virtual ~Board_Link() = default;
+    // Sends one complete command line (carriage return included) and returns the
+    // reply line without its carriage return, "" when none came in time.
+    virtual std::string Send_Command(const std::string& Str_Cmd) = 0;
+    virtual bool Port_Open() const = 0;
+    // Waits while the window stays live.
+    virtual void Pause(int milliseconds) = 0;
+};
+
+} // namespace kvd

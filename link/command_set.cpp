@@ -1,0 +1,11 @@
+#include "command_set.h"
+
+#include "hex_text.h"
+
+namespace kvd::Cmd {
+
+std::string Write_Lock(uint8_t mask) { return "14" + Byte_To_Hex2(mask) + "\r"; }
+
+std::string Select_Page(uint8_t page) { return "17" + Byte_To_Hex2(page) + "\r"; }
+
+} // namespace kvd::Cmd

@@ -1,0 +1,19 @@
+// What the programmer link says to the operator, letter for letter.
+#pragma once
+#include <string>
+
+namespace kvd::Link_Texts {
+
+inline const std::string Cannot_Open = "Can't to open port!!!";
+inline const std::string Connect_Ready = "Connect Ready.";
+inline const std::string Not_Found = "Programmer not found!!!.";
+inline const std::string Scan_Error = "Error during process scan port.";
+inline const std::string Firmware_Prefix = "Firmware Version : ";
+inline const std::string Disconnect = "Disconnect";
+inline const std::string Alert_Caption = "Alert Information";
+// Alert 0 and alert 1; lines end in a carriage return.
+inline const std::string Alert_No_Port = "Communication port did not open.\rPlease select the COMx to make a connection";
+inline const std::string Alert_No_Board =
+    "The programmer board not found.\rPlease check the connection cable and\rselect the right COM port.";
+
+} // namespace kvd::Link_Texts

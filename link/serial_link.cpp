@@ -1,0 +1,167 @@
+#include "serial_link.h"
+
+#include "link_texts.h"
+#include "operator_panel.h"
+#include "port_names.h"
+
+#include <QEventLoop>
+#include <QStringList>
+
+namespace kvd {
+
+namespace {
+
+struct Line_Settings {
+    qint32 Baud = 38400;
+    QSerialPort::Parity Parity = QSerialPort::NoParity;
+    QSerialPort::DataBits Data = QSerialPort::Data8;
+    QSerialPort::StopBits Stop = QSerialPort::OneStop;
+};
+
+// "38400,N,8,1": baud, parity letter, data bits, stop bits.
+bool Parse_Settings(const std::string& text, Line_Settings& out)
+{
+    const QStringList parts = QString::fromStdString(text).split(',');
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    out.Baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || out.Baud <= 0)
+        return false;
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity == "N") out.Parity = QSerialPort::NoParity;
+    else if (parity == "E") out.Parity = QSerialPort::EvenParity;
+    else if (parity == "O") out.Parity = QSerialPort::OddParity;
+    else return false;
+    const int data = parts[2].trimmed().toInt(&ok);
+    if (!ok || data < 5 || data > 8)
+        return false;
+    out.Data = QSerialPort::DataBits(data);
+    const QString stop = parts[3].trimmed();
+    if (stop == "1") out.Stop = QSerialPort::OneStop;
+    else if (stop == "2") out.Stop = QSerialPort::TwoStop;
+    else return false;
+    return true;
+}
+
+} // namespace
+
+Serial_Link::Serial_Link(Operator_Panel& panel, int tick_ms, QObject* parent) : QObject(parent), Panel(panel)
+{
+    // The tick runs freely from start to exit; a coarse timer may fire early.
+    Tick_Timer.setTimerType(Qt::PreciseTimer);
+    Tick_Timer.setInterval(tick_ms);
+    connect(&Tick_Timer, &QTimer::timeout, this, &Serial_Link::Time_Out_Tick);
+    Tick_Timer.start();
+}
+
+Serial_Link::~Serial_Link()
+{
+    if (Wait_Loop)
+        Wait_Loop->quit();
+    Close_Port();
+}
+
+void Serial_Link::Close_Port()
+{
+    Com_Port = 0;
+    if (Port) {
+        Port->disconnect(this);
+        Port->close();
+        Port->deleteLater();
+        Port.clear();
+    }
+    if (Wait_Loop)
+        Wait_Loop->quit();
+}
+
+bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
+{
+    if (Com_Port != 0)
+        Close_Port();
+    Line_Settings line;
+    if (n < 1 || n > 8 || !Parse_Settings(settings, line)) {
+        Panel.Message_Box(Link_Texts::Cannot_Open);
+        return false;
+    }
+    auto* port = new QSerialPort(this);
+    port->setPortName(Port_Path(n));
+    if (!port->open(QIODevice::ReadWrite) || !port->setBaudRate(line.Baud) || !port->setParity(line.Parity)
+        || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
+        || !port->setFlowControl(QSerialPort::NoFlowControl)) {
+        port->close();
+        delete port;
+        Panel.Message_Box(Link_Texts::Cannot_Open);
+        return false;
+    }
+    Port = port;
+    connect(port, &QSerialPort::readyRead, this, &Serial_Link::Receive_Handler);
+    connect(port, &QSerialPort::errorOccurred, this, &Serial_Link::Port_Error);
+    Com_Port = int16_t(n);
+    return true;
+}
+
+std::string Serial_Link::Send_Command(const std::string& Str_Cmd)
+{
+    if (Com_Port == 0 || !Port) {
+        Panel.Show_Alert(0);
+        return Reply;
+    }
+    if (Wait_Loop)
+        return {}; // one exchange at a time: a second one would take the first one's reply
+    Port->write(Str_Cmd.data(), qint64(Str_Cmd.size()));
+    Port->flush();
+    Time_Out_Count = 0;
+    Reply.clear();
+
+    // Bytes that came in before the wait raise no new readyRead: look at them first.
+    Receive_Handler();
+    if (Reply.empty() && Port) {
+        QEventLoop loop;
+        Wait_Loop = &loop;
+        loop.exec();
+        Wait_Loop = nullptr;
+    }
+    return Reply;
+}
+
+void Serial_Link::Pause(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Serial_Link::Receive_Handler()
+{
+    if (!Port)
+        return;
+    const QByteArray data = Port->readAll();
+    Rx_Buffer.append(data.constData(), size_t(data.size()));
+    // Only the last character ends a line; an inner carriage return stays in the text.
+    if (!Rx_Buffer.empty() && Rx_Buffer.back() == '\r') {
+        Reply = Rx_Buffer.substr(0, Rx_Buffer.size() - 1);
+        Rx_Buffer.clear();
+        if (Wait_Loop && !Reply.empty())
+            Wait_Loop->quit();
+    }
+}
+
+void Serial_Link::Time_Out_Tick()
+{
+    if (Time_Out_Count <= 1000)
+        ++Time_Out_Count;
+    if (Wait_Loop && Time_Out_Count > 3)
+        Wait_Loop->quit();
+}
+
+void Serial_Link::Port_Error(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || Com_Port == 0)
+        return;
+    // A vanished device keeps raising errors and swallowing writes: close it at once.
+    Close_Port();
+    Panel.Set_Status(1, Link_Texts::Disconnect);
+}
+
+} // namespace kvd

@@ -1,0 +1,56 @@
+// The serial link to the board: opens one COM port, writes a command line and waits
+// for its reply line while the window stays live.
+#pragma once
+#include "board_link.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+
+class QEventLoop;
+
+namespace kvd {
+
+class Operator_Panel;
+
+class Serial_Link : public QObject, public Board_Link {
+    Q_OBJECT
+public:
+    // tick_ms is the time-out timer's period; only tests shorten it.
+    explicit Serial_Link(Operator_Panel& panel, int tick_ms = 1000, QObject* parent = nullptr);
+    ~Serial_Link() override;
+
+    bool Open_Com_Port(const std::string& settings, int n);
+    // Closes whatever port is open; Com_Port becomes 0.
+    void Close_Port();
+
+    std::string Send_Command(const std::string& Str_Cmd) override;
+    bool Port_Open() const override { return Com_Port != 0; }
+    void Pause(int milliseconds) override;
+
+    int16_t Com_Port_Number() const { return Com_Port; }
+    const std::string& Last_Reply() const { return Reply; }
+    int16_t Time_Out_Ticks() const { return Time_Out_Count; }
+    bool Waiting() const { return Wait_Loop != nullptr; }
+
+private:
+    void Receive_Handler();
+    void Time_Out_Tick();
+    void Port_Error(QSerialPort::SerialPortError error);
+
+    Operator_Panel& Panel;
+    QPointer<QSerialPort> Port;
+    QTimer Tick_Timer;
+    QEventLoop* Wait_Loop = nullptr;
+
+    int16_t Com_Port = 0;
+    std::string Reply;
+    std::string Rx_Buffer;
+    int16_t Time_Out_Count = 0;
+};
+
+} // namespace kvd

@@ -1,0 +1,60 @@
+// The KVD-738 board in software: one chip in the socket, one reply line per command line.
+#pragma once
+#include "chip_facts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvd::sim {
+
+struct Board_Options {
+    std::string Identity = "KVD";
+    std::string Version = "KVD-738 firmware 2.1";
+    int No_Reply_At = 0;  // the Nth command gets no reply (0: never)
+    int Bad_Reply_At = 0; // the Nth command gets a wrong reply (0: never)
+    bool Lower_Case = false;
+};
+
+// The chip's own state, open to tests that want to set or inspect it.
+struct Chip_State {
+    std::vector<uint8_t> Memory;
+    bool Lock[3] = {false, false, false}; // lock bits 1 to 3 programmed
+    uint8_t Fuse[3] = {0xFF, 0xFF, 0xFF}; // low, high, extended
+    std::string Signature;
+};
+
+class Board_Model {
+public:
+    explicit Board_Model(const Chip_Facts& chip, Board_Options options = {});
+
+    // line without its carriage return; nothing when the board stays silent.
+    std::optional<std::string> Handle_Line(const std::string& line);
+
+    const Chip_Facts& Facts() const { return Chip_Info; }
+    Chip_State& Chip() { return State; }
+    const Chip_State& Chip() const { return State; }
+    uint8_t Lock_Byte() const;
+    int Commands_Seen() const { return Count; }
+
+private:
+    std::string Reply_To(const std::string& line);
+    std::string Read_Block();
+    std::string Write_Block(const std::string& digits);
+    std::string Blank_Check_Block();
+    std::string Fuse_Lock_Reply() const;
+    std::string Write_Fuse(const std::string& digits);
+    // The memory index the address pointer stands for, or -1 past the chip's end.
+    int32_t Effective_Address(int32_t offset) const;
+    std::string Hex(const std::string& upper) const;
+
+    Chip_Facts Chip_Info;
+    Board_Options Options;
+    Chip_State State;
+    int32_t Pointer = 0;
+    uint8_t Page = 0xA0;
+    int Count = 0;
+};
+
+} // namespace kvd::sim

@@ -1,0 +1,196 @@
+// The serial link over real pseudo-terminals: chunks, leftovers, time-outs, lost ports.
+#include "command_set.h"
+#include "recording_panel.h"
+#include "scripted_peer.h"
+#include "serial_link.h"
+#include "sim_process.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace kvd {
+namespace {
+
+using test::Port_Folder_Guard;
+using test::Recording_Panel;
+using test::Scripted_Peer;
+using test::Sim_Process;
+
+double Cpu_Seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void Run_Events(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class Serial_Link_Peer : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    Port_Folder_Guard Folder{Dir.path()};
+    Scripted_Peer Peer{Dir.path(), 5};
+    Recording_Panel Panel;
+    Serial_Link Link{Panel, 100};
+
+    void SetUp() override { ASSERT_TRUE(Link.Open_Com_Port(Cmd::Line_Settings, 5)); }
+};
+
+TEST_F(Serial_Link_Peer, A_Reply_In_Two_Chunks_Completes_With_The_Second)
+{
+    Peer.On_Line = [&](const std::string&) {
+        Peer.Send("O");
+        Peer.Send_Later("k\r", 50);
+    };
+    EXPECT_EQ(Link.Send_Command("90\r"), "Ok");
+}
+
+TEST_F(Serial_Link_Peer, Two_Lines_In_One_Chunk_Are_One_Reply_With_The_Inner_Carriage_Return)
+{
+    Peer.On_Line = [&](const std::string&) { Peer.Send("A\rB\r"); };
+    EXPECT_EQ(Link.Send_Command("90\r"), "A\rB");
+}
+
+TEST_F(Serial_Link_Peer, An_Unfinished_Line_Becomes_The_Front_Of_The_Next_Reply)
+{
+    Peer.On_Line = [&](const std::string&) { Peer.Send("A\rB"); };
+    EXPECT_EQ(Link.Send_Command("90\r"), ""); // never completes: times out
+    Peer.On_Line = [&](const std::string&) { Peer.Send("C\r"); };
+    EXPECT_EQ(Link.Send_Command("91\r"), "A\rBC");
+}
+
+TEST_F(Serial_Link_Peer, A_Line_Feed_Ends_Nothing_And_An_Empty_Line_Is_No_Reply)
+{
+    Peer.On_Line = [&](const std::string&) { Peer.Send("Ok\n"); };
+    EXPECT_EQ(Link.Send_Command("90\r"), "");
+    Peer.On_Line = [&](const std::string&) { Peer.Send("\r"); };
+    EXPECT_EQ(Link.Send_Command("90\r"), "Ok\n"); // the unfinished line, completed at last
+    EXPECT_EQ(Link.Send_Command("90\r"), "");     // a carriage return alone is no reply
+}
+
+TEST_F(Serial_Link_Peer, A_Late_Reply_Is_Taken_By_The_Next_Command_And_An_Idle_One_Is_Lost)
+{
+    Peer.On_Line = [&](const std::string& line) {
+        if (line == "01")
+            Peer.Send_Later("late\r", 500); // after the time-out, during the next wait
+    };
+    EXPECT_EQ(Link.Send_Command("01\r"), "");
+    EXPECT_EQ(Link.Send_Command("02\r"), "late");
+
+    Peer.On_Line = nullptr;
+    Peer.Send("idle\r");
+    Run_Events(100);
+    EXPECT_EQ(Link.Last_Reply(), "idle");
+    Peer.On_Line = [&](const std::string&) { Peer.Send("fresh\r"); };
+    EXPECT_EQ(Link.Send_Command("03\r"), "fresh");
+}
+
+TEST_F(Serial_Link_Peer, Every_Line_Leaves_With_Exactly_The_Carriage_Return_It_Was_Given)
+{
+    std::vector<std::string> received;
+    Peer.On_Line = [&](const std::string& line) {
+        received.push_back(line);
+        Peer.Send("Ok\r");
+    };
+    Link.Send_Command("110001020304050607\r");
+    Link.Send_Command("160000\r");
+    EXPECT_EQ(received, (std::vector<std::string>{"110001020304050607", "160000"}));
+}
+
+TEST(Serial_Link, With_No_Port_Open_It_Alerts_And_Returns_The_Previous_Reply_Unsent)
+{
+    Sim_Process sim({"--chip", "AT90S2313"});
+    Port_Folder_Guard folder(sim.Folder());
+    Recording_Panel panel;
+    Serial_Link link(panel, 100);
+    ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
+    EXPECT_EQ(link.Send_Command(Cmd::Identify), "KVD");
+    link.Close_Port();
+    EXPECT_EQ(link.Send_Command(Cmd::Read_Version), "KVD");
+    EXPECT_EQ(panel.Alerts, std::vector<int>{0});
+    EXPECT_EQ(sim.Lines_Received(), QStringList{"90"});
+}
+
+TEST(Serial_Link, A_Silent_Board_Costs_Three_To_Four_Seconds_And_No_Processor)
+{
+    Sim_Process sim({"--chip", "AT90S2313", "--no-reply", "1"});
+    Port_Folder_Guard folder(sim.Folder());
+    Recording_Panel panel;
+    Serial_Link link(panel); // the real one-second tick
+    ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
+    QElapsedTimer clock;
+    const double cpu_before = Cpu_Seconds();
+    clock.start();
+    EXPECT_EQ(link.Send_Command(Cmd::Identify), "");
+    const qint64 waited = clock.elapsed();
+    EXPECT_GE(waited, 3000);
+    EXPECT_LE(waited, 4100);
+    EXPECT_LT(Cpu_Seconds() - cpu_before, 0.2);
+    EXPECT_EQ(link.Send_Command(Cmd::Identify), "KVD"); // the next command is answered at once
+}
+
+TEST(Serial_Link, The_Time_Out_Count_Stops_At_1001)
+{
+    Recording_Panel panel;
+    Serial_Link link(panel, 1);
+    Run_Events(1300);
+    EXPECT_EQ(link.Time_Out_Ticks(), 1001);
+}
+
+TEST(Serial_Link, Opening_A_Port_Closes_The_One_Open_Even_When_The_New_One_Fails)
+{
+    QTemporaryDir dir;
+    Sim_Process first({"--chip", "AT90S2313"}, 1, dir.path());
+    Sim_Process third({"--chip", "ATTINY2313"}, 3, dir.path());
+    QFile::link(dir.filePath("nothing-here"), dir.filePath("COM2"));
+    Port_Folder_Guard folder(dir.path());
+    Recording_Panel panel;
+    Serial_Link link(panel, 100);
+    ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
+    ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 3));
+    EXPECT_EQ(link.Com_Port_Number(), 3);
+    EXPECT_EQ(link.Send_Command(Cmd::Read_Signature), "1E910A");
+
+    EXPECT_FALSE(link.Open_Com_Port(Cmd::Line_Settings, 2));
+    EXPECT_EQ(panel.Messages, std::vector<std::string>{"Can't to open port!!!"});
+    EXPECT_EQ(link.Com_Port_Number(), 0);
+    link.Send_Command(Cmd::Identify);
+    EXPECT_EQ(panel.Alerts, std::vector<int>{0});
+    EXPECT_FALSE(link.Open_Com_Port(Cmd::Line_Settings, 9));
+}
+
+TEST(Serial_Link, A_Board_That_Vanishes_Mid_Exchange_Ends_It_At_Once_And_Quietly)
+{
+    Sim_Process sim({"--chip", "AT90S2313", "--delay", "3000"});
+    Port_Folder_Guard folder(sim.Folder());
+    Recording_Panel panel;
+    Serial_Link link(panel); // the real tick: the wait must end by the loss, not the time-out
+    ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
+    QTimer::singleShot(300, [&] { sim.Kill(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(link.Send_Command(Cmd::Identify), "");
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(link.Com_Port_Number(), 0);
+    EXPECT_EQ(panel.Status[1], "Disconnect");
+
+    const double cpu_before = Cpu_Seconds();
+    Run_Events(1000); // a storm of errors would burn the processor here
+    EXPECT_LT(Cpu_Seconds() - cpu_before, 0.2);
+    link.Send_Command(Cmd::Identify);
+    EXPECT_EQ(panel.Alerts, std::vector<int>{0});
+}
+
+} // namespace
+} // namespace kvd

@@ -1,0 +1,78 @@
+#include "sim_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace kvd::test {
+
+Sim_Process::Sim_Process(const QStringList& arguments, int port, const QString& folder)
+{
+    if (folder.isEmpty()) {
+        Own_Folder = std::make_unique<QTemporaryDir>();
+        Link_Folder = Own_Folder->path();
+    } else {
+        Link_Folder = folder;
+    }
+    Log = QDir(Link_Folder).filePath(QString("sim%1.log").arg(port));
+    QFile::remove(Log);
+    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Process.start(KVD738_SIM_PATH,
+                  arguments + QStringList{"--port", QString::number(port), "--link", Link_Folder, "--log", Log});
+    QByteArray out;
+    while (!out.contains("link:") && Process.waitForReadyRead(5000))
+        out += Process.readAllStandardOutput();
+    const auto match = QRegularExpression("pty: (\\S+)").match(QString::fromUtf8(out));
+    if (!match.hasMatch())
+        ADD_FAILURE() << "kvd738-sim did not start: " << out.toStdString();
+    Pty = match.captured(1);
+}
+
+Sim_Process::~Sim_Process() { Stop(); }
+
+void Sim_Process::Stop()
+{
+    if (Process.state() == QProcess::NotRunning)
+        return;
+    Process.terminate();
+    if (!Process.waitForFinished(3000))
+        Process.kill();
+    Process.waitForFinished(3000);
+}
+
+void Sim_Process::Kill()
+{
+    Process.kill();
+    Process.waitForFinished(3000);
+}
+
+QStringList Sim_Process::Lines_Received() const
+{
+    QFile file(Log);
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& entry : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = entry.split(' ');
+        if (fields.size() >= 2 && fields[1] == "<")
+            lines << QString::fromUtf8(fields.size() > 2 ? fields[2] : QByteArray());
+    }
+    return lines;
+}
+
+Port_Folder_Guard::Port_Folder_Guard(const QString& folder)
+    : Previous(qgetenv("KVD738_PORT_DIR")), Had_Previous(qEnvironmentVariableIsSet("KVD738_PORT_DIR"))
+{
+    qputenv("KVD738_PORT_DIR", folder.toLocal8Bit());
+}
+
+Port_Folder_Guard::~Port_Folder_Guard()
+{
+    if (Had_Previous)
+        qputenv("KVD738_PORT_DIR", Previous);
+    else
+        qunsetenv("KVD738_PORT_DIR");
+}
+
+} // namespace kvd::test

@@ -1,0 +1,44 @@
+// A kvd738-sim process with its own ports folder, for tests over a real pseudo-terminal.
+#pragma once
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace kvd::test {
+
+class Sim_Process {
+public:
+    // Starts the simulator on COMport, linked in folder (a fresh folder when empty).
+    explicit Sim_Process(const QStringList& arguments, int port = 1, const QString& folder = {});
+    ~Sim_Process();
+
+    QString Folder() const { return Link_Folder; }
+    QString Pty_Path() const { return Pty; }
+    QString Log_Path() const { return Log; }
+    // The lines of the traffic log that came in from the program, in order.
+    QStringList Lines_Received() const;
+    void Stop();
+    // Ends the simulator at once, as a pulled cable would.
+    void Kill();
+
+private:
+    std::unique_ptr<QTemporaryDir> Own_Folder;
+    QString Link_Folder, Pty, Log;
+    QProcess Process;
+};
+
+// Points the programs' ports folder at folder for the lifetime of the guard.
+class Port_Folder_Guard {
+public:
+    explicit Port_Folder_Guard(const QString& folder);
+    ~Port_Folder_Guard();
+
+private:
+    QByteArray Previous;
+    bool Had_Previous;
+};
+
+} // namespace kvd::test
