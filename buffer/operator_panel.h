@@ -7,6 +7,13 @@
 
 namespace kvd {
 
+// The five information labels of the device group.
+struct Device_Labels {
+    std::string Type, Memory, Buffer_Size, Adapter, Note;
+};
+
+enum class Fuse_Window_Kind { None, AT90S2313, ATTINY2313 };
+
 enum class Auto_Step { Detect_ID, Erase_Chip, Blank_Check, Program_Code, Verify_Code, Write_Config, Lock_Bit };
 
 class Operator_Panel {
@@ -25,6 +32,15 @@ public:
     virtual std::string Save_File_Name() { return {}; }
     // "" when the operator cancels.
     virtual std::string Input_Box(const std::string& /*prompt*/) { return {}; }
+
+    // The device list's current text: the chosen part, or whatever was typed.
+    virtual std::string Device_Text() const { return {}; }
+    virtual void Set_Device_Labels(const Device_Labels& /*labels*/) {}
+    // A fuse window, shown modally; returns when it is closed.
+    virtual void Show_Fuse_Window(Fuse_Window_Kind /*kind*/) {}
+    // An operation begins or ends: the window disables whatever could send a line or
+    // change the buffer meanwhile.
+    virtual void Operation_Running(bool /*running*/) {}
 
     virtual std::string File_Name() const { return {}; }
     virtual void Set_File_Name(const std::string& /*name*/) {}

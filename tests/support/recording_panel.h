@@ -1,9 +1,11 @@
 // An operator panel for tests: remembers what the logic showed and answers its
 // questions from a script, so that no test ever waits on a window.
 #pragma once
+#include "chip_operations.h"
 #include "operator_panel.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +27,21 @@ public:
     std::map<Auto_Step, bool> Steps;
     bool Com_Enabled[9] = {}, Com_Ticked[9] = {};
     bool Scan_Port_Enabled = true;
+    std::string Device_List_Text;
+    Device_Labels Labels;
+    std::vector<Fuse_Window_Kind> Fuse_Windows;
+    std::function<void(Fuse_Window_Kind)> On_Fuse_Window;
+    std::vector<bool> Running;
+
+    std::string Device_Text() const override { return Device_List_Text; }
+    void Set_Device_Labels(const Device_Labels& labels) override { Labels = labels; }
+    void Show_Fuse_Window(Fuse_Window_Kind kind) override
+    {
+        Fuse_Windows.push_back(kind);
+        if (On_Fuse_Window)
+            On_Fuse_Window(kind);
+    }
+    void Operation_Running(bool running) override { Running.push_back(running); }
 
     void Set_Status(int panel, const std::string& text) override { Status[panel] = text; }
     void Set_Progress_Max(int32_t maximum) override { Progress_Max = maximum; }
@@ -48,7 +65,14 @@ public:
     void Set_File_Date(const std::string& text) override { File_Date = text; }
     bool Auto_Reload() const override { return Auto_Reload_Ticked; }
     bool Lock_Box(int k) const override { return Lock[k]; }
-    void Set_Lock_Box(int k, bool ticked) override { Lock[k] = ticked; }
+    // Like a check box: a change, and only a change, runs the box's rule.
+    void Set_Lock_Box(int k, bool ticked) override
+    {
+        if (Lock[k] == ticked)
+            return;
+        Lock[k] = ticked;
+        Lock_Box_Rule(*this, k, ticked);
+    }
     bool Step_Ticked(Auto_Step step) const override
     {
         auto it = Steps.find(step);

@@ -1,0 +1,232 @@
+#include "dispatcher.h"
+
+#include "board_link.h"
+#include "command_set.h"
+#include "console_texts.h"
+#include "intel_hex.h"
+#include "operator_panel.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kvd {
+
+namespace T = Console_Texts;
+
+namespace {
+constexpr int Program_Mode_Pause_Ms = 200;
+constexpr int Lock_Tries = 10;
+} // namespace
+
+Dispatcher::Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Panel& panel)
+    : Family(family), State(state), Link(link), Panel(panel)
+{
+}
+
+std::string Dispatcher::Mode_Of_Key(const std::string& key) const
+{
+    static const std::map<std::string, std::string> modes = {
+        {"tbrLoad", "LOAD"},     {"tbrSave", "SAVE"},     {"tbrRead", "READ"},   {"tbrBlank", "BLANK"},
+        {"tbrErase", "ERASE"},   {"tbrProgram", "PROGRAM"}, {"tbrVerify", "VERIFY"}, {"tbrLock", "LOCK"},
+        {"tbrConfig", "CONFIG"}, {"tbrDetect_ID", "DETECT_ID"},
+    };
+    const auto it = modes.find(key);
+    if (it == modes.end() || (it->second == "CONFIG" && !Family.Has_Config))
+        return {};
+    return it->second;
+}
+
+void Dispatcher::Toolbar_Click(const std::string& key)
+{
+    const std::string mode = Mode_Of_Key(key);
+    if (!mode.empty())
+        Program_Control(mode);
+}
+
+std::string Dispatcher::Program_Control(const std::string& Mode)
+{
+    Operation_Guard guard(State, Panel);
+    if (guard.Refused())
+        return T::ERR;
+    return Run(Mode);
+}
+
+void Dispatcher::Enter_Program_Mode()
+{
+    Select_Device(Context());
+    Link.Send_Command(Cmd::Enter_Program_Mode);
+    Link.Pause(Program_Mode_Pause_Ms);
+}
+
+std::string Dispatcher::Run(const std::string& Mode)
+{
+    static const char* const known[] = {"LOAD", "SAVE",   "READ", "ERASE",  "BLANK",
+                                        "PROGRAM", "VERIFY", "LOCK", "CONFIG", "DETECT_ID"};
+    if (std::find(std::begin(known), std::end(known), Mode) == std::end(known)
+        || (Mode == "CONFIG" && !Family.Has_Config))
+        return T::ERR;
+    if (State.Last_Address == 0 || Panel.File_Name().empty())
+        State.Last_Address = State.Max_Address;
+    const bool program_mode = Mode != "LOAD" && Mode != "SAVE";
+    if (program_mode) {
+        if (!Link.Port_Open()) {
+            Panel.Show_Alert(0);
+            return T::ERR;
+        }
+        Enter_Program_Mode();
+    }
+    const std::string result = Branch(Mode);
+    if (program_mode)
+        Link.Send_Command(Cmd::Leave_Program_Mode);
+    return result;
+}
+
+std::string Dispatcher::Branch(const std::string& Mode)
+{
+    const Chip_Context c = Context();
+    // A success ends in Signal_Success and the given text; a failure shows its own.
+    auto outcome = [&](bool done, const std::string& success, const std::string& failure) {
+        Panel.Set_Status(2, done ? success : failure);
+        if (!done)
+            return T::ERR;
+        Link.Send_Command(Cmd::Signal_Success);
+        return T::OK;
+    };
+
+    if (Mode == "LOAD") {
+        const std::string name = Panel.Open_File_Name();
+        if (!name.empty())
+            Load_Hex_File(State, Panel, name);
+        return T::OK;
+    }
+    if (Mode == "SAVE") {
+        Panel.Set_Status(2, T::Saving);
+        const std::string name = Panel.Save_File_Name();
+        if (!name.empty()) {
+            State.Last_Address = State.Max_Address;
+            if (Save_Hex_File(State.Code_Buffer, Panel, name, State.Max_Address))
+                Panel.Set_Status(2, T::Save_Complete);
+        }
+        return T::OK;
+    }
+    if (Mode == "READ") {
+        State.Last_Address = State.Max_Address;
+        Panel.Set_Status(2, T::Reading);
+        if (!Read_Chip(c))
+            return outcome(false, "", Chip_Texts::Read_Data_Error);
+        Show_Lock_Bits(Read_Lock_Bits(c));
+        return outcome(true, T::Reading_Complete, "");
+    }
+    if (Mode == "ERASE") {
+        Panel.Set_Status(2, T::Erasing);
+        return outcome(Erase_Chip(c), T::Erase_Complete, T::Erase_Fail);
+    }
+    if (Mode == "BLANK") {
+        Panel.Set_Status(2, T::Blank_Checking);
+        return outcome(Blank_Check_Chip(c), T::Blank, T::Not_Blank);
+    }
+    if (Mode == "PROGRAM") {
+        Panel.Set_Status(2, T::Programming);
+        return outcome(Program_Chip(c), T::Program_Complete, T::Program_Fail);
+    }
+    if (Mode == "VERIFY") {
+        Panel.Set_Status(2, T::Verifying);
+        return outcome(Verify_Chip(c), T::Verify_Complete, T::Verify_Fail);
+    }
+    if (Mode == "LOCK")
+        return Lock();
+    if (Mode == "CONFIG") {
+        const Device_Record* row = c.Chosen();
+        const Fuse_Window_Kind kind = !row ? Fuse_Window_Kind::None
+                                      : row->Fuse_Window == Fuse_Window::frmConfig_AT90S2313 ? Fuse_Window_Kind::AT90S2313
+                                      : row->Fuse_Window == Fuse_Window::frmConfig_ATTINY2313
+                                          ? Fuse_Window_Kind::ATTINY2313
+                                          : Fuse_Window_Kind::None;
+        if (kind != Fuse_Window_Kind::None) {
+            // The modal fuse window runs its own exchanges; the main window stays shut meanwhile.
+            State.Busy = false;
+            Panel.Show_Fuse_Window(kind);
+            State.Busy = true;
+        }
+        return T::OK;
+    }
+    // DETECT_ID: Signal_Success only for the expected part.
+    const Signature_Check check = Check_Signature(c);
+    return outcome(check.Match, T::Device_ID_Prefix + check.Expected, T::Device_ID_Wrong + check.Read + "]");
+}
+
+std::string Dispatcher::Lock()
+{
+    const Chip_Context c = Context();
+    if (!Panel.Lock_Box(1)) {
+        Panel.Set_Status(2, T::No_Lock_Bit);
+        return T::OK;
+    }
+    bool done = false;
+    if (!Family.Lock_Read_Back) {
+        done = Write_Lock_Bits(c);
+    } else {
+        for (int tries = Lock_Tries; tries > 0 && !done; --tries) {
+            Panel.Set_Status(2, T::Lock_Process);
+            Write_Lock_Bits(c);
+            const Lock_Bits bits = Read_Lock_Bits(c);
+            done = bits[0] == Panel.Lock_Box(1) && bits[1] == Panel.Lock_Box(2) && bits[2] == Panel.Lock_Box(3);
+            if (!done)
+                Read_Device_ID(c); // the board wants a signature read between tries
+        }
+    }
+    Panel.Set_Status(2, done ? T::Lock_Complete : T::Lock_Fail);
+    if (!done)
+        return T::ERR;
+    Link.Send_Command(Cmd::Signal_Success);
+    return T::OK;
+}
+
+void Dispatcher::Show_Lock_Bits(const Lock_Bits& bits)
+{
+    for (int k : Family.Lock_Show_Order)
+        Panel.Set_Lock_Box(k, bits[size_t(k - 1)]);
+}
+
+void Dispatcher::Read_Lock()
+{
+    Operation_Guard guard(State, Panel);
+    if (guard.Refused())
+        return;
+    if (!Link.Port_Open()) {
+        Panel.Show_Alert(0);
+        return;
+    }
+    Enter_Program_Mode();
+    Show_Lock_Bits(Read_Lock_Bits(Context()));
+    Panel.Set_Status(2, T::Read_Lock_Complete);
+    Link.Send_Command(Cmd::Leave_Program_Mode);
+}
+
+std::string Dispatcher::Auto_Program()
+{
+    Operation_Guard guard(State, Panel);
+    if (guard.Refused())
+        return T::ERR;
+    std::string r = T::OK;
+    auto step = [&](Auto_Step box, const std::string& mode) {
+        if (r == T::OK && Panel.Step_Ticked(box))
+            r = Run(mode);
+    };
+    step(Auto_Step::Detect_ID, "DETECT_ID");
+    step(Auto_Step::Erase_Chip, "ERASE");
+    step(Auto_Step::Blank_Check, "BLANK");
+    if (r == T::OK && Panel.Step_Ticked(Auto_Step::Program_Code)) {
+        const std::string name = Panel.File_Name();
+        // Programming stale code after a failed reload would write what the operator did not ask for.
+        if (!name.empty() && Panel.Auto_Reload() && !Load_Hex_File(State, Panel, name))
+            r = T::ERR;
+        else
+            r = Run("PROGRAM");
+    }
+    step(Auto_Step::Verify_Code, "VERIFY");
+    step(Auto_Step::Lock_Bit, "LOCK");
+    return r;
+}
+
+} // namespace kvd
