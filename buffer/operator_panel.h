@@ -46,11 +46,18 @@ public:
     virtual void Set_File_Name(const std::string& /*name*/) {}
     virtual void Set_File_Date(const std::string& /*text*/) {}
     virtual bool Auto_Reload() const { return false; }
+    virtual void Set_Auto_Reload(bool /*ticked*/) {}
+
+    // The device list's position, -1 for none; selecting one applies its row. False
+    // when the list refuses the position.
+    virtual int Device_Index() const { return -1; }
+    virtual bool Select_Device_Index(int /*index*/) { return false; }
 
     // Lock boxes 1 to 3 and the auto-program steps.
     virtual bool Lock_Box(int /*k*/) const { return false; }
     virtual void Set_Lock_Box(int /*k*/, bool /*ticked*/) {}
     virtual bool Step_Ticked(Auto_Step /*step*/) const { return false; }
+    virtual void Set_Step_Ticked(Auto_Step /*step*/, bool /*ticked*/) {}
 
     // The COM menu: items 1 to 8 and "Scan Port".
     virtual void Set_Com_Item_Enabled(int /*n*/, bool /*enabled*/) {}

@@ -1,0 +1,106 @@
+#include "view_code_window.h"
+
+#include "byte_editor.h"
+#include "code_view_model.h"
+#include "operator_panel.h"
+#include "program_state.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace kvd {
+
+namespace {
+// The grid's sizes come in 1/1440 inch; at 96 dots per inch 15 of them make a pixel.
+constexpr int Px(int twips) { return (twips + 7) / 15; }
+} // namespace
+
+View_Code_Window::View_Code_Window(Program_State& state, Operator_Panel& panel, QWidget* main_window)
+    : QDialog(main_window, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      State(state), Panel(panel)
+{
+    setObjectName("frmView_Code");
+    setWindowTitle("Code Buffer");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(Px(8985) - 8, Px(3930) - 30); // the outer size less a frame and a title bar
+
+    View_Model = new Code_View_Model(this);
+    Table = new QTableView(this);
+    Table->setObjectName("grdCode_Buffer");
+    Table->setModel(View_Model);
+    Table->setGeometry(Px(120), Px(120), Px(8775), Px(3255));
+    Table->verticalHeader()->hide();
+    Table->verticalHeader()->setDefaultSectionSize(18);
+    Table->setSelectionMode(QAbstractItemView::SingleSelection);
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setFont(QFont("Monospace", 8));
+    Table->horizontalHeader()->setFont(QFont("Monospace", 8));
+    Table->installEventFilter(this);
+    Table->setColumnWidth(Code_View_Model::Address_Column, Px(830));
+    for (int c = 1; c <= 16; ++c)
+        Table->setColumnWidth(c, Px(330));
+    Table->setColumnWidth(Code_View_Model::Spacer_Column, Px(100));
+    Table->setColumnWidth(Code_View_Model::Ascii_Column, Px(2200));
+
+    auto* hint = new QLabel("Press space key to edit data", this);
+    hint->setObjectName("Label2");
+    hint->move(Px(120), Px(3360));
+    auto* maker = new QLabel("kvd738.example", this);
+    maker->setObjectName("Label1");
+    maker->move(Px(120), Px(3600));
+    auto* refresh = new QPushButton("REFRESH", this);
+    refresh->setObjectName("cmdRefresh");
+    refresh->setGeometry(Px(6120), Px(3480), Px(1335), Px(375));
+    auto* close_button = new QPushButton("CLOSE", this);
+    close_button->setObjectName("cmdClose");
+    close_button->setGeometry(Px(7680), Px(3480), Px(1215), Px(375));
+    connect(refresh, &QPushButton::clicked, this, &View_Code_Window::Load_Grid);
+    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
+
+    if (main_window) {
+        const QRect main = main_window->frameGeometry();
+        move(main.right() + 1 + Px(50), main.top());
+    }
+}
+
+void View_Code_Window::Load_Grid()
+{
+    Panel.Set_Status(2, Viewer_Texts::Loading);
+    Panel.Set_Progress_Max(State.Max_Address);
+    View_Model->Fill(State.Code_Buffer, State.Max_Address);
+    Panel.Set_Progress_Value((View_Model->rowCount() - 1) * 16);
+    Table->setCurrentIndex(View_Model->index(0, 1));
+    Panel.Set_Status(2, "");
+}
+
+bool View_Code_Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space) {
+            Edit_Current();
+            return true;
+        }
+        // Letters, digits, Enter and Escape do nothing; the arrows move the current cell.
+        if (!key->text().isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || key->key() == Qt::Key_Escape)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void View_Code_Window::Edit_Current()
+{
+    const QModelIndex cell = Table->currentIndex();
+    const int address = Code_View_Model::Address_Of(cell.row(), cell.column());
+    if (address < 0)
+        return; // the address, spacer and character columns hold no byte
+    const std::string stored = Edit_Byte(State, Panel, address, cell.data().toString().toStdString());
+    if (!stored.empty())
+        View_Model->Set_Byte_Text(cell.row(), cell.column(), QString::fromStdString(stored));
+}
+
+} // namespace kvd

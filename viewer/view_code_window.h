@@ -1,0 +1,36 @@
+// frmView_Code: the buffer viewer and its byte editor.
+#pragma once
+#include <QDialog>
+
+class QTableView;
+
+namespace kvd {
+
+class Code_View_Model;
+class Operator_Panel;
+struct Program_State;
+
+class View_Code_Window : public QDialog {
+    Q_OBJECT
+public:
+    View_Code_Window(Program_State& state, Operator_Panel& panel, QWidget* main_window);
+
+    // Fills the grid from the buffer: one model reset, with the status text and the
+    // progress bar ending as a row-by-row fill would leave them.
+    void Load_Grid();
+    QTableView* Grid() const { return Table; }
+    Code_View_Model* Model() const { return View_Model; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Edit_Current();
+
+    Program_State& State;
+    Operator_Panel& Panel;
+    QTableView* Table;
+    Code_View_Model* View_Model;
+};
+
+} // namespace kvd
