@@ -1,10 +1,54 @@
 #!/usr/bin/env bash
-# Builds everything and starts the KVD-738 board simulator with an AT90S2313 in its
-# socket, linked as COM1 in the ports folder, until Ctrl-C.
+# Builds everything and runs a program (Kestrel unless named: Kestrel, Osprey or
+# Harrier) against the board simulator on COM1, unless COM1 in the ports folder
+# already leads to a real board. Without a display it runs under a virtual one and
+# saves a screenshot instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+program=${1:-Kestrel}
+case "$program" in
+  Kestrel) chip=AT90S2313 ;;
+  Osprey) chip=AT89S52 ;;
+  Harrier) chip=AT24LC256 ;;
+  *) echo "usage: bash scripts/run.sh [Kestrel|Osprey|Harrier]" >&2; exit 2 ;;
+esac
+chip=${KVD738_CHIP:-$chip}
 bash scripts/setup.sh
-chip=${KVD738_CHIP:-AT90S2313}
-echo "The programs reach this board as COM1 (the link printed below)."
-echo "Try it by hand: python3 -c \"import os,tty;f=os.open('LINK',os.O_RDWR);tty.setraw(f);os.write(f,b'90\\r');print(os.read(f,64))\""
-exec build/sim/kvd738-sim --chip "$chip" --port 1 "$@"
+
+ports=${KVD738_PORT_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/kvd738/ports}
+mkdir -p "$ports"
+sim_pid=""
+target=$(readlink -f "$ports/COM1" 2>/dev/null || true)
+if [ -c "$target" ] && [[ "$target" != /dev/pts/* ]]; then
+  echo "COM1 leads to $target: using the real board there."
+else
+  build/sim/kvd738-sim --chip "$chip" --port 1 --link "$ports" --log build/kvd738-sim.log > build/kvd738-sim.out &
+  sim_pid=$!
+  trap 'kill $sim_pid 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do grep -q '^link:' build/kvd738-sim.out 2>/dev/null && break; sleep 0.1; done
+  echo "kvd738-sim: a board with an $chip in its socket on COM1 ($(grep '^pty:' build/kvd738-sim.out))"
+fi
+
+# A first start connects to COM1 at once instead of asking for a port.
+settings="build/apps/config_$(echo "$program" | tr 'A-Z' 'a-z').vkj"
+if [ ! -f "$settings" ]; then
+  if [ "$program" = Harrier ]; then
+    printf 'OSPREY PROGRAMMER CONFIGURATION FILE\r\nCOM PORT =  1\r\nDEVICE =  6\r\nAUTO-RELOAD FILE = 1\r\n\r\n' > "$settings"
+  else
+    device=0; [ "$program" = Osprey ] && device=13
+    printf 'OSPREY PROGRAMMER CONFIGURATION FILE\r\nCOM PORT =  1\r\nDEVICE =  %d\r\nAUTO-RELOAD FILE = 1\r\n' "$device" > "$settings"
+    for line in "DETECT ID" "ERASE CHIP" "BLANK CHECK" "PROGRAM CODE" "DETECT ID" "WRITE CONFIG" "WRITE LOCK BIT" \
+                "LOCK BIT-1" "LOCK BIT-2" "LOCK BIT-3"; do printf '%s =  0\r\n' "$line" >> "$settings"; done
+    printf '\r\n' >> "$settings"
+  fi
+fi
+
+export KVD738_PORT_DIR="$ports"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "build/apps/$program"
+else
+  shot="build/$(echo "$program" | tr 'A-Z' 'a-z').png"
+  echo "No display: running $program under a virtual display."
+  xvfb-run -a -s "-screen 0 1024x768x24" "build/apps/$program" --screenshot "$shot"
+  echo "Screenshot of the window: $(pwd)/$shot"
+fi
