@@ -8,7 +8,7 @@
 
 namespace kvd {
 
-int Run_Program(int argc, char** argv, const Device_Family& family, Main_Window::Fuse_Window_Opener fuse_opener)
+int Run_Program(int argc, char** argv, const Device_Family& family, const std::function<void(Main_Window&)>& customise)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromStdString(family.Program_Name));
@@ -19,7 +19,8 @@ int Run_Program(int argc, char** argv, const Device_Family& family, Main_Window:
         screenshot = arguments[at + 1];
 
     Main_Window window(family, Settings_Path(family.Settings_File));
-    window.Set_Fuse_Window_Opener(std::move(fuse_opener));
+    if (customise)
+        customise(window);
     window.show();
     window.Start();
     if (!screenshot.isEmpty()) {

@@ -215,6 +215,24 @@ bool Save_Hex_File(const Code_Buffer& buffer, Operator_Panel& panel, const std::
     return true;
 }
 
+void Load_File_Action(Buffer_State& state, Operator_Panel& panel)
+{
+    const std::string name = panel.Open_File_Name();
+    if (!name.empty())
+        Load_Hex_File(state, panel, name);
+}
+
+void Save_Operation(Buffer_State& state, Operator_Panel& panel)
+{
+    panel.Set_Status(2, Hex_Texts::Saving);
+    const std::string name = panel.Save_File_Name();
+    if (name.empty())
+        return;
+    state.Last_Address = state.Max_Address;
+    if (Save_Hex_File(state.Code_Buffer, panel, name, state.Max_Address))
+        panel.Set_Status(2, Hex_Texts::Save_Complete);
+}
+
 std::optional<std::string> File_Date_Text(const std::string& name)
 {
     if (name.empty())

@@ -14,6 +14,8 @@ namespace Hex_Texts {
 inline const std::string Open_Error = "Error to open file.";
 inline const std::string Over_Capacity = "Program code over MCU memory capacity.";
 inline const std::string Save_Error = "Error to save config";
+inline const std::string Saving = "Saving File .....";
+inline const std::string Save_Complete = "Save file complete";
 } // namespace Hex_Texts
 
 // Reads a HEX file line by line into a fresh image, so that nothing of it reaches
@@ -61,6 +63,11 @@ std::optional<std::string> Hex_File_Text(const Code_Buffer& buffer, int32_t boun
 bool Load_Hex_File(Buffer_State& state, Operator_Panel& panel, const std::string& name);
 // Writes the file atomically; says "Error to save config" on any fault.
 bool Save_Hex_File(const Code_Buffer& buffer, Operator_Panel& panel, const std::string& name, int32_t bound);
+
+// The Load File action: the open dialog, then the file it names.
+void Load_File_Action(Buffer_State& state, Operator_Panel& panel);
+// The SAVE operation: the save dialog, then the whole part up to Max_Address.
+void Save_Operation(Buffer_State& state, Operator_Panel& panel);
 
 // The file's last-modified date and time as the system writes it, if the file exists.
 std::optional<std::string> File_Date_Text(const std::string& name);

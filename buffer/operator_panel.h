@@ -38,6 +38,8 @@ public:
     virtual void Set_Device_Labels(const Device_Labels& /*labels*/) {}
     // A fuse window, shown modally; returns when it is closed.
     virtual void Show_Fuse_Window(Fuse_Window_Kind /*kind*/) {}
+    // The buffer viewer, opened or brought to the front.
+    virtual void Show_Viewer() {}
     // An operation begins or ends: the window disables whatever could send a line or
     // change the buffer meanwhile.
     virtual void Operation_Running(bool /*running*/) {}

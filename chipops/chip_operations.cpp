@@ -63,6 +63,33 @@ bool Blank_Check_Chip(const Chip_Context& c)
     return true;
 }
 
+bool Read_Block_Into(const Chip_Context& c, int32_t address)
+{
+    const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
+    if (!Is_Block_Reply(reply)) {
+        c.Panel.Message_Box(Chip_Texts::Read_Data_Error);
+        return false;
+    }
+    for (int32_t i = 0; i < 8; ++i)
+        c.State.Code_Buffer.Set_Cell(address + i, uint8_t(Hex2_To_Byte(reply.substr(size_t(2 * i), 2))));
+    return true;
+}
+
+bool Write_Block_From(const Chip_Context& c, int32_t address)
+{
+    return c.Link.Send_Command(Cmd::Write_Block(c.State.Code_Buffer.Block_Text(address))) == Cmd::Ok;
+}
+
+bool Verify_Block_At(const Chip_Context& c, int32_t address)
+{
+    const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
+    if (reply.empty()) {
+        c.Panel.Message_Box(Chip_Texts::Read_Data_Error);
+        return false;
+    }
+    return reply == c.State.Code_Buffer.Block_Text(address);
+}
+
 bool Read_Chip(const Chip_Context& c)
 {
     Program_State& s = c.State;
@@ -70,13 +97,8 @@ bool Read_Chip(const Chip_Context& c)
     c.Link.Send_Command(Cmd::Reset_Address);
     c.Panel.Set_Progress_Max(s.Max_Address);
     for (s.Cur_Address = 0; s.Cur_Address <= s.Max_Address; s.Cur_Address += 8) {
-        const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
-        if (!Is_Block_Reply(reply)) {
-            c.Panel.Message_Box(Chip_Texts::Read_Data_Error);
+        if (!Read_Block_Into(c, s.Cur_Address))
             return false;
-        }
-        for (int32_t i = 0; i < 8; ++i)
-            s.Code_Buffer.Set_Cell(s.Cur_Address + i, uint8_t(Hex2_To_Byte(reply.substr(size_t(2 * i), 2))));
         c.Panel.Set_Progress_Value(s.Cur_Address);
     }
     return true;
@@ -92,7 +114,7 @@ bool Program_Chip(const Chip_Context& c)
     const int32_t bound = Program_Bound(s);
     c.Panel.Set_Progress_Max(bound);
     for (s.Cur_Address = 0; s.Cur_Address <= bound; s.Cur_Address += 8) {
-        if (c.Link.Send_Command(Cmd::Write_Block(s.Code_Buffer.Block_Text(s.Cur_Address))) != Cmd::Ok)
+        if (!Write_Block_From(c, s.Cur_Address))
             return false;
         c.Panel.Set_Progress_Value(s.Cur_Address);
     }
@@ -107,12 +129,7 @@ bool Verify_Chip(const Chip_Context& c)
     const int32_t bound = Program_Bound(s);
     c.Panel.Set_Progress_Max(bound);
     for (s.Cur_Address = 0; s.Cur_Address <= bound; s.Cur_Address += 8) {
-        const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
-        if (reply.empty()) {
-            c.Panel.Message_Box(Chip_Texts::Read_Data_Error);
-            return false;
-        }
-        if (reply != s.Code_Buffer.Block_Text(s.Cur_Address))
+        if (!Verify_Block_At(c, s.Cur_Address))
             return false;
         c.Panel.Set_Progress_Value(s.Cur_Address);
     }

@@ -46,6 +46,12 @@ bool Verify_Chip(const Chip_Context& c);
 bool Write_Lock_Bits(const Chip_Context& c);
 Lock_Bits Read_Lock_Bits(const Chip_Context& c);
 
+// One block command at the board's address pointer, for the cells from address up.
+// Reading and verifying say "Read Data Error!!!" when no block comes back.
+bool Read_Block_Into(const Chip_Context& c, int32_t address);
+bool Write_Block_From(const Chip_Context& c, int32_t address);
+bool Verify_Block_At(const Chip_Context& c, int32_t address);
+
 // The signature check: a second read when the first does not begin with 1E. Gives the
 // reply's first ID_Length characters and whether they are the chosen part's.
 struct Signature_Check {

@@ -19,6 +19,9 @@ struct Device_Family {
     bool Has_Config;
     bool Lock_Bit3_Enabled;
     bool Has_Read_Lock;
+    // A serial EEPROM program: paged operations from its own toolbar, the narrow window
+    // and the five-line settings.
+    bool Eeprom = false;
 };
 
 } // namespace kvd

@@ -7,8 +7,6 @@ namespace kvd::Console_Texts {
 inline const std::string OK = "OK";
 inline const std::string ERR = "ERR";
 
-inline const std::string Saving = "Saving File .....";
-inline const std::string Save_Complete = "Save file complete";
 inline const std::string Reading = "Reading .....";
 inline const std::string Reading_Complete = "Reading Complete.";
 inline const std::string Erasing = "Erase Device .....";

@@ -94,19 +94,11 @@ std::string Dispatcher::Branch(const std::string& Mode)
     };
 
     if (Mode == "LOAD") {
-        const std::string name = Panel.Open_File_Name();
-        if (!name.empty())
-            Load_Hex_File(State, Panel, name);
+        Load_File_Action(State, Panel);
         return T::OK;
     }
     if (Mode == "SAVE") {
-        Panel.Set_Status(2, T::Saving);
-        const std::string name = Panel.Save_File_Name();
-        if (!name.empty()) {
-            State.Last_Address = State.Max_Address;
-            if (Save_Hex_File(State.Code_Buffer, Panel, name, State.Max_Address))
-                Panel.Set_Status(2, T::Save_Complete);
-        }
+        Save_Operation(State, Panel);
         return T::OK;
     }
     if (Mode == "READ") {

@@ -29,7 +29,8 @@ namespace kvd {
 
 namespace {
 
-constexpr int Client_Width = 482, Client_Height = 371;
+constexpr int Wide_Width = 482, Wide_Height = 371;      // Kestrel and Osprey
+constexpr int Narrow_Width = 333, Narrow_Height = 350;  // Harrier
 const QString Hex_Filter = "Hex File(*.hex);;Text File(*.txt)";
 
 QLabel* Make_Label(const QString& text, QWidget* parent, const QString& name, int x, int y, bool bold = false)
@@ -53,7 +54,9 @@ Main_Window::Main_Window(const Device_Family& family, std::string settings_path,
       Operations(family, Program, Serial, *this)
 {
     setObjectName("frmMain");
-    setWindowTitle(QString::fromStdString(family.Program_Name) + " [www.kvd738.example]");
+    Client_Width = family.Eeprom ? Narrow_Width : Wide_Width;
+    Client_Height = family.Eeprom ? Narrow_Height : Wide_Height;
+    setWindowTitle(QString::fromStdString(family.Program_Name) + (family.Eeprom ? "" : " [www.kvd738.example]"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -87,11 +90,7 @@ void Main_Window::Build_Menus()
     file->setObjectName("mnuFile");
     Load_File_Item = file->addAction("&Load File");
     Load_File_Item->setObjectName("mnuFile_LoadFile");
-    connect(Load_File_Item, &QAction::triggered, this, [this] {
-        const std::string name = Open_File_Name();
-        if (!name.empty())
-            Load_Hex_File(Program, *this, name);
-    });
+    connect(Load_File_Item, &QAction::triggered, this, [this] { Load_File_Action(Program, *this); });
     QAction* view = file->addAction("View Buffer");
     view->setObjectName("mnuFile_View_Buffer");
     connect(view, &QAction::triggered, this, &Main_Window::Show_Viewer);
@@ -162,13 +161,21 @@ void Main_Window::Build_Toolbar()
         {"CONFIG", "tbrConfig", "CONFIG", QStyle::SP_FileDialogDetailedView},
         {"ID", "tbrDetect_ID", "DETECT ID", QStyle::SP_MessageBoxQuestion},
     };
+    const Button eeprom[] = {
+        microcontroller[0], microcontroller[1], microcontroller[2], microcontroller[3], microcontroller[2],
+        microcontroller[7], microcontroller[8],
+        {"VIEW", "tbrViewCode", "VIEW CODE BUFFER", QStyle::SP_FileDialogInfoView},
+    };
     Toolbar = new QToolBar(centralWidget());
     Toolbar->setObjectName("Toolbar1");
     Toolbar->setGeometry(0, 0, Client_Width, 54);
     Toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     Toolbar->setIconSize(QSize(20, 20));
     Toolbar->setStyleSheet("QToolButton { padding: 0px; margin: 0px; font-size: 7pt; }");
-    for (const Button& b : microcontroller) {
+    const Button* first = Family.Eeprom ? std::begin(eeprom) : std::begin(microcontroller);
+    const Button* last = Family.Eeprom ? std::end(eeprom) : std::end(microcontroller);
+    for (const Button* button = first; button != last; ++button) {
+        const Button& b = *button;
         if (!b.Caption) {
             Toolbar->addSeparator();
             continue;
@@ -179,7 +186,12 @@ void Main_Window::Build_Toolbar()
         if (QWidget* button = Toolbar->widgetForAction(action))
             button->setFixedWidth(43);
         const std::string key = b.Key;
-        connect(action, &QAction::triggered, this, [this, key] { Operations.Toolbar_Click(key); });
+        connect(action, &QAction::triggered, this, [this, key] {
+            if (Toolbar_Handler)
+                Toolbar_Handler(key);
+            else
+                Operations.Toolbar_Click(key);
+        });
     }
 }
 
@@ -188,7 +200,7 @@ void Main_Window::Build_Controls(QWidget* client)
     Make_Label("File Name", client, "Label1", 8, 56, true);
     File_Name_Box = new QLineEdit(client);
     File_Name_Box->setObjectName("txtFile_Name");
-    File_Name_Box->setGeometry(88, 56, 385, 19);
+    File_Name_Box->setGeometry(88, 56, Family.Eeprom ? 241 : 385, 19);
     Make_Label("Last Update", client, "lblFile_Update", 8, 80);
     File_Date = Make_Label("--/--/--", client, "lblFile_Date_Time", 80, 80);
     File_Date->resize(169, 17);
@@ -218,34 +230,42 @@ void Main_Window::Build_Controls(QWidget* client)
     Note_Label->setWordWrap(true);
     Note_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    // Harrier keeps these controls outside its narrow window, unread and without action.
+    const int right = Family.Eeprom ? 344 : 336;
     auto* automatic = new QGroupBox("Auto Function", client);
-    automatic->setGeometry(336, 96, 137, 201);
-    const std::pair<Auto_Step, const char*> steps[] = {
-        {Auto_Step::Detect_ID, "Detect ID"},     {Auto_Step::Erase_Chip, "Erase Chip"},
-        {Auto_Step::Blank_Check, "Blank Check"}, {Auto_Step::Program_Code, "Program Code"},
-        {Auto_Step::Verify_Code, "Verify Code"}, {Auto_Step::Write_Config, "Write Conig"},
-        {Auto_Step::Lock_Bit, "Lock Bit"},
+    automatic->setGeometry(right, 96, 137, 201);
+    struct Step_Box {
+        Auto_Step Step;
+        const char* Caption;
+        const char* Name;
     };
-    const char* names[] = {"chkDetect_ID",    "chkErase_Chip",   "chkBlank_Check", "chkProgram_Code",
-                           "chkVerify_Code",  "chkWrite_Config", "chkLock_Bit"};
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        auto* box = new QCheckBox(steps[i].second, automatic);
-        box->setObjectName(names[i]);
-        box->setGeometry(8, 24 + int(i) * 24, 121, 17);
-        Steps[steps[i].first] = box;
+    const Step_Box steps[] = {
+        {Auto_Step::Detect_ID, "Detect ID", "chkDetect_ID"},         {Auto_Step::Erase_Chip, "Erase Chip", "chkErase_Chip"},
+        {Auto_Step::Blank_Check, "Blank Check", "chkBlank_Check"},   {Auto_Step::Program_Code, "Program Code", "chkProgram_Code"},
+        {Auto_Step::Verify_Code, "Verify Code", "chkVerify_Code"},   {Auto_Step::Write_Config, "Write Conig", "chkWrite_Config"},
+        {Auto_Step::Lock_Bit, "Lock Bit", "chkLock_Bit"},
+    };
+    const int eeprom_order[] = {0, 1, 2, 3, 4, 6, 5};
+    for (int i = 0; i < 7; ++i) {
+        const Step_Box& step = steps[Family.Eeprom ? eeprom_order[i] : i];
+        auto* box = new QCheckBox(step.Caption, automatic);
+        box->setObjectName(Family.Eeprom ? QString("Check%1").arg(i + 1) : QString(step.Name));
+        box->setGeometry(8, 24 + i * 24, 121, 17);
+        Steps[step.Step] = box;
     }
-    Steps[Auto_Step::Write_Config]->setEnabled(false);
+    Steps[Auto_Step::Write_Config]->setEnabled(Family.Eeprom);
 
     Auto_Button = new QPushButton("AUTO PROGRAM", client);
     Auto_Button->setObjectName("cmdAuto");
-    Auto_Button->setGeometry(336, 304, 137, 41);
+    Auto_Button->setGeometry(right, 304, 137, 41);
     QFont bold = Auto_Button->font();
     bold.setBold(true);
     Auto_Button->setFont(bold);
-    connect(Auto_Button, &QPushButton::clicked, this, [this] { Operations.Auto_Program(); });
+    if (!Family.Eeprom)
+        connect(Auto_Button, &QPushButton::clicked, this, [this] { Operations.Auto_Program(); });
 
     auto* lock = new QGroupBox("Lock Bit", client);
-    lock->setGeometry(8, 304, 321, 41);
+    lock->setGeometry(8, Family.Eeprom ? 352 : 304, 321, 41);
     for (int k = 1; k <= 3; ++k) {
         auto* box = new QCheckBox(QString("Lock Bit%1").arg(k), lock);
         box->setObjectName(QString("chkLock_Bit%1").arg(k));
@@ -280,7 +300,10 @@ void Main_Window::Build_Controls(QWidget* client)
 
     Progress = new QProgressBar(client);
     Progress->setObjectName("ProgressBar1");
-    Progress->setGeometry(328, 352, 153, 18);
+    if (Family.Eeprom)
+        Progress->setGeometry(8, 304, 321, 18);
+    else
+        Progress->setGeometry(328, 352, 153, 18);
     Progress->setTextVisible(false);
     Progress->setRange(0, 0);
     Progress->setRange(0, 100);
@@ -295,7 +318,7 @@ void Main_Window::Start()
         Device_List->addItem(row.Part_Name);
     Select_Device_Index(0);
     Ports.Scan_Com_Ports(Com_Menu::Port_Count);
-    Load_Config(Settings_File, *this, [this](int n) { Ports.Click_Com(n); }, Settings_Form::Full);
+    Load_Config(Settings_File, *this, [this](int n) { Ports.Click_Com(n); }, Settings_Form_Of());
 }
 
 void Main_Window::Apply_Chosen_Device() { Apply_Device(Program, *this, Family.Table, Device_Text()); }
@@ -312,7 +335,9 @@ void Main_Window::Show_Viewer()
     Viewer_Window->Load_Grid();
 }
 
-void Main_Window::Save_Settings() { Save_Config(Settings_File, *this, Serial.Com_Port_Number(), Settings_Form::Full); }
+Settings_Form Main_Window::Settings_Form_Of() const { return Family.Eeprom ? Settings_Form::Short : Settings_Form::Full; }
+
+void Main_Window::Save_Settings() { Save_Config(Settings_File, *this, Serial.Com_Port_Number(), Settings_Form_Of()); }
 
 void Main_Window::Exit()
 {

@@ -43,12 +43,14 @@ public:
     // Start-up: the device list, the port scan, the settings.
     void Start();
     void Set_Fuse_Window_Opener(Fuse_Window_Opener opener) { Open_Fuse = std::move(opener); }
+    // A family that dispatches its toolbar itself.
+    void Set_Toolbar_Handler(std::function<void(const std::string&)> handler) { Toolbar_Handler = std::move(handler); }
 
     Program_State& State() { return Program; }
     Serial_Link& Link() { return Serial; }
     Dispatcher& Dispatch() { return Operations; }
     View_Code_Window* Viewer() const { return Viewer_Window; }
-    void Show_Viewer();
+    void Show_Viewer() override;
 
     // Operator_Panel
     void Set_Status(int panel, const std::string& text) override;
@@ -92,6 +94,7 @@ private:
     void Apply_Chosen_Device();
     void Exit();
     void Save_Settings();
+    Settings_Form Settings_Form_Of() const;
 
     const Device_Family& Family;
     std::string Settings_File;
@@ -100,6 +103,8 @@ private:
     Com_Menu Ports;
     Dispatcher Operations;
     Fuse_Window_Opener Open_Fuse;
+    std::function<void(const std::string&)> Toolbar_Handler;
+    int Client_Width, Client_Height;
 
     QToolBar* Toolbar = nullptr;
     QComboBox* Device_List = nullptr;
