@@ -11,6 +11,9 @@ namespace kvd {
 
 namespace {
 
+// The board wants a moment in program mode before the first chip command.
+constexpr int Program_Mode_Pause_Ms = 200;
+
 bool Is_Block_Reply(const std::string& reply)
 {
     return reply.size() == 16 && std::all_of(reply.begin(), reply.end(), Is_Hex_Char);
@@ -43,6 +46,22 @@ void Select_Device(const Chip_Context& c)
 {
     if (const Device_Record* row = c.Chosen())
         c.Link.Send_Command(Cmd::Select_Device(row->Select_Code));
+}
+
+void Enter_Program_Mode(const Chip_Context& c)
+{
+    Select_Device(c);
+    c.Link.Send_Command(Cmd::Enter_Program_Mode);
+    c.Link.Pause(Program_Mode_Pause_Ms);
+}
+
+std::string Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure)
+{
+    c.Panel.Set_Status(2, done ? success : failure);
+    if (!done)
+        return Chip_Texts::ERR;
+    c.Link.Send_Command(Cmd::Signal_Success);
+    return Chip_Texts::OK;
 }
 
 bool Erase_Chip(const Chip_Context& c) { return !c.Link.Send_Command(Cmd::Erase_Device).empty(); }

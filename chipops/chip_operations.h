@@ -12,9 +12,20 @@ namespace kvd {
 class Board_Link;
 class Operator_Panel;
 
+// The operation texts every program shows in status panel 2, and its result words.
 namespace Chip_Texts {
 inline const std::string Read_Data_Error = "Read Data Error!!!";
-}
+inline const std::string Reading = "Reading .....";
+inline const std::string Reading_Complete = "Reading Complete.";
+inline const std::string Programming = "Program Chip ...";
+inline const std::string Program_Complete = "Program Chip Complete";
+inline const std::string Program_Fail = "Program Chip Fail!!!";
+inline const std::string Verifying = "Verify ...";
+inline const std::string Verify_Complete = "Verify Complete.";
+inline const std::string Verify_Fail = "Verify Fail!!!.";
+inline const std::string OK = "OK";
+inline const std::string ERR = "ERR";
+} // namespace Chip_Texts
 
 // What every routine works on: the program's state, the board, the operator and the
 // family's table.
@@ -34,6 +45,10 @@ using Lock_Bits = std::array<bool, 3>; // lock bits 1, 2 and 3 set
 void Apply_Device(Program_State& state, Operator_Panel& panel, const Device_Table& table, const std::string& text);
 
 void Select_Device(const Chip_Context& c);
+// The opening of every operation on the board: Select_Device, "03", a 0.2 s pause.
+void Enter_Program_Mode(const Chip_Context& c);
+// Shows how an operation ended; a success ends with Signal_Success. "OK" or "ERR".
+std::string Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure);
 // False when the board did not answer at all.
 bool Erase_Chip(const Chip_Context& c);
 std::string Read_Device_ID(const Chip_Context& c);

@@ -1,26 +1,17 @@
-// What the dispatcher shows in status panel 2, letter for letter.
+// What the dispatcher shows in status panel 2, letter for letter, beside the texts
+// every program shares (Chip_Texts).
 #pragma once
 #include <string>
 
 namespace kvd::Console_Texts {
 
-inline const std::string OK = "OK";
-inline const std::string ERR = "ERR";
 
-inline const std::string Reading = "Reading .....";
-inline const std::string Reading_Complete = "Reading Complete.";
 inline const std::string Erasing = "Erase Device .....";
 inline const std::string Erase_Complete = "Erase Device Complete.";
 inline const std::string Erase_Fail = "Erase Device Fail!!!.";
 inline const std::string Blank_Checking = "Blank checking .....";
 inline const std::string Blank = "Blank Chip.";
 inline const std::string Not_Blank = "Not Blank Chip!!!.";
-inline const std::string Programming = "Program Chip ...";
-inline const std::string Program_Complete = "Program Chip Complete";
-inline const std::string Program_Fail = "Program Chip Fail!!!";
-inline const std::string Verifying = "Verify ...";
-inline const std::string Verify_Complete = "Verify Complete.";
-inline const std::string Verify_Fail = "Verify Fail!!!.";
 inline const std::string No_Lock_Bit = "Non lock bit setting.";
 inline const std::string Lock_Process = "Lock bit process ......";
 inline const std::string Lock_Complete = "Lock bit Complete.";

@@ -7,16 +7,28 @@
 #include "operator_panel.h"
 
 #include <algorithm>
-#include <map>
 
 namespace kvd {
 
 namespace T = Console_Texts;
+namespace C = Chip_Texts;
 
 namespace {
-constexpr int Program_Mode_Pause_Ms = 200;
 constexpr int Lock_Tries = 10;
+
+// The toolbar's keys and the mode words they send.
+const std::pair<const char*, const char*> Modes[] = {
+    {"tbrLoad", "LOAD"},     {"tbrSave", "SAVE"},       {"tbrRead", "READ"},     {"tbrBlank", "BLANK"},
+    {"tbrErase", "ERASE"},   {"tbrProgram", "PROGRAM"}, {"tbrVerify", "VERIFY"}, {"tbrLock", "LOCK"},
+    {"tbrConfig", "CONFIG"}, {"tbrDetect_ID", "DETECT_ID"},
+};
 } // namespace
+
+bool Dispatcher::Offers(const std::string& Mode) const
+{
+    const bool known = std::any_of(std::begin(Modes), std::end(Modes), [&](const auto& m) { return Mode == m.second; });
+    return known && (Mode != "CONFIG" || Family.Has_Config);
+}
 
 Dispatcher::Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Panel& panel)
     : Family(family), State(state), Link(link), Panel(panel)
@@ -25,15 +37,10 @@ Dispatcher::Dispatcher(const Device_Family& family, Program_State& state, Board_
 
 std::string Dispatcher::Mode_Of_Key(const std::string& key) const
 {
-    static const std::map<std::string, std::string> modes = {
-        {"tbrLoad", "LOAD"},     {"tbrSave", "SAVE"},     {"tbrRead", "READ"},   {"tbrBlank", "BLANK"},
-        {"tbrErase", "ERASE"},   {"tbrProgram", "PROGRAM"}, {"tbrVerify", "VERIFY"}, {"tbrLock", "LOCK"},
-        {"tbrConfig", "CONFIG"}, {"tbrDetect_ID", "DETECT_ID"},
-    };
-    const auto it = modes.find(key);
-    if (it == modes.end() || (it->second == "CONFIG" && !Family.Has_Config))
-        return {};
-    return it->second;
+    for (const auto& [button, mode] : Modes)
+        if (key == button)
+            return Offers(mode) ? mode : std::string();
+    return {};
 }
 
 void Dispatcher::Toolbar_Click(const std::string& key)
@@ -47,33 +54,23 @@ std::string Dispatcher::Program_Control(const std::string& Mode)
 {
     Operation_Guard guard(State, Panel);
     if (guard.Refused())
-        return T::ERR;
+        return C::ERR;
     return Run(Mode);
-}
-
-void Dispatcher::Enter_Program_Mode()
-{
-    Select_Device(Context());
-    Link.Send_Command(Cmd::Enter_Program_Mode);
-    Link.Pause(Program_Mode_Pause_Ms);
 }
 
 std::string Dispatcher::Run(const std::string& Mode)
 {
-    static const char* const known[] = {"LOAD", "SAVE",   "READ", "ERASE",  "BLANK",
-                                        "PROGRAM", "VERIFY", "LOCK", "CONFIG", "DETECT_ID"};
-    if (std::find(std::begin(known), std::end(known), Mode) == std::end(known)
-        || (Mode == "CONFIG" && !Family.Has_Config))
-        return T::ERR;
+    if (!Offers(Mode))
+        return C::ERR;
     if (State.Last_Address == 0 || Panel.File_Name().empty())
         State.Last_Address = State.Max_Address;
     const bool program_mode = Mode != "LOAD" && Mode != "SAVE";
     if (program_mode) {
         if (!Link.Port_Open()) {
             Panel.Show_Alert(0);
-            return T::ERR;
+            return C::ERR;
         }
-        Enter_Program_Mode();
+        Enter_Program_Mode(Context());
     }
     const std::string result = Branch(Mode);
     if (program_mode)
@@ -84,30 +81,25 @@ std::string Dispatcher::Run(const std::string& Mode)
 std::string Dispatcher::Branch(const std::string& Mode)
 {
     const Chip_Context c = Context();
-    // A success ends in Signal_Success and the given text; a failure shows its own.
     auto outcome = [&](bool done, const std::string& success, const std::string& failure) {
-        Panel.Set_Status(2, done ? success : failure);
-        if (!done)
-            return T::ERR;
-        Link.Send_Command(Cmd::Signal_Success);
-        return T::OK;
+        return Report_Outcome(c, done, success, failure);
     };
 
     if (Mode == "LOAD") {
         Load_File_Action(State, Panel);
-        return T::OK;
+        return C::OK;
     }
     if (Mode == "SAVE") {
         Save_Operation(State, Panel);
-        return T::OK;
+        return C::OK;
     }
     if (Mode == "READ") {
         State.Last_Address = State.Max_Address;
-        Panel.Set_Status(2, T::Reading);
+        Panel.Set_Status(2, C::Reading);
         if (!Read_Chip(c))
             return outcome(false, "", Chip_Texts::Read_Data_Error);
         Show_Lock_Bits(Read_Lock_Bits(c));
-        return outcome(true, T::Reading_Complete, "");
+        return outcome(true, C::Reading_Complete, "");
     }
     if (Mode == "ERASE") {
         Panel.Set_Status(2, T::Erasing);
@@ -118,12 +110,12 @@ std::string Dispatcher::Branch(const std::string& Mode)
         return outcome(Blank_Check_Chip(c), T::Blank, T::Not_Blank);
     }
     if (Mode == "PROGRAM") {
-        Panel.Set_Status(2, T::Programming);
-        return outcome(Program_Chip(c), T::Program_Complete, T::Program_Fail);
+        Panel.Set_Status(2, C::Programming);
+        return outcome(Program_Chip(c), C::Program_Complete, C::Program_Fail);
     }
     if (Mode == "VERIFY") {
-        Panel.Set_Status(2, T::Verifying);
-        return outcome(Verify_Chip(c), T::Verify_Complete, T::Verify_Fail);
+        Panel.Set_Status(2, C::Verifying);
+        return outcome(Verify_Chip(c), C::Verify_Complete, C::Verify_Fail);
     }
     if (Mode == "LOCK")
         return Lock();
@@ -140,7 +132,7 @@ std::string Dispatcher::Branch(const std::string& Mode)
             Panel.Show_Fuse_Window(kind);
             State.Busy = true;
         }
-        return T::OK;
+        return C::OK;
     }
     // DETECT_ID: Signal_Success only for the expected part.
     const Signature_Check check = Check_Signature(c);
@@ -152,7 +144,7 @@ std::string Dispatcher::Lock()
     const Chip_Context c = Context();
     if (!Panel.Lock_Box(1)) {
         Panel.Set_Status(2, T::No_Lock_Bit);
-        return T::OK;
+        return C::OK;
     }
     bool done = false;
     if (!Family.Lock_Read_Back) {
@@ -167,11 +159,7 @@ std::string Dispatcher::Lock()
                 Read_Device_ID(c); // the board wants a signature read between tries
         }
     }
-    Panel.Set_Status(2, done ? T::Lock_Complete : T::Lock_Fail);
-    if (!done)
-        return T::ERR;
-    Link.Send_Command(Cmd::Signal_Success);
-    return T::OK;
+    return Report_Outcome(c, done, T::Lock_Complete, T::Lock_Fail);
 }
 
 void Dispatcher::Show_Lock_Bits(const Lock_Bits& bits)
@@ -189,7 +177,7 @@ void Dispatcher::Read_Lock()
         Panel.Show_Alert(0);
         return;
     }
-    Enter_Program_Mode();
+    Enter_Program_Mode(Context());
     Show_Lock_Bits(Read_Lock_Bits(Context()));
     Panel.Set_Status(2, T::Read_Lock_Complete);
     Link.Send_Command(Cmd::Leave_Program_Mode);
@@ -199,20 +187,20 @@ std::string Dispatcher::Auto_Program()
 {
     Operation_Guard guard(State, Panel);
     if (guard.Refused())
-        return T::ERR;
-    std::string r = T::OK;
+        return C::ERR;
+    std::string r = C::OK;
     auto step = [&](Auto_Step box, const std::string& mode) {
-        if (r == T::OK && Panel.Step_Ticked(box))
+        if (r == C::OK && Panel.Step_Ticked(box))
             r = Run(mode);
     };
     step(Auto_Step::Detect_ID, "DETECT_ID");
     step(Auto_Step::Erase_Chip, "ERASE");
     step(Auto_Step::Blank_Check, "BLANK");
-    if (r == T::OK && Panel.Step_Ticked(Auto_Step::Program_Code)) {
+    if (r == C::OK && Panel.Step_Ticked(Auto_Step::Program_Code)) {
         const std::string name = Panel.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
         if (!name.empty() && Panel.Auto_Reload() && !Load_Hex_File(State, Panel, name))
-            r = T::ERR;
+            r = C::ERR;
         else
             r = Run("PROGRAM");
     }

@@ -25,11 +25,12 @@ public:
     const Device_Family& Family_Of() const { return Family; }
 
 private:
+    // Whether this family has the mode word.
+    bool Offers(const std::string& Mode) const;
     std::string Run(const std::string& Mode);
     std::string Branch(const std::string& Mode);
     std::string Lock();
     void Show_Lock_Bits(const Lock_Bits& bits);
-    void Enter_Program_Mode();
 
     const Device_Family& Family;
     Program_State& State;

@@ -9,8 +9,6 @@ namespace kvd {
 
 namespace {
 
-constexpr int Program_Mode_Pause_Ms = 200;
-
 enum class Block_Step { Read, Write, Verify };
 
 // Reset_Address once, then each page's Select_Page line and its blocks; Cur_Address
@@ -35,17 +33,6 @@ bool Walk_Pages(const Chip_Context& c, Block_Step step)
     }
     return true;
 }
-
-namespace T {
-const std::string Reading = "Reading .....";
-const std::string Reading_Complete = "Reading Complete.";
-const std::string Programming = "Program Chip ...";
-const std::string Program_Complete = "Program Chip Complete";
-const std::string Program_Fail = "Program Chip Fail!!!";
-const std::string Verifying = "Verify ...";
-const std::string Verify_Complete = "Verify Complete.";
-const std::string Verify_Fail = "Verify Fail!!!.";
-} // namespace T
 
 } // namespace
 
@@ -83,18 +70,14 @@ void Eeprom_Toolbar_Click(const Chip_Context& c, const std::string& key)
         c.Panel.Show_Alert(0);
         return;
     }
-    Select_Device(c);
-    c.Link.Send_Command(Cmd::Enter_Program_Mode);
-    c.Link.Pause(Program_Mode_Pause_Ms);
+    Enter_Program_Mode(c);
     auto outcome = [&](bool done, const std::string& success, const std::string& failure) {
-        c.Panel.Set_Status(2, done ? success : failure);
-        if (done)
-            c.Link.Send_Command(Cmd::Signal_Success);
+        Report_Outcome(c, done, success, failure);
     };
     if (key == "tbrRead") {
         s.Last_Address = s.Max_Address;
-        c.Panel.Set_Status(2, T::Reading);
-        outcome(Read_Chip_Paged(c), T::Reading_Complete, Chip_Texts::Read_Data_Error);
+        c.Panel.Set_Status(2, Chip_Texts::Reading);
+        outcome(Read_Chip_Paged(c), Chip_Texts::Reading_Complete, Chip_Texts::Read_Data_Error);
     } else if (key == "tbrProgram") {
         const std::string name = c.Panel.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
@@ -102,11 +85,11 @@ void Eeprom_Toolbar_Click(const Chip_Context& c, const std::string& key)
             c.Link.Send_Command(Cmd::Leave_Program_Mode);
             return;
         }
-        c.Panel.Set_Status(2, T::Programming);
-        outcome(Program_Chip_Paged(c), T::Program_Complete, T::Program_Fail);
+        c.Panel.Set_Status(2, Chip_Texts::Programming);
+        outcome(Program_Chip_Paged(c), Chip_Texts::Program_Complete, Chip_Texts::Program_Fail);
     } else {
-        c.Panel.Set_Status(2, T::Verifying);
-        outcome(Verify_Chip_Paged(c), T::Verify_Complete, T::Verify_Fail);
+        c.Panel.Set_Status(2, Chip_Texts::Verifying);
+        outcome(Verify_Chip_Paged(c), Chip_Texts::Verify_Complete, Chip_Texts::Verify_Fail);
     }
     c.Link.Send_Command(Cmd::Leave_Program_Mode);
 }
