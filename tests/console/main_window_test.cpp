@@ -1,6 +1,8 @@
 // Kestrel's window with real widgets, found by their names, against simulated boards.
 #include "avr_table.h"
+#include "code_view_model.h"
 #include "command_set.h"
+#include "qt_print.h"
 #include "sim_process.h"
 #include "test_window.h"
 
@@ -278,6 +280,38 @@ TEST_F(Kestrel_Window, While_An_Operation_Runs_Nothing_That_Could_Send_Is_Enable
     EXPECT_TRUE(QFile::exists(Settings));
     EXPECT_FALSE(Fourth.Lines_Received().contains("10"));
     EXPECT_TRUE(w->findChild<QToolBar*>("Toolbar1")->isEnabled());
+}
+
+TEST_F(Kestrel_Window, Config_Opens_The_Chosen_Parts_Fuse_Window_And_View_Buffer_The_Viewer)
+{
+    Write_All(Settings, Lines({"H", "COM PORT =  3", "DEVICE =  0", "AUTO-RELOAD FILE = 1", "DETECT ID =  0",
+                               "ERASE CHIP =  0", "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  0",
+                               "WRITE CONFIG =  0", "WRITE LOCK BIT =  0", "LOCK BIT-1 =  0", "LOCK BIT-2 =  0",
+                               "LOCK BIT-3 =  0", ""}));
+    auto w = Open_Window();
+    std::vector<Fuse_Window_Kind> opened;
+    w->Set_Fuse_Window_Opener([&](QWidget* parent, Fuse_Window_Kind kind, const Chip_Context&) {
+        EXPECT_EQ(parent, w.get());
+        opened.push_back(kind);
+    });
+    w->Action("tbrConfig")->trigger();
+    EXPECT_EQ(opened, std::vector<Fuse_Window_Kind>{Fuse_Window_Kind::AT90S2313});
+    EXPECT_EQ(Third.Lines_Received(), (QStringList{"90", "010201000000", "03", "04"}));
+
+    w->Action("mnuFile_View_Buffer")->trigger();
+    View_Code_Window* viewer = w->Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->Model()->rowCount(), 128);
+    w->Action("mnuFile_View_Buffer")->trigger(); // brought to the front, not a second one
+    EXPECT_EQ(w->Viewer(), viewer);
+    EXPECT_EQ(w->findChildren<View_Code_Window*>().size(), 1);
+}
+
+TEST(Settings_Location, A_Writable_Program_Folder_Keeps_The_Settings)
+{
+    EXPECT_EQ(QString::fromStdString(Settings_Path("config_kestrel.vkj")),
+              QCoreApplication::applicationDirPath() + "/config_kestrel.vkj");
 }
 
 } // namespace
