@@ -1,5 +1,6 @@
 // Kestrel's window with real widgets, found by their names, against simulated boards.
 #include "avr_table.h"
+#include "about_dialog.h"
 #include "code_view_model.h"
 #include "command_set.h"
 #include "qt_print.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -306,6 +308,22 @@ TEST_F(Kestrel_Window, Config_Opens_The_Chosen_Parts_Fuse_Window_And_View_Buffer
     w->Action("mnuFile_View_Buffer")->trigger(); // brought to the front, not a second one
     EXPECT_EQ(w->Viewer(), viewer);
     EXPECT_EQ(w->findChildren<View_Code_Window*>().size(), 1);
+}
+
+TEST(About_Window, Names_The_Board_And_The_Version)
+{
+    QWidget main;
+    About_Dialog about(&main);
+    EXPECT_EQ(about.objectName(), "frmAbout");
+    EXPECT_EQ(about.windowTitle(), "About KVD-738");
+    EXPECT_EQ(about.size(), QSize(322, 166));
+    EXPECT_EQ(about.findChild<QPlainTextEdit*>("txtAbout")->toPlainText(),
+              "This program is support for the\n KVD-738 programmer.        \n"
+              "The programmer is communication via the PC serial port");
+    EXPECT_EQ(about.findChild<QLabel*>("lblTitle")->text(), "KVD-738 Programmer Software");
+    EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Version 1.0.1");
+    auto* ok = about.findChild<QPushButton*>("cmdOK");
+    EXPECT_TRUE(ok->isDefault());
 }
 
 TEST(Settings_Location, A_Writable_Program_Folder_Keeps_The_Settings)
