@@ -21,7 +21,6 @@ public:
     // The window's read routine; opening runs it once before the window shows.
     virtual void Read() = 0;
     virtual void Write() = 0;
-    QLabel* Status() const { return Status_Label; }
 
 protected:
     void Add_Buttons(int top, int left_step, QSize size);

@@ -22,7 +22,6 @@ public:
     std::string Mode_Of_Key(const std::string& key) const;
 
     Chip_Context Context() const { return {State, Link, Panel, Family.Table}; }
-    const Device_Family& Family_Of() const { return Family; }
 
 private:
     // Whether this family has the mode word.

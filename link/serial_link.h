@@ -35,7 +35,6 @@ public:
     int16_t Com_Port_Number() const { return Com_Port; }
     const std::string& Last_Reply() const { return Reply; }
     int16_t Time_Out_Ticks() const { return Time_Out_Count; }
-    bool Waiting() const { return Wait_Loop != nullptr; }
 
 private:
     void Receive_Handler();

@@ -36,7 +36,6 @@ public:
     Chip_State& Chip() { return State; }
     const Chip_State& Chip() const { return State; }
     uint8_t Lock_Byte() const;
-    int Commands_Seen() const { return Count; }
 
 private:
     std::string Reply_To(const std::string& line);

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace kvd::test {
@@ -23,10 +22,8 @@ Sim_Process::Sim_Process(const QStringList& arguments, int port, const QString& 
     QByteArray out;
     while (!out.contains("link:") && Process.waitForReadyRead(5000))
         out += Process.readAllStandardOutput();
-    const auto match = QRegularExpression("pty: (\\S+)").match(QString::fromUtf8(out));
-    if (!match.hasMatch())
+    if (!out.contains("pty: "))
         ADD_FAILURE() << "kvd738-sim did not start: " << out.toStdString();
-    Pty = match.captured(1);
 }
 
 Sim_Process::~Sim_Process() { Stop(); }

@@ -16,7 +16,6 @@ public:
     ~Sim_Process();
 
     QString Folder() const { return Link_Folder; }
-    QString Pty_Path() const { return Pty; }
     QString Log_Path() const { return Log; }
     // The lines of the traffic log that came in from the program, in order.
     QStringList Lines_Received() const;
@@ -26,7 +25,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> Own_Folder;
-    QString Link_Folder, Pty, Log;
+    QString Link_Folder, Log;
     QProcess Process;
 };
 
