@@ -305,8 +305,6 @@ void Main_Window::Build_Controls(QWidget* client)
     else
         Progress->setGeometry(328, 352, 153, 18);
     Progress->setTextVisible(false);
-    Progress->setRange(0, 0);
-    Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->raise();
 }
