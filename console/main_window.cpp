@@ -183,8 +183,8 @@ void Main_Window::Build_Toolbar()
         QAction* action = Toolbar->addAction(style()->standardIcon(b.Picture), b.Caption);
         action->setObjectName(b.Key);
         action->setToolTip(b.Tooltip);
-        if (QWidget* button = Toolbar->widgetForAction(action))
-            button->setFixedWidth(43);
+        if (QWidget* tool = Toolbar->widgetForAction(action))
+            tool->setFixedWidth(43);
         const std::string key = b.Key;
         connect(action, &QAction::triggered, this, [this, key] {
             if (Toolbar_Handler)
