@@ -1,5 +1,6 @@
 #include "fuse_windows.h"
 
+#include "interface_font.h"
 #include "operator_panel.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@ Fuse_Window_Base::Fuse_Window_Base(const Chip_Context& context, QWidget* main_wi
     setObjectName(name);
     setWindowTitle(caption);
     setFixedSize(size);
+    Use_Interface_Font(this);
     Status_Label = new QLabel(this);
     Status_Label->setObjectName("lblFuse_Action_Status");
     Status_Label->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -62,7 +64,7 @@ Config_AT90S2313::Config_AT90S2313(const Chip_Context& context, QWidget* main_wi
 {
     SPIEN = new QCheckBox("SPIEN [Serial Programming Enable]", this);
     SPIEN->setObjectName("chkSPIEN");
-    SPIEN->setGeometry(32, 16, 201, 25);
+    SPIEN->setGeometry(32, 16, 228, 25);
     SPIEN->setChecked(true);
     FSTRT = new QCheckBox("FSTRT [Fast Start-up Time]", this);
     FSTRT->setObjectName("chkFSTRT");

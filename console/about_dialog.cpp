@@ -1,5 +1,7 @@
 #include "about_dialog.h"
 
+#include "interface_font.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@ About_Dialog::About_Dialog(QWidget* main_window)
     setObjectName("frmAbout");
     setWindowTitle("About KVD-738");
     setFixedSize(322, 166);
+    Use_Interface_Font(this);
 
     auto* logo = new QLabel(this);
     logo->setObjectName("picLogo");
@@ -23,7 +26,9 @@ About_Dialog::About_Dialog(QWidget* main_window)
     auto* text = new QPlainTextEdit(this);
     text->setObjectName("txtAbout");
     text->setReadOnly(true);
-    text->setGeometry(72, 12, 238, 62);
+    text->setGeometry(68, 8, 246, 70);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setPlainText("This program is support for the\n KVD-738 programmer.        \n"
                        "The programmer is communication via the PC serial port");
 
@@ -32,11 +37,11 @@ About_Dialog::About_Dialog(QWidget* main_window)
     auto* title = new QLabel("KVD-738 Programmer Software", this);
     title->setObjectName("lblTitle");
     title->setFont(bold);
-    title->setGeometry(12, 84, 200, 17);
+    title->setGeometry(12, 84, 212, 17);
     auto* version = new QLabel("Version 1.0.1", this);
     version->setObjectName("lblVersion");
     version->setFont(bold);
-    version->setGeometry(220, 84, 96, 17);
+    version->setGeometry(228, 84, 90, 17);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

@@ -2,6 +2,7 @@
 
 #include "about_dialog.h"
 #include "alert_dialog.h"
+#include "interface_font.h"
 #include "intel_hex.h"
 #include "view_code_window.h"
 
@@ -60,10 +61,7 @@ Main_Window::Main_Window(const Device_Family& family, std::string settings_path,
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    // The places and sizes are those of an 8-point interface font.
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
+    Use_Interface_Font(this);
 
     auto* client = new QWidget(this);
     client->setObjectName("frmMain_Client");

@@ -1,5 +1,6 @@
 #include "alert_dialog.h"
 
+#include "interface_font.h"
 #include "link_texts.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ Alert_Dialog::Alert_Dialog(QWidget* parent)
     setObjectName("frmAlert_Dialog");
     setWindowTitle(QString::fromStdString(Link_Texts::Alert_Caption));
     setFixedSize(272, 103);
+    Use_Interface_Font(this);
 
     auto* picture = new QLabel(this);
     picture->setObjectName("imgAlert");
@@ -25,8 +27,8 @@ Alert_Dialog::Alert_Dialog(QWidget* parent)
 
     Label = new QLabel(this);
     Label->setObjectName("lblAlert_Information");
-    Label->setGeometry(56, 8, 201, 41);
-    Label->setWordWrap(true);
+    // Room for the three lines of alert 1, each on its own line.
+    Label->setGeometry(51, 6, 219, 46);
     Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* line = new QFrame(this);

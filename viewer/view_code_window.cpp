@@ -2,6 +2,7 @@
 
 #include "byte_editor.h"
 #include "code_view_model.h"
+#include "interface_font.h"
 #include "operator_panel.h"
 #include "program_state.h"
 
@@ -25,7 +26,9 @@ View_Code_Window::View_Code_Window(Program_State& state, Operator_Panel& panel, 
     setObjectName("frmView_Code");
     setWindowTitle("Code Buffer");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(Px(8985) - 8, Px(3930) - 30); // the outer size less a frame and a title bar
+    // The controls fill the outer size given for the window, so that size is its inside.
+    setFixedSize(Px(8985), Px(3930));
+    Use_Interface_Font(this);
 
     View_Model = new Code_View_Model(this);
     Table = new QTableView(this);
