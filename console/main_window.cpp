@@ -110,14 +110,14 @@ void Main_Window::Build_Menus()
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item, n](bool checked) {
             item->setChecked(!checked); // the tick is the logic's to set
-            Ports.Click_Com(n);
+            Exclusively([this, n] { Ports.Click_Com(n); });
         });
         Com_Items[n] = item;
     }
     Com_Menu_Bar->addSeparator();
     Scan_Port = Com_Menu_Bar->addAction("Scan Port");
     Scan_Port->setObjectName("mnuCom_Scan_Port");
-    connect(Scan_Port, &QAction::triggered, this, [this] { Ports.Click_Scan_Port(); });
+    connect(Scan_Port, &QAction::triggered, this, [this] { Exclusively([this] { Ports.Click_Scan_Port(); }); });
 
     QMenu* option = menuBar()->addMenu("&Option");
     option->setObjectName("mnuOption");
@@ -130,7 +130,8 @@ void Main_Window::Build_Menus()
     help->setObjectName("mnuHelp");
     Firmware_Item = help->addAction("Check firmware version");
     Firmware_Item->setObjectName("mnuHelp_Firmware");
-    connect(Firmware_Item, &QAction::triggered, this, [this] { Ports.Click_Check_Firmware(); });
+    connect(Firmware_Item, &QAction::triggered, this,
+            [this] { Exclusively([this] { Ports.Click_Check_Firmware(); }); });
     help->addSeparator();
     QAction* about = help->addAction("&About");
     about->setObjectName("mnuHelp_About");
@@ -315,6 +316,13 @@ void Main_Window::Start()
     Select_Device_Index(0);
     Ports.Scan_Com_Ports(Com_Menu::Port_Count);
     Load_Config(Settings_File, *this, [this](int n) { Ports.Click_Com(n); }, Settings_Form_Of());
+}
+
+void Main_Window::Exclusively(const std::function<void()>& action)
+{
+    Operation_Guard guard(Program, *this);
+    if (!guard.Refused())
+        action();
 }
 
 void Main_Window::Apply_Chosen_Device() { Apply_Device(Program, *this, Family.Table, Device_Text()); }

@@ -92,6 +92,8 @@ private:
     void Build_Toolbar();
     void Build_Controls(QWidget* client);
     void Apply_Chosen_Device();
+    // The COM items talk to the board too: while they wait, no operation may start.
+    void Exclusively(const std::function<void()>& action);
     void Exit();
     void Save_Settings();
     Settings_Form Settings_Form_Of() const;

@@ -310,6 +310,25 @@ TEST_F(Kestrel_Window, Config_Opens_The_Chosen_Parts_Fuse_Window_And_View_Buffer
     EXPECT_EQ(w->findChildren<View_Code_Window*>().size(), 1);
 }
 
+TEST(Kestrel_Window_Port_Check, An_Operation_Started_While_The_Board_Is_Asked_Who_It_Is_Is_Refused)
+{
+    QTemporaryDir dir;
+    Sim_Process slow({"--chip", "AT90S2313", "--delay", "600"}, 1, dir.path());
+    test::Port_Folder_Guard folder(dir.path());
+    Test_Window w(Kestrel_Family(), dir.filePath("config_kestrel.vkj").toStdString());
+    w.show();
+    w.Start();
+    bool toolbar_enabled = true;
+    QTimer::singleShot(200, &w, [&] {
+        toolbar_enabled = w.findChild<QToolBar*>("Toolbar1")->isEnabled();
+        w.Action("tbrErase")->trigger();
+    });
+    w.Action("mnuCom_Com1")->trigger();
+    EXPECT_EQ(w.Status(2), "Connect Ready.");
+    EXPECT_FALSE(toolbar_enabled);
+    EXPECT_EQ(slow.Lines_Received(), QStringList{"90"});
+}
+
 TEST(About_Window, Names_The_Board_And_The_Version)
 {
     QWidget main;
