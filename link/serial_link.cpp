@@ -110,7 +110,8 @@ std::string Serial_Link::Send_Command(const std::string& Str_Cmd)
     if (Wait_Loop)
         return {}; // one exchange at a time: a second one would take the first one's reply
     Port->write(Str_Cmd.data(), qint64(Str_Cmd.size()));
-    Port->flush();
+    if (Port) // a write to a vanished device closes the port on the spot
+        Port->flush();
     Time_Out_Count = 0;
     Reply.clear();
 

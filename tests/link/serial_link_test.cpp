@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/resource.h>
 
 namespace kvd {
@@ -190,6 +191,23 @@ TEST(Serial_Link, A_Board_That_Vanishes_Mid_Exchange_Ends_It_At_Once_And_Quietly
     EXPECT_LT(Cpu_Seconds() - cpu_before, 0.2);
     link.Send_Command(Cmd::Identify);
     EXPECT_EQ(panel.Alerts, std::vector<int>{0});
+}
+
+TEST(Serial_Link, A_Command_To_A_Board_That_Vanished_While_Idle_Ends_At_Once)
+{
+    QTemporaryDir dir;
+    Port_Folder_Guard folder(dir.path());
+    auto peer = std::make_unique<Scripted_Peer>(dir.path(), 5);
+    Recording_Panel panel;
+    Serial_Link link(panel); // the real tick: the time-out would take three seconds
+    ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 5));
+    peer.reset();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(link.Send_Command(Cmd::Identify), "");
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(link.Com_Port_Number(), 0);
+    EXPECT_EQ(panel.Status[1], "Disconnect");
 }
 
 } // namespace
