@@ -1,4 +1,5 @@
-// Harrier as an operator uses it, against kvd738-sim with an AT24LC256 over a pseudo-terminal.
+// Harrier as an operator uses it, against kvd738-sim over a pseudo-terminal: a file
+// loaded, programmed, verified, read back and saved, then compared by srec_cmp.
 #include "eeprom_operations.h"
 #include "eeprom_table.h"
 #include "intel_hex.h"
@@ -6,7 +7,6 @@
 #include "sim_process.h"
 #include "test_window.h"
 
-#include <QComboBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,86 +16,67 @@
 namespace kvd {
 namespace {
 
-TEST(Harrier_End_To_End, Load_Program_Verify_Read_And_Save)
+class Harrier_End_To_End : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    test::Port_Folder_Guard Folder{Dir.path()};
+
+    // Runs the whole round with the part at device_index in COMport's socket, for
+    // random bytes from first to last; returns the lines the board received.
+    QStringList Round_Trip(const char* chip, int port, int device_index, int32_t first, int32_t last)
+    {
+        test::Sim_Process sim({"--chip", chip}, port, Dir.path());
+        test::Test_Window w(Harrier_Family(), Dir.filePath("config_harrier.vkj").toStdString());
+        w.Set_Toolbar_Handler([&w](const std::string& key) { Eeprom_Toolbar_Click(w.Dispatch().Context(), key); });
+        w.show();
+        w.Start();
+        w.Select_Device_Index(device_index);
+        w.Action(qPrintable(QString("mnuCom_Com%1").arg(port)))->trigger();
+        EXPECT_EQ(w.Status(2), "Connect Ready.");
+
+        Code_Buffer image;
+        std::mt19937 random{uint32_t(last)};
+        for (int32_t a = first; a <= last; ++a)
+            image.Set_Cell(a, uint8_t(random()));
+        const QString original = Dir.filePath("image.hex");
+        EXPECT_TRUE(Save_Hex_File(image, w, original.toStdString(), last));
+
+        w.Open_Names.push_back(original.toStdString());
+        w.Action("tbrLoad")->trigger();
+        w.Action("tbrProgram")->trigger();
+        EXPECT_EQ(w.Status(2), "Program Chip Complete");
+        w.Action("tbrVerify")->trigger();
+        EXPECT_EQ(w.Status(2), "Verify Complete.");
+        w.State().Code_Buffer = Code_Buffer();
+        w.Action("tbrRead")->trigger();
+        EXPECT_EQ(w.Status(2), "Reading Complete.");
+        const QString saved = Dir.filePath("read-back.hex");
+        w.Save_Names.push_back(saved.toStdString());
+        w.Action("tbrSave")->trigger();
+        EXPECT_EQ(w.Status(2), "Save file complete");
+
+        QProcess compare;
+        compare.start("srec_cmp", {original, "-intel", saved, "-intel", "-crop", "-within", original, "-intel"});
+        EXPECT_TRUE(compare.waitForFinished(30000));
+        EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
+        EXPECT_TRUE(w.Alerts.empty());
+        return sim.Lines_Received();
+    }
+};
+
+TEST_F(Harrier_End_To_End, An_AT24LC256_Takes_A_Small_File_And_Gives_It_Back)
 {
-    QTemporaryDir dir;
-    test::Sim_Process sim({"--chip", "AT24LC256"}, 6, dir.path());
-    test::Port_Folder_Guard folder(dir.path());
-    test::Test_Window w(Harrier_Family(), dir.filePath("config_harrier.vkj").toStdString());
-    w.Set_Toolbar_Handler([&w](const std::string& key) { Eeprom_Toolbar_Click(w.Dispatch().Context(), key); });
-    w.show();
-    w.Start();
-    w.Select_Device_Index(6);
-    w.Action("mnuCom_Com6")->trigger();
-    ASSERT_EQ(w.Status(2), "Connect Ready.");
-
-    // A file of a few scattered records, as a data logger's image might be.
-    Code_Buffer image;
-    std::mt19937 random(5);
-    for (int32_t a = 0x100; a < 0x1100; ++a)
-        image.Set_Cell(a, uint8_t(random()));
-    const QString original = dir.filePath("image.hex");
-    ASSERT_TRUE(Save_Hex_File(image, w, original.toStdString(), 0x10FF));
-
-    w.Open_Names.push_back(original.toStdString());
-    w.Action("tbrLoad")->trigger();
-    w.Action("tbrProgram")->trigger();
-    EXPECT_EQ(w.Status(2), "Program Chip Complete");
-    w.Action("tbrVerify")->trigger();
-    EXPECT_EQ(w.Status(2), "Verify Complete.");
-    w.State().Code_Buffer = Code_Buffer();
-    w.Action("tbrRead")->trigger();
-    EXPECT_EQ(w.Status(2), "Reading Complete.");
-    const QString saved = dir.filePath("read-back.hex");
-    w.Save_Names.push_back(saved.toStdString());
-    w.Action("tbrSave")->trigger();
-    EXPECT_EQ(w.Status(2), "Save file complete");
-
-    QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", saved, "-intel", "-crop", "-within", original, "-intel"});
-    ASSERT_TRUE(compare.waitForFinished(30000));
-    EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
-    const QStringList wire = sim.Lines_Received();
+    // A few records in the middle, as a data logger's image might be.
+    const QStringList wire = Round_Trip("AT24LC256", 6, 6, 0x100, 0x10FF);
     EXPECT_EQ(wire.count("11" + QString(16, 'F')), 4096 - 512); // the whole part, blank around the file
     EXPECT_EQ(wire.count("17A0"), 3);
     EXPECT_EQ(wire.mid(wire.size() - 3), (QStringList{"04", "07", "04"}));
 }
 
-TEST(Harrier_End_To_End, The_AT24C1024_Goes_Round_Whole_Over_The_Line)
+TEST_F(Harrier_End_To_End, The_AT24C1024_Goes_Round_Whole_Over_The_Line)
 {
-    QTemporaryDir dir;
-    test::Sim_Process sim({"--chip", "AT24C1024"}, 7, dir.path());
-    test::Port_Folder_Guard folder(dir.path());
-    test::Test_Window w(Harrier_Family(), dir.filePath("config_harrier.vkj").toStdString());
-    w.Set_Toolbar_Handler([&w](const std::string& key) { Eeprom_Toolbar_Click(w.Dispatch().Context(), key); });
-    w.show();
-    w.Start();
-    w.Select_Device_Index(7);
-    w.Action("mnuCom_Com7")->trigger();
-
-    Code_Buffer image;
-    std::mt19937 random(9);
-    for (int32_t a = 0; a < Buffer_Cells; ++a)
-        image.Set_Cell(a, uint8_t(random()));
-    const QString original = dir.filePath("full.hex");
-    ASSERT_TRUE(Save_Hex_File(image, w, original.toStdString(), 131071));
-    w.Open_Names.push_back(original.toStdString());
-    w.Action("tbrLoad")->trigger();
-    w.Action("tbrProgram")->trigger();
-    EXPECT_EQ(w.Status(2), "Program Chip Complete");
-    w.State().Code_Buffer = Code_Buffer();
-    w.Action("tbrRead")->trigger();
-    EXPECT_EQ(w.Status(2), "Reading Complete.");
-    const QString saved = dir.filePath("read-back.hex");
-    w.Save_Names.push_back(saved.toStdString());
-    w.Action("tbrSave")->trigger();
-    EXPECT_EQ(w.Status(2), "Save file complete");
-
-    QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", saved, "-intel"});
-    ASSERT_TRUE(compare.waitForFinished(30000));
-    EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
-    EXPECT_EQ(sim.Lines_Received().count("17A2"), 2); // the second half, programmed and read
+    const QStringList wire = Round_Trip("AT24C1024", 7, 7, 0, 131071);
+    EXPECT_EQ(wire.count("17A2"), 3); // the second half, programmed, verified and read
 }
 
 } // namespace
