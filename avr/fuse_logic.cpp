@@ -9,7 +9,6 @@ namespace kvd {
 
 namespace {
 
-constexpr int Program_Mode_Pause_Ms = 200;
 constexpr int SPIEN_High_Bit = 5, RSTDISBL_Bit = 0, DWEN_Bit = 7;
 
 // "03", the pause, the command, "04": the reply to the command.

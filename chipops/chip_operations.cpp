@@ -6,13 +6,11 @@
 #include "operator_panel.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kvd {
 
 namespace {
-
-// The board wants a moment in program mode before the first chip command.
-constexpr int Program_Mode_Pause_Ms = 200;
 
 bool Is_Block_Reply(const std::string& reply)
 {
@@ -21,6 +19,22 @@ bool Is_Block_Reply(const std::string& reply)
 
 // Program and verify cover 0 to Last_Address, but never more than the part holds.
 int32_t Program_Bound(const Program_State& state) { return std::min(state.Last_Address, state.Max_Address); }
+
+// Reset_Address, then one block from 0 up to bound, each moving the progress bar;
+// the first block that fails ends the walk.
+bool Walk_Blocks(const Chip_Context& c, int32_t bound, const std::function<bool(int32_t)>& block)
+{
+    Program_State& s = c.State;
+    s.Cur_Address = 0;
+    c.Link.Send_Command(Cmd::Reset_Address);
+    c.Panel.Set_Progress_Max(bound);
+    for (s.Cur_Address = 0; s.Cur_Address <= bound; s.Cur_Address += 8) {
+        if (!block(s.Cur_Address))
+            return false;
+        c.Panel.Set_Progress_Value(s.Cur_Address);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -68,20 +82,6 @@ bool Erase_Chip(const Chip_Context& c) { return !c.Link.Send_Command(Cmd::Erase_
 
 std::string Read_Device_ID(const Chip_Context& c) { return c.Link.Send_Command(Cmd::Read_Signature); }
 
-bool Blank_Check_Chip(const Chip_Context& c)
-{
-    Program_State& s = c.State;
-    s.Cur_Address = 0;
-    c.Link.Send_Command(Cmd::Reset_Address);
-    c.Panel.Set_Progress_Max(s.Max_Address);
-    for (s.Cur_Address = 0; s.Cur_Address <= s.Max_Address; s.Cur_Address += 8) {
-        if (c.Link.Send_Command(Cmd::Blank_Check_Block) != Cmd::Ok)
-            return false;
-        c.Panel.Set_Progress_Value(s.Cur_Address);
-    }
-    return true;
-}
-
 bool Read_Block_Into(const Chip_Context& c, int32_t address)
 {
     const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
@@ -109,50 +109,28 @@ bool Verify_Block_At(const Chip_Context& c, int32_t address)
     return reply == c.State.Code_Buffer.Block_Text(address);
 }
 
+bool Blank_Check_Chip(const Chip_Context& c)
+{
+    return Walk_Blocks(c, c.State.Max_Address,
+                       [&](int32_t) { return c.Link.Send_Command(Cmd::Blank_Check_Block) == Cmd::Ok; });
+}
+
 bool Read_Chip(const Chip_Context& c)
 {
-    Program_State& s = c.State;
-    s.Cur_Address = 0;
-    c.Link.Send_Command(Cmd::Reset_Address);
-    c.Panel.Set_Progress_Max(s.Max_Address);
-    for (s.Cur_Address = 0; s.Cur_Address <= s.Max_Address; s.Cur_Address += 8) {
-        if (!Read_Block_Into(c, s.Cur_Address))
-            return false;
-        c.Panel.Set_Progress_Value(s.Cur_Address);
-    }
-    return true;
+    return Walk_Blocks(c, c.State.Max_Address, [&](int32_t address) { return Read_Block_Into(c, address); });
 }
 
 bool Program_Chip(const Chip_Context& c)
 {
     Program_State& s = c.State;
-    s.Cur_Address = 0;
-    c.Link.Send_Command(Cmd::Reset_Address);
     if (s.Tail_Bytes > 0)
         s.Last_Address = s.Max_Address - s.Last_Address >= s.Tail_Bytes ? s.Last_Address + s.Tail_Bytes : s.Max_Address;
-    const int32_t bound = Program_Bound(s);
-    c.Panel.Set_Progress_Max(bound);
-    for (s.Cur_Address = 0; s.Cur_Address <= bound; s.Cur_Address += 8) {
-        if (!Write_Block_From(c, s.Cur_Address))
-            return false;
-        c.Panel.Set_Progress_Value(s.Cur_Address);
-    }
-    return true;
+    return Walk_Blocks(c, Program_Bound(s), [&](int32_t address) { return Write_Block_From(c, address); });
 }
 
 bool Verify_Chip(const Chip_Context& c)
 {
-    Program_State& s = c.State;
-    s.Cur_Address = 0;
-    c.Link.Send_Command(Cmd::Reset_Address);
-    const int32_t bound = Program_Bound(s);
-    c.Panel.Set_Progress_Max(bound);
-    for (s.Cur_Address = 0; s.Cur_Address <= bound; s.Cur_Address += 8) {
-        if (!Verify_Block_At(c, s.Cur_Address))
-            return false;
-        c.Panel.Set_Progress_Value(s.Cur_Address);
-    }
-    return true;
+    return Walk_Blocks(c, Program_Bound(c.State), [&](int32_t address) { return Verify_Block_At(c, address); });
 }
 
 bool Write_Lock_Bits(const Chip_Context& c)

@@ -12,6 +12,9 @@ namespace kvd {
 class Board_Link;
 class Operator_Panel;
 
+// The board wants a moment in program mode before the first chip command.
+constexpr int Program_Mode_Pause_Ms = 200;
+
 // The operation texts every program shows in status panel 2, and its result words.
 namespace Chip_Texts {
 inline const std::string Read_Data_Error = "Read Data Error!!!";
