@@ -1,6 +1,6 @@
 #include "fuse_windows.h"
 
-#include "interface_font.h"
+#include "window_style.h"
 #include "operator_panel.h"
 
 #include <QCheckBox>
@@ -35,10 +35,7 @@ Fuse_Window_Base::Fuse_Window_Base(const Chip_Context& context, QWidget* main_wi
     Status_Label->setObjectName("lblFuse_Action_Status");
     Status_Label->setFrameStyle(QFrame::Box | QFrame::Plain);
     Status_Label->setAlignment(Qt::AlignCenter);
-    if (main_window) {
-        const QRect main = main_window->frameGeometry();
-        move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
-    }
+    Centre_Over(this, main_window);
 }
 
 void Fuse_Window_Base::Add_Buttons(int top, int left_step, QSize size)

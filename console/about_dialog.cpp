@@ -1,6 +1,6 @@
 #include "about_dialog.h"
 
-#include "interface_font.h"
+#include "window_style.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -54,10 +54,7 @@ About_Dialog::About_Dialog(QWidget* main_window)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    if (main_window) {
-        const QRect main = main_window->frameGeometry();
-        move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
-    }
+    Centre_Over(this, main_window);
 }
 
 } // namespace kvd

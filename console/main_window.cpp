@@ -2,7 +2,7 @@
 
 #include "about_dialog.h"
 #include "alert_dialog.h"
-#include "interface_font.h"
+#include "window_style.h"
 #include "intel_hex.h"
 #include "view_code_window.h"
 

@@ -1,6 +1,6 @@
 #include "alert_dialog.h"
 
-#include "interface_font.h"
+#include "window_style.h"
 #include "link_texts.h"
 
 #include <QApplication>
@@ -58,11 +58,7 @@ void Show_Alert(QWidget* main_window, int alert_no)
 {
     Alert_Dialog dialog(main_window);
     dialog.Set_Message(alert_no);
-    if (main_window) {
-        const QRect main = main_window->frameGeometry();
-        dialog.move(main.left() + main.width() / 2 - dialog.width() / 2,
-                    main.top() + main.height() / 2 - dialog.height() / 2);
-    }
+    Centre_Over(&dialog, main_window);
     dialog.exec();
 }
 

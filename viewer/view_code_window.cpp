@@ -2,7 +2,7 @@
 
 #include "byte_editor.h"
 #include "code_view_model.h"
-#include "interface_font.h"
+#include "window_style.h"
 #include "operator_panel.h"
 #include "program_state.h"
 
