@@ -8,10 +8,10 @@
 
 namespace kvd {
 
-int Run_Program(int argc, char** argv, const Device_Family& family, const std::function<void(Main_Window&)>& customise)
+int Run_Program(int argc, char** argv, const Device_Family& family)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QString::fromStdString(family.Program_Name));
+    app.setApplicationName(family.Program_Name);
     QString screenshot;
     const QStringList arguments = app.arguments();
     const int at = int(arguments.indexOf("--screenshot"));
@@ -19,8 +19,6 @@ int Run_Program(int argc, char** argv, const Device_Family& family, const std::f
         screenshot = arguments[at + 1];
 
     Main_Window window(family, Settings_Path(family.Settings_File));
-    if (customise)
-        customise(window);
     window.show();
     window.Start();
     if (!screenshot.isEmpty()) {

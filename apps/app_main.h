@@ -6,8 +6,6 @@ namespace kvd {
 
 // Options: --screenshot FILE saves the window as a picture once it has started and ends
 // the program (for machines without a display).
-// customise: what a family adds to the window before it starts (fuse windows, its own toolbar).
-int Run_Program(int argc, char** argv, const Device_Family& family,
-                const std::function<void(Main_Window&)>& customise = {});
+int Run_Program(int argc, char** argv, const Device_Family& family);
 
 } // namespace kvd

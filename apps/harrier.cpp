@@ -1,12 +1,5 @@
 // Harrier: the KVD-738 program for I2C serial EEPROMs.
 #include "app_main.h"
-#include "eeprom_operations.h"
 #include "eeprom_table.h"
 
-int main(int argc, char** argv)
-{
-    return kvd::Run_Program(argc, argv, kvd::Harrier_Family(), [](kvd::Main_Window& window) {
-        window.Set_Toolbar_Handler(
-            [&window](const std::string& key) { kvd::Eeprom_Toolbar_Click(window.Dispatch().Context(), key); });
-    });
-}
+int main(int argc, char** argv) { return kvd::Run_Program(argc, argv, kvd::Harrier_Family()); }

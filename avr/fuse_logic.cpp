@@ -3,7 +3,9 @@
 #include "board_link.h"
 #include "command_set.h"
 #include "hex_text.h"
-#include "operator_panel.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
+#include "program_inputs.h"
 
 namespace kvd {
 
@@ -11,19 +13,28 @@ namespace {
 
 constexpr int SPIEN_High_Bit = 5, RSTDISBL_Bit = 0, DWEN_Bit = 7;
 
-// "03", the pause, the command, "04": the reply to the command.
+// "03", the pause, the command, "04": the reply to the command. Without a port, or
+// once it has gone, one alert and nothing on the wire.
 std::string Fuse_Exchange(const Chip_Context& c, const std::string& command)
 {
-    c.Link.Send_Command(Cmd::Enter_Program_Mode);
+    if (!c.Link.Port_Open()) {
+        c.Dialogs.Show_Alert(0);
+        return {};
+    }
+    c.Send(Cmd::Enter_Program_Mode);
     c.Link.Pause(Program_Mode_Pause_Ms);
-    const std::string reply = command.empty() ? std::string() : c.Link.Send_Command(command);
-    c.Link.Send_Command(Cmd::Leave_Program_Mode);
+    const std::string reply = command.empty() ? std::string() : c.Send(command);
+    c.Send(Cmd::Leave_Program_Mode);
     return reply;
 }
 
+// The byte of two hex digits at position, or -1 when they are missing or not hex:
+// boxes built from garbage would show fuses the chip does not have.
 int16_t Byte_At(const std::string& reply, size_t position)
 {
-    return Hex2_To_Byte(position < reply.size() ? std::string_view(reply).substr(position, 2) : std::string_view());
+    if (position + 2 > reply.size() || !Is_Hex_Char(reply[position]) || !Is_Hex_Char(reply[position + 1]))
+        return -1;
+    return Hex2_To_Byte(std::string_view(reply).substr(position, 2));
 }
 
 uint8_t Byte_Of(const std::array<bool, 8>& ticked)
@@ -41,7 +52,7 @@ void Boxes_Of(uint8_t byte, std::array<bool, 8>& ticked)
         ticked[size_t(i)] = !((byte >> i) & 1);
 }
 
-bool Chosen_Is(const Chip_Context& c, const char* part) { return c.Panel.Device_Text() == part; }
+bool Chosen_Is(const Chip_Context& c, const char* part) { return c.Inputs.Device_Text() == part; }
 
 } // namespace
 
@@ -49,7 +60,7 @@ std::string Hex_Code(uint8_t Ascii_Code) { return Byte_To_Hex2(Ascii_Code); }
 
 std::string Read_Fuse_AVR(const Chip_Context& c, Fuses_AT90S2313& boxes)
 {
-    Operation_Guard guard(c.State, c.Panel);
+    Operation_Guard guard(c.State, c.Status);
     if (guard.Refused())
         return {};
     const std::string reply = Fuse_Exchange(c, Cmd::Read_Fuse_Lock);
@@ -66,7 +77,7 @@ std::string Read_Fuse_AVR(const Chip_Context& c, Fuses_AT90S2313& boxes)
 
 std::string Read_Fuse_ATTINY2313(const Chip_Context& c, Fuses_ATTINY2313& boxes)
 {
-    Operation_Guard guard(c.State, c.Panel);
+    Operation_Guard guard(c.State, c.Status);
     if (guard.Refused())
         return {};
     const std::string reply = Fuse_Exchange(c, Cmd::Read_Fuse_Lock);
@@ -86,7 +97,7 @@ std::string Read_Fuse_ATTINY2313(const Chip_Context& c, Fuses_ATTINY2313& boxes)
 
 Fuse_Write_Result Write_Fuse_AVR(const Chip_Context& c, const Fuses_AT90S2313& boxes)
 {
-    Operation_Guard guard(c.State, c.Panel);
+    Operation_Guard guard(c.State, c.Status);
     if (guard.Refused())
         return Fuse_Write_Result::Cancelled;
     uint8_t byte = 0xFF;
@@ -95,7 +106,7 @@ Fuse_Write_Result Write_Fuse_AVR(const Chip_Context& c, const Fuses_AT90S2313& b
     if (boxes.FSTRT)
         byte &= uint8_t(~0x20);
     const bool ours = Chosen_Is(c, "AT90S2313");
-    if (ours && !boxes.SPIEN && !c.Panel.Confirm(Fuse_Texts::Confirm_Lockout))
+    if (ours && !boxes.SPIEN && !c.Dialogs.Confirm(Fuse_Texts::Confirm_Lockout))
         return Fuse_Write_Result::Cancelled;
     c.State.Fuse_Low = byte;
     const std::string reply = Fuse_Exchange(c, ours ? Cmd::Write_Fuse(Byte_To_Hex2(byte)) : std::string());
@@ -104,12 +115,12 @@ Fuse_Write_Result Write_Fuse_AVR(const Chip_Context& c, const Fuses_AT90S2313& b
 
 Fuse_Write_Result Write_Fuse_ATTINY2313(const Chip_Context& c, const Fuses_ATTINY2313& boxes)
 {
-    Operation_Guard guard(c.State, c.Panel);
+    Operation_Guard guard(c.State, c.Status);
     if (guard.Refused())
         return Fuse_Write_Result::Cancelled;
     const bool ours = Chosen_Is(c, "ATTINY2313");
     const bool lockout = !boxes.High[SPIEN_High_Bit] || boxes.High[RSTDISBL_Bit] || boxes.High[DWEN_Bit];
-    if (ours && lockout && !c.Panel.Confirm(Fuse_Texts::Confirm_Lockout))
+    if (ours && lockout && !c.Dialogs.Confirm(Fuse_Texts::Confirm_Lockout))
         return Fuse_Write_Result::Cancelled;
     std::string command;
     if (ours) {

@@ -1,7 +1,6 @@
 #include "fuse_windows.h"
 
 #include "window_style.h"
-#include "operator_panel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -156,12 +155,12 @@ void Config_ATTINY2313::Write()
         Status_Label->setText(QString::fromStdString(status));
 }
 
-void Open_Fuse_Window(QWidget* main_window, Fuse_Window_Kind kind, const Chip_Context& context)
+void Open_Fuse_Window(QWidget* main_window, Fuse_Window kind, const Chip_Context& context)
 {
     std::unique_ptr<Fuse_Window_Base> window;
-    if (kind == Fuse_Window_Kind::AT90S2313)
+    if (kind == Fuse_Window::frmConfig_AT90S2313)
         window = std::make_unique<Config_AT90S2313>(context, main_window);
-    else if (kind == Fuse_Window_Kind::ATTINY2313)
+    else if (kind == Fuse_Window::frmConfig_ATTINY2313)
         window = std::make_unique<Config_ATTINY2313>(context, main_window);
     else
         return;

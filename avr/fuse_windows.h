@@ -1,7 +1,6 @@
 // The two fuse windows, opened by CONFIG for Kestrel's two parts.
 #pragma once
 #include "fuse_logic.h"
-#include "operator_panel.h"
 
 #include <QDialog>
 
@@ -53,6 +52,6 @@ private:
 };
 
 // Shows the window of kind modally, after its first read; returns when it is closed.
-void Open_Fuse_Window(QWidget* main_window, Fuse_Window_Kind kind, const Chip_Context& context);
+void Open_Fuse_Window(QWidget* main_window, Fuse_Window kind, const Chip_Context& context);
 
 } // namespace kvd

@@ -3,7 +3,9 @@
 // how long a full-size HEX file takes to load and to save.
 #include "command_set.h"
 #include "intel_hex.h"
-#include "operator_panel.h"
+#include "file_inputs.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
 #include "serial_link.h"
 
 #include <QCoreApplication>
@@ -72,14 +74,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     qputenv("KVD738_PORT_DIR", dir.path().toLocal8Bit());
-    kvd::Operator_Panel panel;
+    // Nobody is looking: every question gets its safe default.
+    struct Quiet_Panel : kvd::Operator_Dialogs, kvd::Operation_Status, kvd::File_Inputs {
+    } panel;
     const int count = 2000;
 
     QProcess sim;
     Start_Sim(sim, dir.path(), 1);
     double linked = 0;
     {
-        kvd::Serial_Link link(panel);
+        kvd::Serial_Link link(panel, panel);
         link.Open_Com_Port(kvd::Cmd::Line_Settings, 1);
         QElapsedTimer clock;
         clock.start();
@@ -100,7 +104,7 @@ int main(int argc, char** argv)
     QProcess silent;
     Start_Sim(silent, dir.path(), 2, {"--no-reply", "1"});
     {
-        kvd::Serial_Link link(panel);
+        kvd::Serial_Link link(panel, panel);
         link.Open_Com_Port(kvd::Cmd::Line_Settings, 2);
         QElapsedTimer clock;
         const double before = Cpu_Seconds();
@@ -123,7 +127,7 @@ int main(int argc, char** argv)
     kvd::Save_Hex_File(state.Code_Buffer, panel, file, state.Max_Address);
     const double save_ms = double(clock.nsecsElapsed()) / 1e6;
     clock.restart();
-    kvd::Load_Hex_File(state, panel, file);
+    kvd::Load_Hex_File(state, panel, panel, file);
     const double load_ms = double(clock.nsecsElapsed()) / 1e6;
     std::printf("full-size HEX file (128 KB of data): save %.1f ms, load %.1f ms\n", save_ms, load_ms);
     return 0;

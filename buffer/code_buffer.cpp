@@ -37,6 +37,11 @@ void Code_Buffer::Clear_Cell(int32_t address)
         Cells[size_t(address)] = -1;
 }
 
+bool Code_Buffer::Any_Cell() const
+{
+    return std::any_of(Cells.begin(), Cells.end(), [](int16_t cell) { return cell >= 0; });
+}
+
 std::string Code_Buffer::Block_Text(int32_t address) const
 {
     std::string text;

@@ -27,6 +27,9 @@ public:
     // The 16 hex digits of the 8 cells from address upward, as a block goes on the wire.
     std::string Block_Text(int32_t address) const;
 
+    // False until a cell has been loaded, read or edited: a buffer with nothing to program.
+    bool Any_Cell() const;
+
     bool operator==(const Code_Buffer& other) const { return Cells == other.Cells; }
 
 private:

@@ -1,7 +1,9 @@
 #include "intel_hex.h"
 
 #include "hex_text.h"
-#include "operator_panel.h"
+#include "file_inputs.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -164,7 +166,7 @@ std::optional<std::string> Hex_File_Text(const Code_Buffer& buffer, int32_t boun
     return text;
 }
 
-bool Load_Hex_File(Buffer_State& state, Operator_Panel& panel, const std::string& name)
+bool Load_Hex_File(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files, const std::string& name)
 {
     QFile file(QString::fromStdString(name));
     if (name.empty() || !file.open(QIODevice::ReadOnly)) {
@@ -195,14 +197,14 @@ bool Load_Hex_File(Buffer_State& state, Operator_Panel& panel, const std::string
     state.Code_Buffer = reader.Image();
     state.Last_Address = reader.Last_Address();
     if (auto date = File_Date_Text(name))
-        panel.Set_File_Date(*date);
-    panel.Set_File_Name(name);
+        files.Set_File_Date(*date);
+    files.Set_File_Name(name);
     if (state.Last_Address > state.Max_Address)
         panel.Message_Box(Hex_Texts::Over_Capacity);
     return true;
 }
 
-bool Save_Hex_File(const Code_Buffer& buffer, Operator_Panel& panel, const std::string& name, int32_t bound)
+bool Save_Hex_File(const Code_Buffer& buffer, Operator_Dialogs& panel, const std::string& name, int32_t bound)
 {
     const auto text = Hex_File_Text(buffer, bound);
     QSaveFile file(QString::fromStdString(name));
@@ -215,22 +217,22 @@ bool Save_Hex_File(const Code_Buffer& buffer, Operator_Panel& panel, const std::
     return true;
 }
 
-void Load_File_Action(Buffer_State& state, Operator_Panel& panel)
+void Load_File_Action(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files)
 {
     const std::string name = panel.Open_File_Name();
     if (!name.empty())
-        Load_Hex_File(state, panel, name);
+        Load_Hex_File(state, panel, files, name);
 }
 
-void Save_Operation(Buffer_State& state, Operator_Panel& panel)
+void Save_Operation(Buffer_State& state, Operator_Dialogs& panel, Operation_Status& status)
 {
-    panel.Set_Status(2, Hex_Texts::Saving);
+    status.Set_Status(2, Hex_Texts::Saving);
     const std::string name = panel.Save_File_Name();
     if (name.empty())
         return;
     state.Last_Address = state.Max_Address;
     if (Save_Hex_File(state.Code_Buffer, panel, name, state.Max_Address))
-        panel.Set_Status(2, Hex_Texts::Save_Complete);
+        status.Set_Status(2, Hex_Texts::Save_Complete);
 }
 
 std::optional<std::string> File_Date_Text(const std::string& name)
@@ -243,13 +245,13 @@ std::optional<std::string> File_Date_Text(const std::string& name)
     return QLocale::system().toString(info.lastModified(), QLocale::ShortFormat).toStdString();
 }
 
-void File_Timer_Tick(Operator_Panel& panel)
+void File_Timer_Tick(File_Inputs& files)
 {
-    const std::string name = panel.File_Name();
-    if (name.empty() || !panel.Auto_Reload())
+    const std::string name = files.File_Name();
+    if (name.empty() || !files.Auto_Reload())
         return;
     if (auto date = File_Date_Text(name))
-        panel.Set_File_Date(*date);
+        files.Set_File_Date(*date);
 }
 
 } // namespace kvd

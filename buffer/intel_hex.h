@@ -8,7 +8,9 @@
 
 namespace kvd {
 
-class Operator_Panel;
+class File_Inputs;
+class Operation_Status;
+class Operator_Dialogs;
 
 namespace Hex_Texts {
 inline const std::string Open_Error = "Error to open file.";
@@ -60,18 +62,19 @@ std::string Hex_Record(const Code_Buffer& buffer, int16_t count, int32_t address
 std::optional<std::string> Hex_File_Text(const Code_Buffer& buffer, int32_t bound);
 
 // Loads the whole file or nothing; says "Error to open file." on any fault.
-bool Load_Hex_File(Buffer_State& state, Operator_Panel& panel, const std::string& name);
+// The file's name and date go to files once it has loaded.
+bool Load_Hex_File(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files, const std::string& name);
 // Writes the file atomically; says "Error to save config" on any fault.
-bool Save_Hex_File(const Code_Buffer& buffer, Operator_Panel& panel, const std::string& name, int32_t bound);
+bool Save_Hex_File(const Code_Buffer& buffer, Operator_Dialogs& panel, const std::string& name, int32_t bound);
 
 // The Load File action: the open dialog, then the file it names.
-void Load_File_Action(Buffer_State& state, Operator_Panel& panel);
+void Load_File_Action(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files);
 // The SAVE operation: the save dialog, then the whole part up to Max_Address.
-void Save_Operation(Buffer_State& state, Operator_Panel& panel);
+void Save_Operation(Buffer_State& state, Operator_Dialogs& panel, Operation_Status& status);
 
 // The file's last-modified date and time as the system writes it, if the file exists.
 std::optional<std::string> File_Date_Text(const std::string& name);
 // The one-second timer: keeps the date label current while auto reload is on.
-void File_Timer_Tick(Operator_Panel& panel);
+void File_Timer_Tick(File_Inputs& files);
 
 } // namespace kvd

@@ -3,9 +3,12 @@
 #include "board_link.h"
 #include "command_set.h"
 #include "hex_text.h"
-#include "operator_panel.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
+#include "program_inputs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace kvd {
@@ -17,150 +20,227 @@ bool Is_Block_Reply(const std::string& reply)
     return reply.size() == 16 && std::all_of(reply.begin(), reply.end(), Is_Hex_Char);
 }
 
+// A block that did not come back. Once the port has gone the operation's own failure
+// says enough: no box per block.
+void Block_Missing(const Chip_Context& c)
+{
+    if (c.Link.Port_Open())
+        c.Dialogs.Message_Box(Chip_Texts::Read_Data_Error);
+}
+
 // Program and verify cover 0 to Last_Address, but never more than the part holds.
 int32_t Program_Bound(const Program_State& state) { return std::min(state.Last_Address, state.Max_Address); }
 
-// Reset_Address, then one block from 0 up to bound, each moving the progress bar;
-// the first block that fails ends the walk.
-bool Walk_Blocks(const Chip_Context& c, int32_t bound, const std::function<bool(int32_t)>& block)
+// Reset_Address, then one block at a time from 0 up, each moving the progress bar; the
+// first block that fails ends the walk. Straight through it runs to bound; paged it
+// covers the whole part, each page opened by its Select_Page line, while Cur_Address
+// runs on across the pages.
+bool Walk_Blocks(const Chip_Context& c, bool paged, int32_t bound, const std::function<bool(int32_t)>& block)
 {
     Program_State& s = c.State;
     s.Cur_Address = 0;
-    c.Link.Send_Command(Cmd::Reset_Address);
-    c.Panel.Set_Progress_Max(bound);
-    for (s.Cur_Address = 0; s.Cur_Address <= bound; s.Cur_Address += 8) {
-        if (!block(s.Cur_Address))
-            return false;
-        c.Panel.Set_Progress_Value(s.Cur_Address);
+    c.Send(Cmd::Reset_Address);
+    c.Status.Set_Progress_Max(paged ? s.Max_Address : bound);
+    const int pages = paged ? s.Page_Count : 1;
+    for (int page = 0; page < pages; ++page) {
+        if (paged)
+            c.Send(s.Page_Table.at(size_t(page)) + "\r");
+        const int32_t last = paged ? s.Cur_Address + s.Page_Size - 1 : bound;
+        for (; s.Cur_Address <= last; s.Cur_Address += 8) {
+            if (!block(s.Cur_Address))
+                return false;
+            c.Status.Set_Progress_Value(paged ? s.Cur_Address + 7 : s.Cur_Address);
+        }
     }
     return true;
 }
 
+// Reads into a copy of the buffer, which replaces the buffer only when every block came
+// back: a read that breaks off must not leave a mixture of old and new code to be saved.
+bool Read_Walk(const Chip_Context& c, bool paged)
+{
+    Code_Buffer image = c.State.Code_Buffer;
+    const bool done = Walk_Blocks(c, paged, c.State.Max_Address, [&](int32_t address) {
+        const std::string reply = c.Send(Cmd::Read_Block);
+        if (!Is_Block_Reply(reply)) {
+            Block_Missing(c);
+            return false;
+        }
+        for (int32_t i = 0; i < 8; ++i)
+            image.Set_Cell(address + i, uint8_t(Hex2_To_Byte(reply.substr(size_t(2 * i), 2))));
+        return true;
+    });
+    if (done)
+        c.State.Code_Buffer = std::move(image);
+    return done;
+}
+
+bool Program_Walk(const Chip_Context& c, bool paged, int32_t bound)
+{
+    return Walk_Blocks(c, paged, bound, [&](int32_t address) {
+        return c.Send(Cmd::Write_Block(c.State.Code_Buffer.Block_Text(address))) == Cmd::Ok;
+    });
+}
+
+// Compares block by block, byte by byte as texts (replies are compared exactly), and
+// goes on past a difference so that the report can say how many bytes differ. A reply
+// that is no block at all ends the walk.
+bool Verify_Walk(const Chip_Context& c, bool paged, int32_t bound)
+{
+    Verify_Report& report = c.State.Last_Verify;
+    report = {};
+    const bool walked = Walk_Blocks(c, paged, bound, [&](int32_t address) {
+        const std::string reply = c.Send(Cmd::Read_Block);
+        if (reply.empty())
+            Block_Missing(c);
+        if (reply.size() != 16)
+            return false;
+        const std::string expected = c.State.Code_Buffer.Block_Text(address);
+        for (size_t i = 0; i < 16; i += 2) {
+            if (expected.compare(i, 2, reply, i, 2) == 0)
+                continue;
+            if (report.First_Difference < 0) {
+                report.First_Difference = address + int32_t(i / 2);
+                report.File_Byte = expected.substr(i, 2);
+                report.Chip_Byte = reply.substr(i, 2);
+            }
+            ++report.Differing;
+        }
+        report.Compared += 8;
+        return true;
+    });
+    return walked && report.Differing == 0;
+}
+
 } // namespace
 
-const Device_Record* Chip_Context::Chosen() const { return Find_Device(Table, Panel.Device_Text()); }
+const Device_Record* Chip_Context::Chosen() const { return Find_Device(Table, Inputs.Device_Text()); }
 
-void Apply_Device(Program_State& state, Operator_Panel& panel, const Device_Table& table, const std::string& text)
+std::string Chip_Context::Send(const std::string& line) const
+{
+    return Link.Port_Open() ? Link.Send_Command(line) : std::string();
+}
+
+const Device_Record* Apply_Device(Program_State& state, const Device_Table& table, const std::string& text)
 {
     const Device_Record* row = Find_Device(table, text);
     if (!row)
-        return;
-    for (int i = 0; i < row->Page_Count; ++i)
-        state.Page_Table[i] = std::string("17") + row->Page_Addresses[i];
+        return nullptr;
+    for (size_t i = 0; i < size_t(row->Page_Count); ++i)
+        state.Page_Table.at(i) = std::string("17") + row->Page_Addresses[i];
     state.Page_Count = row->Page_Count;
     state.Page_Size = row->Page_Size;
     state.Device_ID = row->Device_ID;
     state.Max_Address = row->Max_Address;
     state.Tail_Bytes = row->Tail_Bytes;
-    panel.Set_Device_Labels({row->Type_Label, row->Memory_Label, Buffer_Size_Label(row->Max_Address),
-                             row->Adapter_Label, std::string(row->Package_Note) + row->Pin_Note});
+    return row;
 }
 
-void Select_Device(const Chip_Context& c)
+std::string Select_Device(const Chip_Context& c)
 {
-    if (const Device_Record* row = c.Chosen())
-        c.Link.Send_Command(Cmd::Select_Device(row->Select_Code));
+    const Device_Record* row = c.Chosen();
+    return row ? c.Send(Cmd::Select_Device(row->Select_Code)) : std::string();
 }
 
-void Enter_Program_Mode(const Chip_Context& c)
+bool Enter_Program_Mode(const Chip_Context& c)
 {
-    Select_Device(c);
-    c.Link.Send_Command(Cmd::Enter_Program_Mode);
+    // The first line out tells whether anyone is listening.
+    const bool selecting = c.Chosen() != nullptr;
+    if (selecting && Select_Device(c).empty())
+        return false;
+    if (c.Send(Cmd::Enter_Program_Mode).empty() && !selecting)
+        return false;
     c.Link.Pause(Program_Mode_Pause_Ms);
+    return c.Link.Port_Open();
 }
 
 std::string Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure)
 {
-    c.Panel.Set_Status(2, done ? success : failure);
+    c.Status.Set_Status(2, done ? success : failure);
     if (!done)
         return Chip_Texts::ERR;
-    c.Link.Send_Command(Cmd::Signal_Success);
+    c.Send(Cmd::Signal_Success);
     return Chip_Texts::OK;
 }
 
-bool Erase_Chip(const Chip_Context& c) { return !c.Link.Send_Command(Cmd::Erase_Device).empty(); }
+bool Erase_Chip(const Chip_Context& c) { return !c.Send(Cmd::Erase_Device).empty(); }
 
-std::string Read_Device_ID(const Chip_Context& c) { return c.Link.Send_Command(Cmd::Read_Signature); }
-
-bool Read_Block_Into(const Chip_Context& c, int32_t address)
-{
-    const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
-    if (!Is_Block_Reply(reply)) {
-        c.Panel.Message_Box(Chip_Texts::Read_Data_Error);
-        return false;
-    }
-    for (int32_t i = 0; i < 8; ++i)
-        c.State.Code_Buffer.Set_Cell(address + i, uint8_t(Hex2_To_Byte(reply.substr(size_t(2 * i), 2))));
-    return true;
-}
-
-bool Write_Block_From(const Chip_Context& c, int32_t address)
-{
-    return c.Link.Send_Command(Cmd::Write_Block(c.State.Code_Buffer.Block_Text(address))) == Cmd::Ok;
-}
-
-bool Verify_Block_At(const Chip_Context& c, int32_t address)
-{
-    const std::string reply = c.Link.Send_Command(Cmd::Read_Block);
-    if (reply.empty()) {
-        c.Panel.Message_Box(Chip_Texts::Read_Data_Error);
-        return false;
-    }
-    return reply == c.State.Code_Buffer.Block_Text(address);
-}
+std::string Read_Device_ID(const Chip_Context& c) { return c.Send(Cmd::Read_Signature); }
 
 bool Blank_Check_Chip(const Chip_Context& c)
 {
-    return Walk_Blocks(c, c.State.Max_Address,
-                       [&](int32_t) { return c.Link.Send_Command(Cmd::Blank_Check_Block) == Cmd::Ok; });
+    return Walk_Blocks(c, false, c.State.Max_Address, [&](int32_t) { return c.Send(Cmd::Blank_Check_Block) == Cmd::Ok; });
 }
 
-bool Read_Chip(const Chip_Context& c)
-{
-    return Walk_Blocks(c, c.State.Max_Address, [&](int32_t address) { return Read_Block_Into(c, address); });
-}
+bool Read_Chip(const Chip_Context& c) { return Read_Walk(c, false); }
 
 bool Program_Chip(const Chip_Context& c)
 {
     Program_State& s = c.State;
     if (s.Tail_Bytes > 0)
         s.Last_Address = s.Max_Address - s.Last_Address >= s.Tail_Bytes ? s.Last_Address + s.Tail_Bytes : s.Max_Address;
-    return Walk_Blocks(c, Program_Bound(s), [&](int32_t address) { return Write_Block_From(c, address); });
+    return Program_Walk(c, false, Program_Bound(s));
 }
 
-bool Verify_Chip(const Chip_Context& c)
+bool Verify_Chip(const Chip_Context& c) { return Verify_Walk(c, false, Program_Bound(c.State)); }
+
+bool Read_Pages(const Chip_Context& c)
 {
-    return Walk_Blocks(c, Program_Bound(c.State), [&](int32_t address) { return Verify_Block_At(c, address); });
+    if (!Read_Walk(c, true))
+        return false;
+    c.Send(Cmd::Leave_Program_Mode);
+    return true;
 }
+
+bool Program_Pages(const Chip_Context& c) { return Program_Walk(c, true, c.State.Max_Address); }
+
+bool Verify_Pages(const Chip_Context& c) { return Verify_Walk(c, true, c.State.Max_Address); }
 
 bool Write_Lock_Bits(const Chip_Context& c)
 {
-    const uint8_t mask = c.Panel.Lock_Box(3) ? 0x07 : c.Panel.Lock_Box(2) ? 0x03 : 0x01;
-    return c.Link.Send_Command(Cmd::Write_Lock(mask)) == Cmd::Ok;
+    const uint8_t mask = c.Inputs.Lock_Box(3) ? 0x07 : c.Inputs.Lock_Box(2) ? 0x03 : 0x01;
+    return c.Send(Cmd::Write_Lock(mask)) == Cmd::Ok;
 }
 
-Lock_Bits Read_Lock_Bits(const Chip_Context& c)
+std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
 {
-    const std::string reply = c.Link.Send_Command(Cmd::Read_Fuse_Lock);
+    const std::string reply = c.Send(Cmd::Read_Fuse_Lock);
     const Device_Record* row = c.Chosen();
     if (!row)
-        return {false, false, false};
+        return Lock_Bits{false, false, false};
+    const bool needs_byte = std::any_of(std::begin(row->Lock_Rules), std::end(row->Lock_Rules), [](const Lock_Rule& rule) {
+        return rule.Kind == Lock_Rule_Kind::Bit_Clear || rule.Kind == Lock_Rule_Kind::Bit_Set;
+    });
     const size_t at = size_t(row->Lock_Position - 1);
-    const int16_t byte = Hex2_To_Byte(at < reply.size() ? std::string_view(reply).substr(at, 2) : std::string_view());
-    // A missing byte reads as all ones.
-    const uint16_t value = byte < 0 ? 0xFFFF : uint16_t(byte);
+    uint16_t value = 0;
+    if (needs_byte) {
+        // Garbage is no reading: bits made up from it would tick boxes the chip never set.
+        if (at + 2 > reply.size() || !Is_Hex_Char(reply[at]) || !Is_Hex_Char(reply[at + 1]))
+            return std::nullopt;
+        value = uint16_t(Hex2_To_Byte(std::string_view(reply).substr(at, 2)));
+    }
     Lock_Bits bits{};
-    for (int k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < 3; ++k) {
         const Lock_Rule& rule = row->Lock_Rules[k];
         const bool bit_is_one = (value >> rule.Bit) & 1;
         switch (rule.Kind) {
-        case Lock_Rule_Kind::Bit_Clear: bits[size_t(k)] = !bit_is_one; break;
-        case Lock_Rule_Kind::Bit_Set: bits[size_t(k)] = bit_is_one; break;
-        case Lock_Rule_Kind::Never_Set: bits[size_t(k)] = false; break;
-        case Lock_Rule_Kind::Keep_Box: bits[size_t(k)] = c.Panel.Lock_Box(k + 1); break;
+        case Lock_Rule_Kind::Bit_Clear: bits[k] = !bit_is_one; break;
+        case Lock_Rule_Kind::Bit_Set: bits[k] = bit_is_one; break;
+        case Lock_Rule_Kind::Never_Set: bits[k] = false; break;
+        case Lock_Rule_Kind::Keep_Box: bits[k] = c.Inputs.Lock_Box(int(k) + 1); break;
         }
     }
     return bits;
+}
+
+std::string Verify_Detail(const Verify_Report& report)
+{
+    if (report.First_Difference < 0)
+        return {};
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%04X", unsigned(report.First_Difference));
+    return std::string("at ") + address + ": file " + report.File_Byte + ", chip " + report.Chip_Byte + " ("
+           + std::to_string(report.Differing) + " of " + std::to_string(report.Compared) + " bytes differ)";
 }
 
 Signature_Check Check_Signature(const Chip_Context& c)
@@ -168,7 +248,6 @@ Signature_Check Check_Signature(const Chip_Context& c)
     std::string reply = Read_Device_ID(c);
     if (reply.compare(0, 2, "1E") != 0)
         reply = Read_Device_ID(c);
-    // Every row's ID_Length is the length of its Device_ID, the one in force.
     const size_t length = c.State.Device_ID.size();
     Signature_Check check;
     check.Read = reply.substr(0, length);
@@ -177,19 +256,19 @@ Signature_Check Check_Signature(const Chip_Context& c)
     return check;
 }
 
-void Lock_Box_Rule(Operator_Panel& panel, int k, bool ticked)
+void Lock_Box_Rule(Program_Inputs& inputs, int k, bool ticked)
 {
     if (k == 1 && !ticked) {
-        panel.Set_Lock_Box(2, false);
-        panel.Set_Lock_Box(3, false);
+        inputs.Set_Lock_Box(2, false);
+        inputs.Set_Lock_Box(3, false);
     } else if (k == 2) {
         if (ticked)
-            panel.Set_Lock_Box(1, true);
+            inputs.Set_Lock_Box(1, true);
         else
-            panel.Set_Lock_Box(3, false);
+            inputs.Set_Lock_Box(3, false);
     } else if (k == 3 && ticked) {
-        panel.Set_Lock_Box(1, true);
-        panel.Set_Lock_Box(2, true);
+        inputs.Set_Lock_Box(1, true);
+        inputs.Set_Lock_Box(2, true);
     }
 }
 

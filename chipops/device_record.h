@@ -17,12 +17,12 @@ constexpr Lock_Rule Bit_Set(int8_t bit) { return {Lock_Rule_Kind::Bit_Set, bit};
 constexpr Lock_Rule Never_Set{Lock_Rule_Kind::Never_Set, 0};
 constexpr Lock_Rule Keep_Box{Lock_Rule_Kind::Keep_Box, 0};
 
+// The part's fuse window, opened by CONFIG.
 enum class Fuse_Window { None, frmConfig_AT90S2313, frmConfig_ATTINY2313 };
 
 struct Device_Record {
     const char* Part_Name;
-    const char* Device_ID;
-    int ID_Length;
+    const char* Device_ID; // its length is how many characters a signature check compares
     int32_t Max_Address;
     const char* Type_Label;
     const char* Memory_Label;
@@ -47,6 +47,12 @@ struct Device_Table {
     const Device_Record* begin() const { return Rows; }
     const Device_Record* end() const { return Rows + Count; }
 };
+
+// The five information labels of the device group.
+struct Device_Labels {
+    std::string Type, Memory, Buffer_Size, Adapter, Note;
+};
+Device_Labels Labels_Of(const Device_Record& row);
 
 // The row whose Part_Name equals text exactly, or none.
 const Device_Record* Find_Device(const Device_Table& table, const std::string& text);

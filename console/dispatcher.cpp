@@ -4,9 +4,9 @@
 #include "command_set.h"
 #include "console_texts.h"
 #include "intel_hex.h"
-#include "operator_panel.h"
-
-#include <algorithm>
+#include "operation_status.h"
+#include "operator_dialogs.h"
+#include "program_inputs.h"
 
 namespace kvd {
 
@@ -14,147 +14,199 @@ namespace T = Console_Texts;
 namespace C = Chip_Texts;
 
 namespace {
+
 constexpr int Lock_Tries = 10;
 
-// The toolbar's keys and the mode words they send.
-const std::pair<const char*, const char*> Modes[] = {
-    {"tbrLoad", "LOAD"},     {"tbrSave", "SAVE"},       {"tbrRead", "READ"},     {"tbrBlank", "BLANK"},
-    {"tbrErase", "ERASE"},   {"tbrProgram", "PROGRAM"}, {"tbrVerify", "VERIFY"}, {"tbrLock", "LOCK"},
-    {"tbrConfig", "CONFIG"}, {"tbrDetect_ID", "DETECT_ID"},
-};
+std::string With_Detail(const std::string& text, const std::string& detail)
+{
+    if (detail.empty())
+        return text;
+    return text.empty() ? detail : text + " " + detail;
+}
+
+// What an operation shows when it fails before it began: the board said nothing.
+std::string Failure_Text(Operation op)
+{
+    switch (op) {
+    case Operation::Read_Chip:
+    case Operation::Read_Pages: return C::Read_Data_Error;
+    case Operation::Erase_Chip: return T::Erase_Fail;
+    case Operation::Blank_Check: return T::Not_Blank;
+    case Operation::Program_Chip:
+    case Operation::Program_Pages: return C::Program_Fail;
+    case Operation::Verify_Chip:
+    case Operation::Verify_Pages: return C::Verify_Fail;
+    case Operation::Write_Lock:
+    case Operation::Write_Lock_Read_Back: return T::Lock_Fail;
+    case Operation::Detect_ID: return T::Device_ID_Wrong + "]";
+    default: return {};
+    }
+}
+
+bool Programs(Operation op) { return op == Operation::Program_Chip || op == Operation::Program_Pages; }
+
 } // namespace
 
-bool Dispatcher::Offers(const std::string& Mode) const
+Dispatcher::Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Dialogs& dialogs,
+                       Operation_Status& status, Program_Inputs& inputs, Window_Requests* windows)
+    : Family(family), State(state), Link(link), Dialogs(dialogs), Status(status), Inputs(inputs), Windows(windows)
 {
-    const bool known = std::any_of(std::begin(Modes), std::end(Modes), [&](const auto& m) { return Mode == m.second; });
-    return known && (Mode != "CONFIG" || Family.Has_Config);
-}
-
-Dispatcher::Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Panel& panel)
-    : Family(family), State(state), Link(link), Panel(panel)
-{
-}
-
-std::string Dispatcher::Mode_Of_Key(const std::string& key) const
-{
-    for (const auto& [button, mode] : Modes)
-        if (key == button)
-            return Offers(mode) ? mode : std::string();
-    return {};
 }
 
 void Dispatcher::Toolbar_Click(const std::string& key)
 {
-    const std::string mode = Mode_Of_Key(key);
-    if (!mode.empty())
-        Program_Control(mode);
+    const std::optional<Mode> mode = Mode_Of_Key(key);
+    if (mode && Family.Operations.Find(*mode))
+        Run_Mode(*mode);
 }
 
 std::string Dispatcher::Program_Control(const std::string& Mode)
 {
-    Operation_Guard guard(State, Panel);
-    if (guard.Refused())
-        return C::ERR;
-    return Run(Mode);
+    const std::optional<kvd::Mode> mode = Parse_Mode(Mode);
+    return mode ? Run_Mode(*mode) : C::ERR;
 }
 
-std::string Dispatcher::Run(const std::string& Mode)
+std::string Dispatcher::Run_Mode(Mode mode)
 {
-    if (!Offers(Mode))
+    Operation_Guard guard(State, Status);
+    if (guard.Refused())
         return C::ERR;
-    if (State.Last_Address == 0 || Panel.File_Name().empty())
+    return Run(mode);
+}
+
+std::string Dispatcher::Run(Mode mode)
+{
+    const std::optional<Operation> op = Family.Operations.Find(mode);
+    if (!op)
+        return C::ERR;
+    if (State.Last_Address == 0 || Inputs.File_Name().empty())
         State.Last_Address = State.Max_Address;
-    const bool program_mode = Mode != "LOAD" && Mode != "SAVE";
-    if (program_mode) {
-        if (!Link.Port_Open()) {
-            Panel.Show_Alert(0);
-            return C::ERR;
-        }
-        Enter_Program_Mode(Context());
+    if (!Needs_Board(*op))
+        return Branch(*op);
+    // A buffer nobody filled would put nothing but FF on the chip. (Without a port the
+    // alert says what is missing first.)
+    const bool reload_first = *op == Operation::Program_Pages && !Inputs.File_Name().empty() && Inputs.Auto_Reload();
+    if (Programs(*op) && !reload_first && Link.Port_Open() && !State.Code_Buffer.Any_Cell()) {
+        Status.Set_Status(2, With_Detail(C::Program_Fail, T::Nothing_To_Program));
+        return C::ERR;
     }
-    const std::string result = Branch(Mode);
-    if (program_mode)
+    return In_Program_Mode(Failure_Text(*op), [&] { return Branch(*op); });
+}
+
+std::string Dispatcher::In_Program_Mode(const std::string& failure, const std::function<std::string()>& work)
+{
+    if (!Link.Port_Open()) {
+        Dialogs.Show_Alert(0);
+        return C::ERR;
+    }
+    if (!Enter_Program_Mode(Context())) {
+        // One time-out is enough: a board that said nothing to the opening gets no closing.
+        Status.Set_Status(2, With_Detail(failure, T::No_Answer));
+        if (!Link.Port_Open())
+            Dialogs.Show_Alert(0);
+        return C::ERR;
+    }
+    const std::string result = work();
+    if (Link.Port_Open())
         Link.Send_Command(Cmd::Leave_Program_Mode);
+    else
+        Dialogs.Show_Alert(0); // the port went during the work: said once, not per line
     return result;
 }
 
-std::string Dispatcher::Branch(const std::string& Mode)
+std::string Dispatcher::Branch(Operation op)
 {
     const Chip_Context c = Context();
     auto outcome = [&](bool done, const std::string& success, const std::string& failure) {
         return Report_Outcome(c, done, success, failure);
     };
 
-    if (Mode == "LOAD") {
-        Load_File_Action(State, Panel);
+    switch (op) {
+    case Operation::Load_File:
+        Load_File_Action(State, Dialogs, Inputs);
         return C::OK;
-    }
-    if (Mode == "SAVE") {
-        Save_Operation(State, Panel);
+    case Operation::Save_File:
+        Save_Operation(State, Dialogs, Status);
         return C::OK;
-    }
-    if (Mode == "READ") {
+    case Operation::Show_Viewer:
+        if (Windows)
+            Windows->Show_Viewer();
+        return C::OK;
+    case Operation::Read_Chip:
         State.Last_Address = State.Max_Address;
-        Panel.Set_Status(2, C::Reading);
+        Status.Set_Status(2, C::Reading);
         if (!Read_Chip(c))
-            return outcome(false, "", Chip_Texts::Read_Data_Error);
-        Show_Lock_Bits(Read_Lock_Bits(c));
+            return outcome(false, "", C::Read_Data_Error);
+        if (!Show_Lock_Bits(Read_Lock_Bits(c)))
+            return outcome(false, "", T::Read_Lock_Fail);
         return outcome(true, C::Reading_Complete, "");
-    }
-    if (Mode == "ERASE") {
-        Panel.Set_Status(2, T::Erasing);
+    case Operation::Read_Pages:
+        State.Last_Address = State.Max_Address;
+        Status.Set_Status(2, C::Reading);
+        return outcome(Read_Pages(c), C::Reading_Complete, C::Read_Data_Error);
+    case Operation::Erase_Chip:
+        Status.Set_Status(2, T::Erasing);
         return outcome(Erase_Chip(c), T::Erase_Complete, T::Erase_Fail);
-    }
-    if (Mode == "BLANK") {
-        Panel.Set_Status(2, T::Blank_Checking);
+    case Operation::Blank_Check:
+        Status.Set_Status(2, T::Blank_Checking);
         return outcome(Blank_Check_Chip(c), T::Blank, T::Not_Blank);
-    }
-    if (Mode == "PROGRAM") {
-        Panel.Set_Status(2, C::Programming);
+    case Operation::Program_Chip:
+        Status.Set_Status(2, C::Programming);
         return outcome(Program_Chip(c), C::Program_Complete, C::Program_Fail);
+    case Operation::Program_Pages: {
+        const std::string name = Inputs.File_Name();
+        // Programming stale code after a failed reload would write what the operator did not ask for.
+        if (!name.empty() && Inputs.Auto_Reload() && !Load_Hex_File(State, Dialogs, Inputs, name))
+            return C::ERR;
+        Status.Set_Status(2, C::Programming);
+        return outcome(Program_Pages(c), C::Program_Complete, C::Program_Fail);
     }
-    if (Mode == "VERIFY") {
-        Panel.Set_Status(2, C::Verifying);
-        return outcome(Verify_Chip(c), C::Verify_Complete, C::Verify_Fail);
+    case Operation::Verify_Chip:
+    case Operation::Verify_Pages: {
+        Status.Set_Status(2, C::Verifying);
+        const bool same = op == Operation::Verify_Chip ? Verify_Chip(c) : Verify_Pages(c);
+        return outcome(same, C::Verify_Complete, With_Detail(C::Verify_Fail, Verify_Detail(State.Last_Verify)));
     }
-    if (Mode == "LOCK")
-        return Lock();
-    if (Mode == "CONFIG") {
+    case Operation::Write_Lock:
+        return Lock(false);
+    case Operation::Write_Lock_Read_Back:
+        return Lock(true);
+    case Operation::Open_Fuse_Window: {
         const Device_Record* row = c.Chosen();
-        const Fuse_Window_Kind kind = !row ? Fuse_Window_Kind::None
-                                      : row->Fuse_Window == Fuse_Window::frmConfig_AT90S2313 ? Fuse_Window_Kind::AT90S2313
-                                      : row->Fuse_Window == Fuse_Window::frmConfig_ATTINY2313
-                                          ? Fuse_Window_Kind::ATTINY2313
-                                          : Fuse_Window_Kind::None;
-        if (kind != Fuse_Window_Kind::None) {
+        if (row && row->Fuse_Window != Fuse_Window::None && Windows) {
             // The modal fuse window runs its own exchanges; the main window stays shut meanwhile.
             State.Busy = false;
-            Panel.Show_Fuse_Window(kind);
+            Windows->Show_Fuse_Window(row->Fuse_Window);
             State.Busy = true;
         }
         return C::OK;
     }
-    // DETECT_ID: Signal_Success only for the expected part.
-    const Signature_Check check = Check_Signature(c);
-    return outcome(check.Match, T::Device_ID_Prefix + check.Expected, T::Device_ID_Wrong + check.Read + "]");
+    case Operation::Detect_ID: {
+        // Signal_Success only for the expected part.
+        const Signature_Check check = Check_Signature(c);
+        return outcome(check.Match, T::Device_ID_Prefix + check.Expected, T::Device_ID_Wrong + check.Read + "]");
+    }
+    }
+    return C::ERR;
 }
 
-std::string Dispatcher::Lock()
+std::string Dispatcher::Lock(bool read_back)
 {
     const Chip_Context c = Context();
-    if (!Panel.Lock_Box(1)) {
-        Panel.Set_Status(2, T::No_Lock_Bit);
+    if (!Inputs.Lock_Box(1)) {
+        Status.Set_Status(2, T::No_Lock_Bit);
         return C::OK;
     }
     bool done = false;
-    if (!Family.Lock_Read_Back) {
+    if (!read_back) {
         done = Write_Lock_Bits(c);
     } else {
-        for (int tries = Lock_Tries; tries > 0 && !done; --tries) {
-            Panel.Set_Status(2, T::Lock_Process);
+        for (int tries = Lock_Tries; tries > 0 && !done && Link.Port_Open(); --tries) {
+            Status.Set_Status(2, T::Lock_Process);
             Write_Lock_Bits(c);
-            const Lock_Bits bits = Read_Lock_Bits(c);
-            done = bits[0] == Panel.Lock_Box(1) && bits[1] == Panel.Lock_Box(2) && bits[2] == Panel.Lock_Box(3);
+            const std::optional<Lock_Bits> bits = Read_Lock_Bits(c);
+            done = bits && (*bits)[0] == Inputs.Lock_Box(1) && (*bits)[1] == Inputs.Lock_Box(2)
+                   && (*bits)[2] == Inputs.Lock_Box(3);
             if (!done)
                 Read_Device_ID(c); // the board wants a signature read between tries
         }
@@ -162,50 +214,50 @@ std::string Dispatcher::Lock()
     return Report_Outcome(c, done, T::Lock_Complete, T::Lock_Fail);
 }
 
-void Dispatcher::Show_Lock_Bits(const Lock_Bits& bits)
+bool Dispatcher::Show_Lock_Bits(const std::optional<Lock_Bits>& bits)
 {
+    if (!bits)
+        return false;
     for (int k : Family.Lock_Show_Order)
-        Panel.Set_Lock_Box(k, bits[size_t(k - 1)]);
+        Inputs.Set_Lock_Box(k, (*bits).at(size_t(k - 1)));
+    return true;
 }
 
 void Dispatcher::Read_Lock()
 {
-    Operation_Guard guard(State, Panel);
+    Operation_Guard guard(State, Status);
     if (guard.Refused())
         return;
-    if (!Link.Port_Open()) {
-        Panel.Show_Alert(0);
-        return;
-    }
-    Enter_Program_Mode(Context());
-    Show_Lock_Bits(Read_Lock_Bits(Context()));
-    Panel.Set_Status(2, T::Read_Lock_Complete);
-    Link.Send_Command(Cmd::Leave_Program_Mode);
+    In_Program_Mode(T::Read_Lock_Fail, [&] {
+        const bool read = Show_Lock_Bits(Read_Lock_Bits(Context()));
+        Status.Set_Status(2, read ? T::Read_Lock_Complete : T::Read_Lock_Fail);
+        return read ? C::OK : C::ERR;
+    });
 }
 
 std::string Dispatcher::Auto_Program()
 {
-    Operation_Guard guard(State, Panel);
+    Operation_Guard guard(State, Status);
     if (guard.Refused())
         return C::ERR;
     std::string r = C::OK;
-    auto step = [&](Auto_Step box, const std::string& mode) {
-        if (r == C::OK && Panel.Step_Ticked(box))
+    auto step = [&](Auto_Step box, Mode mode) {
+        if (r == C::OK && Inputs.Step_Ticked(box))
             r = Run(mode);
     };
-    step(Auto_Step::Detect_ID, "DETECT_ID");
-    step(Auto_Step::Erase_Chip, "ERASE");
-    step(Auto_Step::Blank_Check, "BLANK");
-    if (r == C::OK && Panel.Step_Ticked(Auto_Step::Program_Code)) {
-        const std::string name = Panel.File_Name();
+    step(Auto_Step::Detect_ID, Mode::Detect_ID);
+    step(Auto_Step::Erase_Chip, Mode::Erase);
+    step(Auto_Step::Blank_Check, Mode::Blank);
+    if (r == C::OK && Inputs.Step_Ticked(Auto_Step::Program_Code)) {
+        const std::string name = Inputs.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
-        if (!name.empty() && Panel.Auto_Reload() && !Load_Hex_File(State, Panel, name))
+        if (!name.empty() && Inputs.Auto_Reload() && !Load_Hex_File(State, Dialogs, Inputs, name))
             r = C::ERR;
         else
-            r = Run("PROGRAM");
+            r = Run(Mode::Program);
     }
-    step(Auto_Step::Verify_Code, "VERIFY");
-    step(Auto_Step::Lock_Bit, "LOCK");
+    step(Auto_Step::Verify_Code, Mode::Verify);
+    step(Auto_Step::Lock_Bit, Mode::Lock);
     return r;
 }
 

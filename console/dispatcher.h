@@ -1,40 +1,59 @@
-// Runs one operation in program mode, and the auto-program sequence of the ticked steps.
+// The one dispatcher of every program: a mode word runs its family's operation in
+// program mode, and the auto-program sequence runs the ticked steps.
 #pragma once
 #include "chip_operations.h"
 #include "device_family.h"
 
+#include <functional>
 #include <string>
 
 namespace kvd {
 
+class File_Inputs;
+
+// What only a window can do for an operation: open a family's own windows.
+class Window_Requests {
+public:
+    virtual ~Window_Requests() = default;
+    // A fuse window, shown modally; returns when it is closed.
+    virtual void Show_Fuse_Window(Fuse_Window /*kind*/) {}
+    // The buffer viewer, opened or brought to the front.
+    virtual void Show_Viewer() {}
+};
+
 class Dispatcher {
 public:
-    Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Panel& panel);
+    // windows may be none: a front end without windows offers no window operations.
+    Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Dialogs& dialogs,
+               Operation_Status& status, Program_Inputs& inputs, Window_Requests* windows = nullptr);
 
-    // "OK" or "ERR". Refused with "ERR", and nothing sent, while another operation runs.
+    // "OK" or "ERR". A word that is no mode, or a mode the family does not offer, gives
+    // "ERR" with nothing sent; so does a call while another operation runs.
     std::string Program_Control(const std::string& Mode);
+    std::string Run_Mode(Mode mode);
     std::string Auto_Program();
     // The toolbar: a button's key to its mode word; keys without one do nothing.
     void Toolbar_Click(const std::string& key);
     // READ LOCK: the lock bits into the boxes.
     void Read_Lock();
-    // The mode word of a toolbar key, "" for none.
-    std::string Mode_Of_Key(const std::string& key) const;
 
-    Chip_Context Context() const { return {State, Link, Panel, Family.Table}; }
+    Chip_Context Context() const { return {State, Link, Dialogs, Status, Inputs, Family.Table}; }
 
 private:
-    // Whether this family has the mode word.
-    bool Offers(const std::string& Mode) const;
-    std::string Run(const std::string& Mode);
-    std::string Branch(const std::string& Mode);
-    std::string Lock();
-    void Show_Lock_Bits(const Lock_Bits& bits);
+    std::string Run(Mode mode);
+    std::string Branch(Operation op);
+    // Program mode around work: the port check, the opening, the closing "04".
+    std::string In_Program_Mode(const std::string& failure, const std::function<std::string()>& work);
+    std::string Lock(bool read_back);
+    bool Show_Lock_Bits(const std::optional<Lock_Bits>& bits);
 
     const Device_Family& Family;
     Program_State& State;
     Board_Link& Link;
-    Operator_Panel& Panel;
+    Operator_Dialogs& Dialogs;
+    Operation_Status& Status;
+    Program_Inputs& Inputs;
+    Window_Requests* Windows;
 };
 
 } // namespace kvd

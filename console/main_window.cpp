@@ -2,8 +2,9 @@
 
 #include "about_dialog.h"
 #include "alert_dialog.h"
-#include "window_style.h"
+#include "fuse_windows.h"
 #include "intel_hex.h"
+#include "window_style.h"
 #include "view_code_window.h"
 
 #include <QAction>
@@ -26,12 +27,12 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace kvd {
 
 namespace {
 
-constexpr int Wide_Width = 482, Wide_Height = 371;      // Kestrel and Osprey
-constexpr int Narrow_Width = 333, Narrow_Height = 350;  // Harrier
 const QString Hex_Filter = "Hex File(*.hex);;Text File(*.txt)";
 
 QLabel* Make_Label(const QString& text, QWidget* parent, const QString& name, int x, int y, bool bold = false)
@@ -51,13 +52,11 @@ QLabel* Make_Label(const QString& text, QWidget* parent, const QString& name, in
 } // namespace
 
 Main_Window::Main_Window(const Device_Family& family, std::string settings_path, int tick_ms)
-    : Family(family), Settings_File(std::move(settings_path)), Serial(*this, tick_ms), Ports(Serial, *this),
-      Operations(family, Program, Serial, *this)
+    : Family(family), Layout(family.Layout), Settings_File(std::move(settings_path)), Serial(*this, *this, tick_ms),
+      Ports(Serial, *this, *this, *this), Operations(family, Program, Serial, *this, *this, *this, this)
 {
     setObjectName("frmMain");
-    Client_Width = family.Eeprom ? Narrow_Width : Wide_Width;
-    Client_Height = family.Eeprom ? Narrow_Height : Wide_Height;
-    setWindowTitle(QString::fromStdString(family.Program_Name) + (family.Eeprom ? "" : " [www.kvd738.example]"));
+    setWindowTitle(QString(family.Program_Name) + Layout.Title_Suffix);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -65,13 +64,13 @@ Main_Window::Main_Window(const Device_Family& family, std::string settings_path,
 
     auto* client = new QWidget(this);
     client->setObjectName("frmMain_Client");
-    client->setFixedSize(Client_Width, Client_Height);
+    client->setFixedSize(Layout.Client_Width, Layout.Client_Height);
     client->installEventFilter(this);
     setCentralWidget(client);
     Build_Menus();
     Build_Toolbar();
     Build_Controls(client);
-    setFixedSize(Client_Width, Client_Height + menuBar()->sizeHint().height());
+    setFixedSize(Layout.Client_Width, Layout.Client_Height + menuBar()->sizeHint().height());
 
     File_Timer = new QTimer(this);
     File_Timer->setObjectName("tmrFile_Update");
@@ -88,7 +87,7 @@ void Main_Window::Build_Menus()
     file->setObjectName("mnuFile");
     Load_File_Item = file->addAction("&Load File");
     Load_File_Item->setObjectName("mnuFile_LoadFile");
-    connect(Load_File_Item, &QAction::triggered, this, [this] { Load_File_Action(Program, *this); });
+    connect(Load_File_Item, &QAction::triggered, this, [this] { Load_File_Action(Program, *this, *this); });
     QAction* view = file->addAction("View Buffer");
     view->setObjectName("mnuFile_View_Buffer");
     connect(view, &QAction::triggered, this, &Main_Window::Show_Viewer);
@@ -112,7 +111,7 @@ void Main_Window::Build_Menus()
             item->setChecked(!checked); // the tick is the logic's to set
             Exclusively([this, n] { Ports.Click_Com(n); });
         });
-        Com_Items[n] = item;
+        Com_Items.at(size_t(n - 1)) = item;
     }
     Com_Menu_Bar->addSeparator();
     Scan_Port = Com_Menu_Bar->addAction("Scan Port");
@@ -141,56 +140,43 @@ void Main_Window::Build_Menus()
 void Main_Window::Build_Toolbar()
 {
     struct Button {
-        const char* Caption;
         const char* Key;
+        const char* Caption;
         const char* Tooltip;
         QStyle::StandardPixmap Picture;
     };
-    const Button microcontroller[] = {
-        {"LOAD", "tbrLoad", "LOAD", QStyle::SP_DialogOpenButton},
-        {"SAVE", "tbrSave", "SAVE", QStyle::SP_DialogSaveButton},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"READ", "tbrRead", "READ", QStyle::SP_ArrowUp},
-        {"BLANK", "tbrBlank", "BLANK CHECK", QStyle::SP_FileDialogContentsView},
-        {"ERASE", "tbrErase", "ERASE", QStyle::SP_TrashIcon},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"PROG", "tbrProgram", "PROGRAM", QStyle::SP_ArrowDown},
-        {"VERIFY", "tbrVerify", "VERIFY", QStyle::SP_DialogApplyButton},
-        {"LOCK", "tbrLock", "LOCK", QStyle::SP_BrowserStop},
-        {"CONFIG", "tbrConfig", "CONFIG", QStyle::SP_FileDialogDetailedView},
-        {"ID", "tbrDetect_ID", "DETECT ID", QStyle::SP_MessageBoxQuestion},
-    };
-    const Button eeprom[] = {
-        microcontroller[0], microcontroller[1], microcontroller[2], microcontroller[3], microcontroller[2],
-        microcontroller[7], microcontroller[8],
-        {"VIEW", "tbrViewCode", "VIEW CODE BUFFER", QStyle::SP_FileDialogInfoView},
+    static const Button buttons[] = {
+        {"tbrLoad", "LOAD", "LOAD", QStyle::SP_DialogOpenButton},
+        {"tbrSave", "SAVE", "SAVE", QStyle::SP_DialogSaveButton},
+        {"tbrRead", "READ", "READ", QStyle::SP_ArrowUp},
+        {"tbrBlank", "BLANK", "BLANK CHECK", QStyle::SP_FileDialogContentsView},
+        {"tbrErase", "ERASE", "ERASE", QStyle::SP_TrashIcon},
+        {"tbrProgram", "PROG", "PROGRAM", QStyle::SP_ArrowDown},
+        {"tbrVerify", "VERIFY", "VERIFY", QStyle::SP_DialogApplyButton},
+        {"tbrLock", "LOCK", "LOCK", QStyle::SP_BrowserStop},
+        {"tbrConfig", "CONFIG", "CONFIG", QStyle::SP_FileDialogDetailedView},
+        {"tbrDetect_ID", "ID", "DETECT ID", QStyle::SP_MessageBoxQuestion},
+        {"tbrViewCode", "VIEW", "VIEW CODE BUFFER", QStyle::SP_FileDialogInfoView},
     };
     Toolbar = new QToolBar(centralWidget());
     Toolbar->setObjectName("Toolbar1");
-    Toolbar->setGeometry(0, 0, Client_Width, 54);
+    Toolbar->setGeometry(0, 0, Layout.Client_Width, 54);
     Toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     Toolbar->setIconSize(QSize(20, 20));
     Toolbar->setStyleSheet("QToolButton { padding: 0px; margin: 0px; font-size: 7pt; }");
-    const Button* first = Family.Eeprom ? std::begin(eeprom) : std::begin(microcontroller);
-    const Button* last = Family.Eeprom ? std::end(eeprom) : std::end(microcontroller);
-    for (const Button* button = first; button != last; ++button) {
-        const Button& b = *button;
-        if (!b.Caption) {
+    for (size_t i = 0; i < Layout.Toolbar_Count; ++i) {
+        const std::string key = Layout.Toolbar[i];
+        const auto* b = std::find_if(std::begin(buttons), std::end(buttons), [&](const Button& b) { return key == b.Key; });
+        if (b == std::end(buttons)) {
             Toolbar->addSeparator();
             continue;
         }
-        QAction* action = Toolbar->addAction(style()->standardIcon(b.Picture), b.Caption);
-        action->setObjectName(b.Key);
-        action->setToolTip(b.Tooltip);
+        QAction* action = Toolbar->addAction(style()->standardIcon(b->Picture), b->Caption);
+        action->setObjectName(b->Key);
+        action->setToolTip(b->Tooltip);
         if (QWidget* tool = Toolbar->widgetForAction(action))
             tool->setFixedWidth(43);
-        const std::string key = b.Key;
-        connect(action, &QAction::triggered, this, [this, key] {
-            if (Toolbar_Handler)
-                Toolbar_Handler(key);
-            else
-                Operations.Toolbar_Click(key);
-        });
+        connect(action, &QAction::triggered, this, [this, key] { Operations.Toolbar_Click(key); });
     }
 }
 
@@ -199,7 +185,7 @@ void Main_Window::Build_Controls(QWidget* client)
     Make_Label("File Name", client, "Label1", 8, 56, true);
     File_Name_Box = new QLineEdit(client);
     File_Name_Box->setObjectName("txtFile_Name");
-    File_Name_Box->setGeometry(88, 56, Family.Eeprom ? 241 : 385, 19);
+    File_Name_Box->setGeometry(88, 56, Layout.File_Box_Width, 19);
     Make_Label("Last Update", client, "lblFile_Update", 8, 80);
     File_Date = Make_Label("--/--/--", client, "lblFile_Date_Time", 80, 80);
     File_Date->resize(169, 17);
@@ -229,52 +215,38 @@ void Main_Window::Build_Controls(QWidget* client)
     Note_Label->setWordWrap(true);
     Note_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // Harrier keeps these controls outside its narrow window, unread and without action.
-    const int right = Family.Eeprom ? 344 : 336;
     auto* automatic = new QGroupBox("Auto Function", client);
-    automatic->setGeometry(right, 96, 137, 201);
-    struct Step_Box {
-        Auto_Step Step;
-        const char* Caption;
-        const char* Name;
-    };
-    const Step_Box steps[] = {
-        {Auto_Step::Detect_ID, "Detect ID", "chkDetect_ID"},         {Auto_Step::Erase_Chip, "Erase Chip", "chkErase_Chip"},
-        {Auto_Step::Blank_Check, "Blank Check", "chkBlank_Check"},   {Auto_Step::Program_Code, "Program Code", "chkProgram_Code"},
-        {Auto_Step::Verify_Code, "Verify Code", "chkVerify_Code"},   {Auto_Step::Write_Config, "Write Conig", "chkWrite_Config"},
-        {Auto_Step::Lock_Bit, "Lock Bit", "chkLock_Bit"},
-    };
-    const int eeprom_order[] = {0, 1, 2, 3, 4, 6, 5};
-    for (int i = 0; i < 7; ++i) {
-        const Step_Box& step = steps[Family.Eeprom ? eeprom_order[i] : i];
+    automatic->setGeometry(Layout.Auto_Group_X, 96, 137, 201);
+    for (size_t i = 0; i < Layout.Steps.size(); ++i) {
+        const Step_Box& step = Layout.Steps[i];
         auto* box = new QCheckBox(step.Caption, automatic);
-        box->setObjectName(Family.Eeprom ? QString("Check%1").arg(i + 1) : QString(step.Name));
-        box->setGeometry(8, 24 + i * 24, 121, 17);
+        box->setObjectName(step.Name);
+        box->setGeometry(8, 24 + int(i) * 24, 121, 17);
+        box->setEnabled(step.Enabled);
         Steps[step.Step] = box;
     }
-    Steps[Auto_Step::Write_Config]->setEnabled(Family.Eeprom);
 
     Auto_Button = new QPushButton("AUTO PROGRAM", client);
     Auto_Button->setObjectName("cmdAuto");
-    Auto_Button->setGeometry(right, 304, 137, 41);
+    Auto_Button->setGeometry(Layout.Auto_Group_X, 304, 137, 41);
     QFont bold = Auto_Button->font();
     bold.setBold(true);
     Auto_Button->setFont(bold);
-    if (!Family.Eeprom)
+    if (Layout.Auto_Program_Runs)
         connect(Auto_Button, &QPushButton::clicked, this, [this] { Operations.Auto_Program(); });
 
     auto* lock = new QGroupBox("Lock Bit", client);
-    lock->setGeometry(8, Family.Eeprom ? 352 : 304, 321, 41);
+    lock->setGeometry(8, Layout.Lock_Group_Y, 321, 41);
     for (int k = 1; k <= 3; ++k) {
         auto* box = new QCheckBox(QString("Lock Bit%1").arg(k), lock);
         box->setObjectName(QString("chkLock_Bit%1").arg(k));
         box->setGeometry(8 + (k - 1) * 80, 16, 80, 17);
         connect(box, &QCheckBox::toggled, this, [this, k](bool ticked) { Lock_Box_Rule(*this, k, ticked); });
-        Lock_Boxes[k] = box;
+        Lock_Boxes.at(size_t(k - 1)) = box;
     }
-    Lock_Boxes[3]->setEnabled(Family.Lock_Bit3_Enabled);
+    Lock_Boxes[2]->setEnabled(Layout.Lock_Bit3_Enabled);
 
-    if (Family.Has_Read_Lock) {
+    if (Layout.Read_Lock_Button) {
         // Below the client area's lower edge: reached by the keyboard only.
         Read_Lock_Button = new QPushButton("READ LOCK", client);
         Read_Lock_Button->setObjectName("cmdRead_Lock");
@@ -285,24 +257,21 @@ void Main_Window::Build_Controls(QWidget* client)
     auto* status = new QStatusBar(client);
     status->setObjectName("StatusBar1");
     status->setSizeGripEnabled(false);
-    status->setGeometry(0, Client_Height - 23, Client_Width, 23);
-    for (int p = 1; p <= 2; ++p) {
+    status->setGeometry(0, Layout.Client_Height - 23, Layout.Client_Width, 23);
+    for (size_t p = 0; p < Status_Panels.size(); ++p) {
         Status_Panels[p] = new QLabel(status);
-        Status_Panels[p]->setObjectName(QString("StatusBar1_Panel%1").arg(p));
+        Status_Panels[p]->setObjectName(QString("StatusBar1_Panel%1").arg(p + 1));
         Status_Panels[p]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Status_Panels[p]->setIndent(3);
     }
-    Status_Panels[1]->setFixedWidth(96);
-    status->addWidget(Status_Panels[1]);
-    status->addWidget(Status_Panels[2], 1);
-    Status_Panels[1]->setText("Disconnect");
+    Status_Panels[0]->setFixedWidth(96);
+    status->addWidget(Status_Panels[0]);
+    status->addWidget(Status_Panels[1], 1);
+    Status_Panels[0]->setText("Disconnect");
 
     Progress = new QProgressBar(client);
     Progress->setObjectName("ProgressBar1");
-    if (Family.Eeprom)
-        Progress->setGeometry(8, 304, 321, 18);
-    else
-        Progress->setGeometry(328, 352, 153, 18);
+    Progress->setGeometry(Layout.Progress.X, Layout.Progress.Y, Layout.Progress.Width, Layout.Progress.Height);
     Progress->setTextVisible(false);
     Progress->setValue(0);
     Progress->raise();
@@ -315,7 +284,7 @@ void Main_Window::Start()
         Device_List->addItem(row.Part_Name);
     Select_Device_Index(0);
     Ports.Scan_Com_Ports(Com_Menu::Port_Count);
-    Load_Config(Settings_File, *this, [this](int n) { Ports.Click_Com(n); }, Settings_Form_Of());
+    Load_Config(Settings_File, *this, *this, *this, [this](int n) { Ports.Click_Com(n); }, Family.Settings);
 }
 
 void Main_Window::Exclusively(const std::function<void()>& action)
@@ -325,7 +294,18 @@ void Main_Window::Exclusively(const std::function<void()>& action)
         action();
 }
 
-void Main_Window::Apply_Chosen_Device() { Apply_Device(Program, *this, Family.Table, Device_Text()); }
+void Main_Window::Apply_Chosen_Device()
+{
+    const Device_Record* row = Apply_Device(Program, Family.Table, Device_Text());
+    if (!row)
+        return;
+    const Device_Labels labels = Labels_Of(*row);
+    Type_Label->setText(QString::fromStdString(labels.Type));
+    Memory_Label->setText(QString::fromStdString(labels.Memory));
+    Buffer_Label->setText(QString::fromStdString(labels.Buffer_Size));
+    Adapter_Label->setText(QString::fromStdString(labels.Adapter));
+    Note_Label->setText(QString::fromStdString(labels.Note));
+}
 
 void Main_Window::Show_Viewer()
 {
@@ -334,14 +314,12 @@ void Main_Window::Show_Viewer()
         Viewer_Window->activateWindow();
         return;
     }
-    Viewer_Window = new View_Code_Window(Program, *this, this);
+    Viewer_Window = new View_Code_Window(Program, *this, *this, this);
     Viewer_Window->show();
     Viewer_Window->Load_Grid();
 }
 
-Settings_Form Main_Window::Settings_Form_Of() const { return Family.Eeprom ? Settings_Form::Short : Settings_Form::Full; }
-
-void Main_Window::Save_Settings() { Save_Config(Settings_File, *this, Serial.Com_Port_Number(), Settings_Form_Of()); }
+void Main_Window::Save_Settings() { Save_Config(Settings_File, *this, *this, Serial.Com_Port_Number(), Family.Settings); }
 
 void Main_Window::Exit()
 {
@@ -385,7 +363,7 @@ bool Main_Window::eventFilter(QObject* watched, QEvent* event)
 void Main_Window::Set_Status(int panel, const std::string& text)
 {
     if (panel == 1 || panel == 2)
-        Status_Panels[panel]->setText(QString::fromStdString(text));
+        Status_Panels.at(size_t(panel - 1))->setText(QString::fromStdString(text));
 }
 
 void Main_Window::Set_Progress_Max(int32_t maximum) { Progress->setMaximum(std::max(maximum, 1)); }
@@ -394,14 +372,14 @@ void Main_Window::Set_Progress_Value(int32_t value) { Progress->setValue(value);
 
 void Main_Window::Message_Box(const std::string& text)
 {
-    QMessageBox::information(this, QString::fromStdString(Family.Program_Name), QString::fromStdString(text));
+    QMessageBox::information(this, Family.Program_Name, QString::fromStdString(text));
 }
 
 void Main_Window::Show_Alert(int alert_no) { kvd::Show_Alert(this, alert_no); }
 
 bool Main_Window::Confirm(const std::string& question)
 {
-    return QMessageBox::warning(this, QString::fromStdString(Family.Program_Name), QString::fromStdString(question),
+    return QMessageBox::warning(this, Family.Program_Name, QString::fromStdString(question),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
@@ -419,26 +397,13 @@ std::string Main_Window::Save_File_Name()
 std::string Main_Window::Input_Box(const std::string& prompt)
 {
     return QInputDialog::getText(Viewer_Window ? static_cast<QWidget*>(Viewer_Window) : this,
-                                 QString::fromStdString(Family.Program_Name), QString::fromStdString(prompt))
+                                 Family.Program_Name, QString::fromStdString(prompt))
         .toStdString();
 }
 
 std::string Main_Window::Device_Text() const { return Device_List->currentText().toStdString(); }
 
-void Main_Window::Set_Device_Labels(const Device_Labels& labels)
-{
-    Type_Label->setText(QString::fromStdString(labels.Type));
-    Memory_Label->setText(QString::fromStdString(labels.Memory));
-    Buffer_Label->setText(QString::fromStdString(labels.Buffer_Size));
-    Adapter_Label->setText(QString::fromStdString(labels.Adapter));
-    Note_Label->setText(QString::fromStdString(labels.Note));
-}
-
-void Main_Window::Show_Fuse_Window(Fuse_Window_Kind kind)
-{
-    if (Open_Fuse)
-        Open_Fuse(this, kind, Operations.Context());
-}
+void Main_Window::Show_Fuse_Window(Fuse_Window kind) { Open_Fuse_Window(this, kind, Operations.Context()); }
 
 void Main_Window::Operation_Running(bool running)
 {
@@ -480,21 +445,21 @@ bool Main_Window::Select_Device_Index(int index)
     return true;
 }
 
-bool Main_Window::Lock_Box(int k) const { return Lock_Boxes[k]->isChecked(); }
+bool Main_Window::Lock_Box(int k) const { return Lock_Boxes.at(size_t(k - 1))->isChecked(); }
 
-void Main_Window::Set_Lock_Box(int k, bool ticked) { Lock_Boxes[k]->setChecked(ticked); }
+void Main_Window::Set_Lock_Box(int k, bool ticked) { Lock_Boxes.at(size_t(k - 1))->setChecked(ticked); }
 
 bool Main_Window::Step_Ticked(Auto_Step step) const { return Steps.at(step)->isChecked(); }
 
 void Main_Window::Set_Step_Ticked(Auto_Step step, bool ticked) { Steps.at(step)->setChecked(ticked); }
 
-void Main_Window::Set_Com_Item_Enabled(int n, bool enabled) { Com_Items[n]->setEnabled(enabled); }
+void Main_Window::Set_Com_Item_Enabled(int n, bool enabled) { Com_Items.at(size_t(n - 1))->setEnabled(enabled); }
 
-bool Main_Window::Com_Item_Enabled(int n) const { return Com_Items[n]->isEnabled(); }
+bool Main_Window::Com_Item_Enabled(int n) const { return Com_Items.at(size_t(n - 1))->isEnabled(); }
 
-void Main_Window::Set_Com_Item_Ticked(int n, bool ticked) { Com_Items[n]->setChecked(ticked); }
+void Main_Window::Set_Com_Item_Ticked(int n, bool ticked) { Com_Items.at(size_t(n - 1))->setChecked(ticked); }
 
-bool Main_Window::Com_Item_Ticked(int n) const { return Com_Items[n]->isChecked(); }
+bool Main_Window::Com_Item_Ticked(int n) const { return Com_Items.at(size_t(n - 1))->isChecked(); }
 
 void Main_Window::Set_Scan_Port_Enabled(bool enabled) { Scan_Port->setEnabled(enabled); }
 

@@ -1,9 +1,10 @@
 // frmMain: one program's window. It maps clicks to the logic and the logic's requests
-// to widgets; the family decides what differs between the three programs.
+// to widgets; it builds itself from its family's layout.
 #pragma once
 #include "com_menu.h"
 #include "dispatcher.h"
-#include "operator_panel.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
 #include "program_state.h"
 #include "serial_link.h"
 #include "settings.h"
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <map>
 
@@ -29,43 +31,40 @@ class QToolBar;
 
 namespace kvd {
 
-
-
-class Main_Window : public QMainWindow, public Operator_Panel {
+class Main_Window : public QMainWindow,
+                    public Operator_Dialogs,
+                    public Operation_Status,
+                    public Settings_Controls,
+                    public Com_Menu_View,
+                    public Window_Requests {
     Q_OBJECT
 public:
-    using Fuse_Window_Opener = std::function<void(QWidget*, Fuse_Window_Kind, const Chip_Context&)>;
-
     // settings_path: where the settings file lives; tick_ms: the link's time-out tick.
     Main_Window(const Device_Family& family, std::string settings_path, int tick_ms = 1000);
     ~Main_Window() override;
 
     // Start-up: the device list, the port scan, the settings.
     void Start();
-    void Set_Fuse_Window_Opener(Fuse_Window_Opener opener) { Open_Fuse = std::move(opener); }
-    // A family that dispatches its toolbar itself.
-    void Set_Toolbar_Handler(std::function<void(const std::string&)> handler) { Toolbar_Handler = std::move(handler); }
 
     Program_State& State() { return Program; }
     Serial_Link& Link() { return Serial; }
     Dispatcher& Dispatch() { return Operations; }
     View_Code_Window* Viewer() const { return Viewer_Window; }
-    void Show_Viewer() override;
 
-    // Operator_Panel
-    void Set_Status(int panel, const std::string& text) override;
-    void Set_Progress_Max(int32_t maximum) override;
-    void Set_Progress_Value(int32_t value) override;
+    // Operator_Dialogs
     void Message_Box(const std::string& text) override;
     void Show_Alert(int alert_no) override;
     bool Confirm(const std::string& question) override;
     std::string Open_File_Name() override;
     std::string Save_File_Name() override;
     std::string Input_Box(const std::string& prompt) override;
-    std::string Device_Text() const override;
-    void Set_Device_Labels(const Device_Labels& labels) override;
-    void Show_Fuse_Window(Fuse_Window_Kind kind) override;
+    // Operation_Status
+    void Set_Status(int panel, const std::string& text) override;
+    void Set_Progress_Max(int32_t maximum) override;
+    void Set_Progress_Value(int32_t value) override;
     void Operation_Running(bool running) override;
+    // Settings_Controls
+    std::string Device_Text() const override;
     std::string File_Name() const override;
     void Set_File_Name(const std::string& name) override;
     void Set_File_Date(const std::string& text) override;
@@ -77,11 +76,15 @@ public:
     void Set_Lock_Box(int k, bool ticked) override;
     bool Step_Ticked(Auto_Step step) const override;
     void Set_Step_Ticked(Auto_Step step, bool ticked) override;
+    // Com_Menu_View
     void Set_Com_Item_Enabled(int n, bool enabled) override;
     bool Com_Item_Enabled(int n) const override;
     void Set_Com_Item_Ticked(int n, bool ticked) override;
     bool Com_Item_Ticked(int n) const override;
     void Set_Scan_Port_Enabled(bool enabled) override;
+    // Window_Requests
+    void Show_Fuse_Window(Fuse_Window kind) override;
+    void Show_Viewer() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,17 +99,14 @@ private:
     void Exclusively(const std::function<void()>& action);
     void Exit();
     void Save_Settings();
-    Settings_Form Settings_Form_Of() const;
 
     const Device_Family& Family;
+    const Window_Layout& Layout;
     std::string Settings_File;
     Program_State Program;
     Serial_Link Serial;
     Com_Menu Ports;
     Dispatcher Operations;
-    Fuse_Window_Opener Open_Fuse;
-    std::function<void(const std::string&)> Toolbar_Handler;
-    int Client_Width, Client_Height;
 
     QToolBar* Toolbar = nullptr;
     QComboBox* Device_List = nullptr;
@@ -115,12 +115,12 @@ private:
     QLabel *Type_Label = nullptr, *Memory_Label = nullptr, *Buffer_Label = nullptr, *Adapter_Label = nullptr,
            *Note_Label = nullptr;
     std::map<Auto_Step, QCheckBox*> Steps;
-    QCheckBox* Lock_Boxes[4] = {};
+    std::array<QCheckBox*, 3> Lock_Boxes{};   // Lock Bit1 to Bit3
     QPushButton* Auto_Button = nullptr;
     QPushButton* Read_Lock_Button = nullptr;
     QProgressBar* Progress = nullptr;
-    QLabel* Status_Panels[3] = {};
-    QAction* Com_Items[9] = {};
+    std::array<QLabel*, 2> Status_Panels{};   // panels 1 and 2
+    std::array<QAction*, Com_Menu::Port_Count> Com_Items{};
     QAction* Scan_Port = nullptr;
     QAction* Auto_Reload_Item = nullptr;
     QAction* Load_File_Item = nullptr;

@@ -1,6 +1,7 @@
 #include "settings.h"
 
-#include "operator_panel.h"
+#include "com_menu.h"
+#include "operator_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,7 +94,8 @@ std::string Settings_Path(const std::string& file_name)
     return QDir(folder).filePath(QString::fromStdString(file_name)).toStdString();
 }
 
-bool Save_Config(const std::string& path, Operator_Panel& panel, int com_port, Settings_Form form)
+bool Save_Config(const std::string& path, Settings_Controls& panel, Operator_Dialogs& dialogs, int com_port,
+                 Settings_Form form)
 {
     std::string text = Settings_Texts::Header + "\r\n";
     text += "COM PORT = " + Number_Text(com_port) + "\r\n";
@@ -111,17 +113,17 @@ bool Save_Config(const std::string& path, Operator_Panel& panel, int com_port, S
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
         || !file.commit()) {
         file.cancelWriting();
-        panel.Message_Box(Settings_Texts::Save_Error);
+        dialogs.Message_Box(Settings_Texts::Save_Error);
         return false;
     }
     return true;
 }
 
-bool Load_Config(const std::string& path, Operator_Panel& panel, const std::function<void(int)>& click_com,
-                 Settings_Form form)
+bool Load_Config(const std::string& path, Settings_Controls& panel, Operator_Dialogs& dialogs, const Com_Menu_View& com,
+                 const std::function<void(int)>& click_com, Settings_Form form)
 {
     const auto fail = [&] {
-        panel.Message_Box(Settings_Texts::Load_Error + path);
+        dialogs.Message_Box(Settings_Texts::Load_Error + path);
         return false;
     };
     QFile file(QString::fromStdString(path));
@@ -143,7 +145,7 @@ bool Load_Config(const std::string& path, Operator_Panel& panel, const std::func
     if (!line(text))
         return fail();
     const double port = Value_After_Equals(text);
-    if (port >= 1 && port <= 8 && port == std::floor(port) && panel.Com_Item_Enabled(int(port)))
+    if (port >= 1 && port <= 8 && port == std::floor(port) && com.Com_Item_Enabled(int(port)))
         click_com(int(port));
 
     if (!line(text))

@@ -10,7 +10,7 @@ constexpr const char* Note = "Atmel Manufacture , 8 Pin I2C Serial EEPROM.";
 #define ROW(name, max, memory, select, pages, size, ...)                                                          \
     Device_Record                                                                                             \
     {                                                                                                         \
-        name, "", 0, max, "Serial EEPROM", memory, "Non", Note, "", select, 0, 0, {Never_Set, Never_Set, Never_Set}, \
+        name, "", max, "Serial EEPROM", memory, "Non", Note, "", select, 0, 0, {Never_Set, Never_Set, Never_Set}, \
             Fuse_Window::None, pages, size, { __VA_ARGS__ }                                                   \
     }
 
@@ -31,8 +31,32 @@ Device_Table Eeprom_Table() { return {Rows, std::size(Rows)}; }
 
 const Device_Family& Harrier_Family()
 {
-    static const Device_Family family{"Harrier", Eeprom_Table(), "config_harrier.vkj", {1, 2, 3}, false, false, true,
-                                      false, true};
+    static constexpr Mode_Operation Operations[] = {
+        {Mode::Load, Operation::Load_File},     {Mode::Save, Operation::Save_File},
+        {Mode::View, Operation::Show_Viewer},   {Mode::Read, Operation::Read_Pages},
+        {Mode::Program, Operation::Program_Pages}, {Mode::Verify, Operation::Verify_Pages},
+    };
+    static const char* const Toolbar[] = {"tbrLoad", "tbrSave", "", "tbrRead", "", "tbrProgram", "tbrVerify", "tbrViewCode"};
+    // The auto-function group sits past the narrow window's edge, unread: its boxes are
+    // numbered, in another order, and none is disabled.
+    static const std::array<Step_Box, 7> Steps = {{
+        {Auto_Step::Detect_ID, "Detect ID", "Check1", true},
+        {Auto_Step::Erase_Chip, "Erase Chip", "Check2", true},
+        {Auto_Step::Blank_Check, "Blank Check", "Check3", true},
+        {Auto_Step::Program_Code, "Program Code", "Check4", true},
+        {Auto_Step::Verify_Code, "Verify Code", "Check5", true},
+        {Auto_Step::Lock_Bit, "Lock Bit", "Check6", true},
+        {Auto_Step::Write_Config, "Write Conig", "Check7", true},
+    }};
+    static const Device_Family family{
+        "Harrier",
+        Eeprom_Table(),
+        {Operations, std::size(Operations)},
+        Window_Layout{333, 350, "", 241, Toolbar, std::size(Toolbar), 344, Steps, false, 352, true, false, {8, 304, 321, 18}},
+        Settings_Form::Short,
+        "config_harrier.vkj",
+        {1, 2, 3},
+    };
     return family;
 }
 

@@ -2,7 +2,8 @@
 
 #include "command_set.h"
 #include "link_texts.h"
-#include "operator_panel.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
 #include "port_names.h"
 #include "serial_link.h"
 
@@ -10,10 +11,16 @@
 
 namespace kvd {
 
+Com_Menu::Com_Menu(Serial_Link& link, Com_Menu_View& view, Operator_Dialogs& dialogs, Operation_Status& status)
+    : Link(link), View(view), Dialogs(dialogs), Status(status)
+{
+    QObject::connect(&Link, &Serial_Link::Port_Lost, &Link, [this] { Active_Com_Menu(0); });
+}
+
 void Com_Menu::Active_Com_Menu(int Enable_Com)
 {
     for (int n = 1; n <= Port_Count; ++n)
-        Panel.Set_Com_Item_Ticked(n, n == Enable_Com);
+        View.Set_Com_Item_Ticked(n, n == Enable_Com);
 }
 
 void Com_Menu::Scan_Com_Ports(int count)
@@ -21,43 +28,43 @@ void Com_Menu::Scan_Com_Ports(int count)
     try {
         Active_Com_Menu(0);
         for (int n = 1; n <= Port_Count; ++n)
-            Panel.Set_Com_Item_Enabled(n, false);
+            View.Set_Com_Item_Enabled(n, false);
         if (Link.Port_Open())
             Link.Close_Port();
         bool any = false;
         for (int n = 1; n <= count; ++n) {
             if (Com_Port_Exists(n)) {
-                Panel.Set_Com_Item_Enabled(n, true);
+                View.Set_Com_Item_Enabled(n, true);
                 any = true;
             }
         }
         if (!any) {
             // Nothing found: let the operator try every port by hand.
             for (int n = 1; n <= Port_Count; ++n)
-                Panel.Set_Com_Item_Enabled(n, true);
-            Panel.Set_Scan_Port_Enabled(false);
+                View.Set_Com_Item_Enabled(n, true);
+            View.Set_Scan_Port_Enabled(false);
         }
     } catch (const std::exception&) {
-        Panel.Message_Box(Link_Texts::Scan_Error);
+        Dialogs.Message_Box(Link_Texts::Scan_Error);
     }
 }
 
 void Com_Menu::Check_Programmer()
 {
     if (Link.Send_Command(Cmd::Identify) == Cmd::Identity_Text) {
-        Panel.Set_Status(2, Link_Texts::Connect_Ready);
+        Status.Set_Status(2, Link_Texts::Connect_Ready);
     } else {
-        Panel.Set_Status(2, Link_Texts::Not_Found);
-        Panel.Show_Alert(1);
+        Status.Set_Status(2, Link_Texts::Not_Found);
+        Dialogs.Show_Alert(1);
     }
 }
 
 void Com_Menu::Click_Com(int n)
 {
-    if (Panel.Com_Item_Ticked(n))
+    if (View.Com_Item_Ticked(n))
         return;
     if (Link.Open_Com_Port(Cmd::Line_Settings, n))
-        Panel.Set_Status(1, " COM-" + std::to_string(n));
+        Status.Set_Status(1, " COM-" + std::to_string(n));
     Active_Com_Menu(n);
     Check_Programmer();
 }
@@ -66,21 +73,21 @@ void Com_Menu::Click_Scan_Port()
 {
     Scan_Com_Ports(Port_Count);
     Link.Close_Port();
-    Panel.Set_Status(1, Link_Texts::Disconnect);
-    Panel.Set_Status(2, "");
+    Status.Set_Status(1, Link_Texts::Disconnect);
+    Status.Set_Status(2, "");
 }
 
 void Com_Menu::Click_Check_Firmware()
 {
     if (!Link.Port_Open()) {
-        Panel.Show_Alert(0);
+        Dialogs.Show_Alert(0);
         return;
     }
     if (Link.Send_Command(Cmd::Identify) != Cmd::Identity_Text)
         return;
     const std::string version = Link.Send_Command(Cmd::Read_Version);
     if (!version.empty())
-        Panel.Set_Status(2, Link_Texts::Firmware_Prefix + version);
+        Status.Set_Status(2, Link_Texts::Firmware_Prefix + version);
 }
 
 } // namespace kvd

@@ -4,12 +4,25 @@
 
 namespace kvd {
 
-class Operator_Panel;
+class Operation_Status;
+class Operator_Dialogs;
 class Serial_Link;
+
+// The COM menu as the operator sees it: items 1 to 8 and "Scan Port".
+class Com_Menu_View {
+public:
+    virtual ~Com_Menu_View() = default;
+    virtual void Set_Com_Item_Enabled(int /*n*/, bool /*enabled*/) {}
+    virtual bool Com_Item_Enabled(int /*n*/) const { return false; }
+    virtual void Set_Com_Item_Ticked(int /*n*/, bool /*ticked*/) {}
+    virtual bool Com_Item_Ticked(int /*n*/) const { return false; }
+    virtual void Set_Scan_Port_Enabled(bool /*enabled*/) {}
+};
 
 class Com_Menu {
 public:
-    Com_Menu(Serial_Link& link, Operator_Panel& panel) : Link(link), Panel(panel) {}
+    // Unticks the chosen item when the link drops, so that one click reconnects.
+    Com_Menu(Serial_Link& link, Com_Menu_View& view, Operator_Dialogs& dialogs, Operation_Status& status);
 
     static constexpr int Port_Count = 8;
 
@@ -24,7 +37,9 @@ public:
 
 private:
     Serial_Link& Link;
-    Operator_Panel& Panel;
+    Com_Menu_View& View;
+    Operator_Dialogs& Dialogs;
+    Operation_Status& Status;
 };
 
 } // namespace kvd

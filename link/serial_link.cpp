@@ -1,7 +1,8 @@
 #include "serial_link.h"
 
 #include "link_texts.h"
-#include "operator_panel.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
 #include "port_names.h"
 
 #include <QEventLoop>
@@ -46,7 +47,8 @@ bool Parse_Settings(const std::string& text, Line_Settings& out)
 
 } // namespace
 
-Serial_Link::Serial_Link(Operator_Panel& panel, int tick_ms, QObject* parent) : QObject(parent), Panel(panel)
+Serial_Link::Serial_Link(Operator_Dialogs& dialogs, Operation_Status& status, int tick_ms, QObject* parent)
+    : QObject(parent), Dialogs(dialogs), Status(status)
 {
     // The tick runs freely from start to exit; a coarse timer may fire early.
     Tick_Timer.setTimerType(Qt::PreciseTimer);
@@ -81,7 +83,7 @@ bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
         Close_Port();
     Line_Settings line;
     if (n < 1 || n > 8 || !Parse_Settings(settings, line)) {
-        Panel.Message_Box(Link_Texts::Cannot_Open);
+        Dialogs.Message_Box(Link_Texts::Cannot_Open);
         return false;
     }
     auto* port = new QSerialPort(this);
@@ -91,7 +93,7 @@ bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
         || !port->setFlowControl(QSerialPort::NoFlowControl)) {
         port->close();
         delete port;
-        Panel.Message_Box(Link_Texts::Cannot_Open);
+        Dialogs.Message_Box(Link_Texts::Cannot_Open);
         return false;
     }
     Port = port;
@@ -104,7 +106,7 @@ bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
 std::string Serial_Link::Send_Command(const std::string& Str_Cmd)
 {
     if (Com_Port == 0 || !Port) {
-        Panel.Show_Alert(0);
+        Dialogs.Show_Alert(0);
         return Reply;
     }
     if (Wait_Loop)
@@ -161,8 +163,11 @@ void Serial_Link::Port_Error(QSerialPort::SerialPortError error)
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || Com_Port == 0)
         return;
     // A vanished device keeps raising errors and swallowing writes: close it at once.
+    // Its last reply goes too, lest a later command take it for the board's answer.
     Close_Port();
-    Panel.Set_Status(1, Link_Texts::Disconnect);
+    Reply.clear();
+    Status.Set_Status(1, Link_Texts::Disconnect);
+    emit Port_Lost();
 }
 
 } // namespace kvd

@@ -15,13 +15,14 @@ class QEventLoop;
 
 namespace kvd {
 
-class Operator_Panel;
+class Operation_Status;
+class Operator_Dialogs;
 
 class Serial_Link : public QObject, public Board_Link {
     Q_OBJECT
 public:
     // tick_ms is the time-out timer's period; only tests shorten it.
-    explicit Serial_Link(Operator_Panel& panel, int tick_ms = 1000, QObject* parent = nullptr);
+    Serial_Link(Operator_Dialogs& dialogs, Operation_Status& status, int tick_ms = 1000, QObject* parent = nullptr);
     ~Serial_Link() override;
 
     bool Open_Com_Port(const std::string& settings, int n);
@@ -36,12 +37,17 @@ public:
     const std::string& Last_Reply() const { return Reply; }
     int16_t Time_Out_Ticks() const { return Time_Out_Count; }
 
+signals:
+    // The port closed on an error: an adapter pulled, a device gone.
+    void Port_Lost();
+
 private:
     void Receive_Handler();
     void Time_Out_Tick();
     void Port_Error(QSerialPort::SerialPortError error);
 
-    Operator_Panel& Panel;
+    Operator_Dialogs& Dialogs;
+    Operation_Status& Status;
     QPointer<QSerialPort> Port;
     QTimer Tick_Timer;
     QEventLoop* Wait_Loop = nullptr;

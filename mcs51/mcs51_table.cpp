@@ -16,7 +16,7 @@ constexpr Lock_Rule Kept[3] = {Keep_Box, Keep_Box, Keep_Box};
 #define ROW(name, id, max, memory, package, pins, select, tail, r1, r2, r3)                                     \
     Device_Record                                                                                            \
     {                                                                                                        \
-        name, id, sizeof(id) - 1, max, "MCS-51", memory, "Non", package, pins, select, tail, 1, {r1, r2, r3}, \
+        name, id, max, "MCS-51", memory, "Non", package, pins, select, tail, 1, {r1, r2, r3}, \
             Fuse_Window::None, 0, 0, {}                                                                      \
     }
 
@@ -46,7 +46,24 @@ Device_Table Mcs51_Table() { return {Rows, std::size(Rows)}; }
 
 const Device_Family& Osprey_Family()
 {
-    static const Device_Family family{"Osprey", Mcs51_Table(), "config_osprey.vkj", {3, 2, 1}, true, false, true, true};
+    // CONFIG is on the toolbar but Osprey's parts have no fuse window: the button does nothing.
+    static constexpr Mode_Operation Operations[] = {
+        {Mode::Load, Operation::Load_File},     {Mode::Save, Operation::Save_File},
+        {Mode::Read, Operation::Read_Chip},     {Mode::Erase, Operation::Erase_Chip},
+        {Mode::Blank, Operation::Blank_Check},  {Mode::Program, Operation::Program_Chip},
+        {Mode::Verify, Operation::Verify_Chip}, {Mode::Lock, Operation::Write_Lock_Read_Back},
+        {Mode::Detect_ID, Operation::Detect_ID},
+    };
+    static const Device_Family family{
+        "Osprey",
+        Mcs51_Table(),
+        {Operations, std::size(Operations)},
+        Window_Layout{482, 371, " [www.kvd738.example]", 385, Microcontroller_Toolbar, std::size(Microcontroller_Toolbar),
+                      336, Microcontroller_Steps, true, 304, true, true, Microcontroller_Progress},
+        Settings_Form::Full,
+        "config_osprey.vkj",
+        {3, 2, 1},
+    };
     return family;
 }
 

@@ -38,7 +38,7 @@ std::optional<std::string> Board_Model::Handle_Line(const std::string& line)
     if (Count == Options.No_Reply_At)
         return std::nullopt;
     if (Count == Options.Bad_Reply_At)
-        return Refused;
+        return Options.Bad_Reply;
     return reply;
 }
 

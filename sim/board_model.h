@@ -14,6 +14,7 @@ struct Board_Options {
     std::string Version = "KVD-738 firmware 2.1";
     int No_Reply_At = 0;  // the Nth command gets no reply (0: never)
     int Bad_Reply_At = 0; // the Nth command gets a wrong reply (0: never)
+    std::string Bad_Reply = "Er"; // what that wrong reply says
     bool Lower_Case = false;
 };
 

@@ -1,16 +1,16 @@
 #include "model_link.h"
 
-#include "operator_panel.h"
+#include "operator_dialogs.h"
 
 namespace kvd::sim {
 
-Board_Model_Link::Board_Model_Link(Board_Model& model, Operator_Panel* panel) : Model(model), Panel(panel) {}
+Board_Model_Link::Board_Model_Link(Board_Model& model, Operator_Dialogs* dialogs) : Model(model), Dialogs(dialogs) {}
 
 std::string Board_Model_Link::Send_Command(const std::string& Str_Cmd)
 {
     if (!Open) {
-        if (Panel)
-            Panel->Show_Alert(0);
+        if (Dialogs)
+            Dialogs->Show_Alert(0);
         return Reply;
     }
     std::string line = Str_Cmd;

@@ -7,14 +7,14 @@
 #include <vector>
 
 namespace kvd {
-class Operator_Panel;
+class Operator_Dialogs;
 }
 
 namespace kvd::sim {
 
 class Board_Model_Link : public Board_Link {
 public:
-    explicit Board_Model_Link(Board_Model& model, Operator_Panel* panel = nullptr);
+    explicit Board_Model_Link(Board_Model& model, Operator_Dialogs* dialogs = nullptr);
 
     std::string Send_Command(const std::string& Str_Cmd) override;
     bool Port_Open() const override { return Open; }
@@ -27,7 +27,7 @@ public:
 
 private:
     Board_Model& Model;
-    Operator_Panel* Panel;
+    Operator_Dialogs* Dialogs;
     bool Open = true;
     std::string Reply;
     std::vector<std::string> Lines;

@@ -1,7 +1,7 @@
 #include "byte_editor.h"
 
 #include "hex_text.h"
-#include "operator_panel.h"
+#include "operator_dialogs.h"
 #include "program_state.h"
 
 #include <algorithm>
@@ -9,12 +9,12 @@
 
 namespace kvd {
 
-std::string Edit_Byte(Program_State& state, Operator_Panel& panel, int address, const std::string& shown)
+std::string Edit_Byte(Program_State& state, Operator_Dialogs& dialogs, int address, const std::string& shown)
 {
     if (!Code_Buffer::In_Range(address) || state.Busy)
         return {};
     for (;;) {
-        std::string answer = panel.Input_Box(Viewer_Texts::Prompt + shown);
+        std::string answer = dialogs.Input_Box(Viewer_Texts::Prompt + shown);
         if (answer.empty())
             return {};
         std::transform(answer.begin(), answer.end(), answer.begin(),

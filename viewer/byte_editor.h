@@ -5,7 +5,7 @@
 
 namespace kvd {
 
-class Operator_Panel;
+class Operator_Dialogs;
 struct Program_State;
 
 namespace Viewer_Texts {
@@ -16,6 +16,6 @@ inline const std::string Loading = "Code buffer loading...";
 // Asks for the byte at address, whose grid text is shown; stores an accepted answer
 // and makes the next program and verify cover the whole part. Returns the stored
 // text, or "" when the operator gave nothing.
-std::string Edit_Byte(Program_State& state, Operator_Panel& panel, int address, const std::string& shown);
+std::string Edit_Byte(Program_State& state, Operator_Dialogs& dialogs, int address, const std::string& shown);
 
 } // namespace kvd

@@ -3,7 +3,8 @@
 #include "byte_editor.h"
 #include "code_view_model.h"
 #include "window_style.h"
-#include "operator_panel.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
 #include "program_state.h"
 
 #include <QHeaderView>
@@ -19,9 +20,10 @@ namespace {
 constexpr int Px(int twips) { return (twips + 7) / 15; }
 } // namespace
 
-View_Code_Window::View_Code_Window(Program_State& state, Operator_Panel& panel, QWidget* main_window)
+View_Code_Window::View_Code_Window(Program_State& state, Operator_Dialogs& dialogs, Operation_Status& status,
+                                   QWidget* main_window)
     : QDialog(main_window, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      State(state), Panel(panel)
+      State(state), Dialogs(dialogs), Status(status)
 {
     setObjectName("frmView_Code");
     setWindowTitle("Code Buffer");
@@ -71,12 +73,12 @@ View_Code_Window::View_Code_Window(Program_State& state, Operator_Panel& panel, 
 
 void View_Code_Window::Load_Grid()
 {
-    Panel.Set_Status(2, Viewer_Texts::Loading);
-    Panel.Set_Progress_Max(State.Max_Address);
+    Status.Set_Status(2, Viewer_Texts::Loading);
+    Status.Set_Progress_Max(State.Max_Address);
     View_Model->Fill(State.Code_Buffer, State.Max_Address);
-    Panel.Set_Progress_Value((View_Model->rowCount() - 1) * 16);
+    Status.Set_Progress_Value((View_Model->rowCount() - 1) * 16);
     Table->setCurrentIndex(View_Model->index(0, 1));
-    Panel.Set_Status(2, "");
+    Status.Set_Status(2, "");
 }
 
 bool View_Code_Window::eventFilter(QObject* watched, QEvent* event)
@@ -101,7 +103,7 @@ void View_Code_Window::Edit_Current()
     const int address = Code_View_Model::Address_Of(cell.row(), cell.column());
     if (address < 0)
         return; // the address, spacer and character columns hold no byte
-    const std::string stored = Edit_Byte(State, Panel, address, cell.data().toString().toStdString());
+    const std::string stored = Edit_Byte(State, Dialogs, address, cell.data().toString().toStdString());
     if (!stored.empty())
         View_Model->Set_Byte_Text(cell.row(), cell.column(), QString::fromStdString(stored));
 }

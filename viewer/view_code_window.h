@@ -7,13 +7,14 @@ class QTableView;
 namespace kvd {
 
 class Code_View_Model;
-class Operator_Panel;
+class Operation_Status;
+class Operator_Dialogs;
 struct Program_State;
 
 class View_Code_Window : public QDialog {
     Q_OBJECT
 public:
-    View_Code_Window(Program_State& state, Operator_Panel& panel, QWidget* main_window);
+    View_Code_Window(Program_State& state, Operator_Dialogs& dialogs, Operation_Status& status, QWidget* main_window);
 
     // Fills the grid from the buffer: one model reset, with the status text and the
     // progress bar ending as a row-by-row fill would leave them.
@@ -28,7 +29,8 @@ private:
     void Edit_Current();
 
     Program_State& State;
-    Operator_Panel& Panel;
+    Operator_Dialogs& Dialogs;
+    Operation_Status& Status;
     QTableView* Table;
     Code_View_Model* View_Model;
 };

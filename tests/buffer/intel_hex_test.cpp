@@ -1,6 +1,6 @@
 #include "hex_text.h"
 #include "intel_hex.h"
-#include "recording_panel.h"
+#include "recording_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,9 @@
 namespace kvd {
 namespace {
 
-using test::Recording_Panel;
+// The dialogs and the file box, which is all a file needs of the operator.
+struct Recording_Panel : test::Recording_Dialogs, test::Recording_Files {
+};
 
 class Intel_Hex : public ::testing::Test {
 protected:
@@ -91,7 +93,7 @@ TEST_F(Intel_Hex, The_Whole_128_Kilobytes_Go_Out_And_Come_Back_Through_A_Linear_
 
     Buffer_State loaded;
     loaded.Max_Address = Buffer_Cells - 1;
-    ASSERT_TRUE(Load_Hex_File(loaded, Panel, path));
+    ASSERT_TRUE(Load_Hex_File(loaded, Panel, Panel, path));
     EXPECT_TRUE(loaded.Code_Buffer == State.Code_Buffer);
     EXPECT_EQ(loaded.Last_Address, Buffer_Cells - 1);
     EXPECT_TRUE(Panel.Messages.empty());
@@ -101,7 +103,7 @@ TEST_F(Intel_Hex, An_Avr_Objcopy_File_Loads_And_Saves_Back_Equal_Over_Its_Range)
 {
     const std::string original = Fixture("blink_avr.hex");
     State.Max_Address = 2047;
-    ASSERT_TRUE(Load_Hex_File(State, Panel, original));
+    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, original));
     EXPECT_EQ(Panel.File_Name_Box, original);
     EXPECT_NE(Panel.File_Date, "--/--/--");
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "12"); // rjmp at the reset vector: 12 C0
@@ -116,7 +118,7 @@ TEST_F(Intel_Hex, An_Avr_Objcopy_File_Loads_And_Saves_Back_Equal_Over_Its_Range)
 TEST_F(Intel_Hex, An_Sdcc_File_With_Line_Feeds_And_Records_Out_Of_Order_Loads_Whole)
 {
     const std::string original = Fixture("blink_51.ihx");
-    ASSERT_TRUE(Load_Hex_File(State, Panel, original));
+    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, original));
     EXPECT_TRUE(Panel.Messages.empty());
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "02");   // the first record: ljmp at 0
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0x93), "75"); // the last data record
@@ -136,7 +138,7 @@ TEST_F(Intel_Hex, Lines_That_Are_No_Records_Are_Skipped_And_Reading_Goes_On_Past
                                                 ":0100000022DD\n"
                                                 ":00000001FF\r"
                                                 ":0100010033CB\r\n");
-    ASSERT_TRUE(Load_Hex_File(State, Panel, path));
+    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, path));
     EXPECT_TRUE(Panel.Messages.empty());
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "22");
     EXPECT_EQ(State.Code_Buffer.Cell_Text(1), "33");
@@ -169,7 +171,7 @@ TEST_F(Intel_Hex, Addresses_Records_And_Digits_Read_As_A_Toolchain_Means_Them)
         Recording_Panel panel;
         std::string text = c.text;
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        ASSERT_TRUE(Load_Hex_File(state, panel, Write("case.hex", text))) << c.what;
+        ASSERT_TRUE(Load_Hex_File(state, panel, panel, Write("case.hex", text))) << c.what;
         EXPECT_EQ(state.Code_Buffer.Cell_Text(c.address), c.cell) << c.what;
         EXPECT_EQ(state.Last_Address, c.last) << c.what;
         EXPECT_TRUE(panel.Messages.empty()) << c.what;
@@ -197,7 +199,7 @@ TEST_F(Intel_Hex, A_Malformed_Record_Leaves_Everything_As_It_Was)
         const Buffer_State before = state;
         Recording_Panel panel;
         panel.File_Name_Box = "earlier.hex";
-        EXPECT_FALSE(Load_Hex_File(state, panel, Write("bad.hex", text))) << what;
+        EXPECT_FALSE(Load_Hex_File(state, panel, panel, Write("bad.hex", text))) << what;
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."}) << what;
         EXPECT_TRUE(state.Code_Buffer == before.Code_Buffer) << what;
         EXPECT_EQ(state.Last_Address, 77) << what;
@@ -212,7 +214,7 @@ TEST_F(Intel_Hex, A_File_That_Cannot_Be_Read_Changes_Nothing)
         Buffer_State state;
         state.Last_Address = 5;
         Recording_Panel panel;
-        EXPECT_FALSE(Load_Hex_File(state, panel, name)) << name;
+        EXPECT_FALSE(Load_Hex_File(state, panel, panel, name)) << name;
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."}) << name;
         EXPECT_TRUE(state.Code_Buffer.Cell_Empty(0)) << name;
         EXPECT_EQ(state.Last_Address, 5) << name;
@@ -232,7 +234,7 @@ TEST_F(Intel_Hex, Binary_And_Enormous_Files_End_In_A_Message_Not_A_Crash)
     for (const std::string* text : {&binary, &long_line}) {
         Buffer_State state;
         Recording_Panel panel;
-        EXPECT_FALSE(Load_Hex_File(state, panel, Write("big.hex", *text)));
+        EXPECT_FALSE(Load_Hex_File(state, panel, panel, Write("big.hex", *text)));
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."});
         EXPECT_TRUE(state.Code_Buffer.Cell_Empty(0));
     }
@@ -241,7 +243,7 @@ TEST_F(Intel_Hex, Binary_And_Enormous_Files_End_In_A_Message_Not_A_Crash)
 TEST_F(Intel_Hex, A_File_Larger_Than_The_Part_Loads_And_Says_So_Once)
 {
     State.Max_Address = 2047;
-    ASSERT_TRUE(Load_Hex_File(State, Panel, Write("big.hex", ":0100000011EE\r\n:01100000AA45\r\n:01100100BB33\r\n")));
+    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, Write("big.hex", ":0100000011EE\r\n:01100000AA45\r\n:01100100BB33\r\n")));
     EXPECT_EQ(Panel.Messages, std::vector<std::string>{"Program code over MCU memory capacity."});
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0x1000), "AA");
     EXPECT_EQ(State.Last_Address, 0x1001);

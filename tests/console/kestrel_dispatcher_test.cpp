@@ -46,6 +46,7 @@ TEST(Kestrel_Dispatcher, Programming_Stops_At_A_Block_The_Board_Refuses_And_Leav
     sim::Board_Options options;
     options.Bad_Reply_At = 6; // select, 03, 160000, then the third Write_Block
     Kestrel_Bench b("AT90S2313", "AT90S2313", options);
+    b.Load_Blank();
     EXPECT_EQ(b.Dispatch.Program_Control("PROGRAM"), "ERR");
     const Lines wire = b.Wire_Summary();
     EXPECT_EQ(wire.size(), 5u);
@@ -113,7 +114,7 @@ TEST(Kestrel_Dispatcher, Read_Fills_The_Buffer_And_Shows_The_Lock_Bits_Through_T
     EXPECT_FALSE(b.Panel.Lock[1] || b.Panel.Lock[2] || b.Panel.Lock[3]);
 }
 
-TEST(Kestrel_Dispatcher, A_Read_Error_Is_Reported_As_One_And_Keeps_The_Rest_Of_The_Buffer)
+TEST(Kestrel_Dispatcher, A_Read_Error_Is_Reported_As_One_And_Leaves_The_Buffer_As_It_Was)
 {
     for (const bool silent : {true, false}) {
         sim::Board_Options options;
@@ -124,7 +125,7 @@ TEST(Kestrel_Dispatcher, A_Read_Error_Is_Reported_As_One_And_Keeps_The_Rest_Of_T
         EXPECT_EQ(b.Wire_Summary(), (Lines{"010201000000", "03", "160000", "22 x2", "04"}));
         EXPECT_EQ(b.Panel.Messages, Lines{"Read Data Error!!!"});
         EXPECT_EQ(b.Panel.Status[2], "Read Data Error!!!");
-        EXPECT_EQ(b.State.Code_Buffer.Cell_Text(0), "FF");
+        EXPECT_EQ(b.State.Code_Buffer.Cell_Text(0), ""); // the first block, read, is not taken either
         EXPECT_EQ(b.State.Code_Buffer.Cell_Text(8), "42");
     }
 }
@@ -226,7 +227,7 @@ TEST(Kestrel_Dispatcher, Auto_Program_Leaves_The_Chip_Equal_To_The_File_And_Lock
     b.Model.Chip().Memory.assign(2048, 0x00); // programmed before: only an erase clears it
     const std::string file = std::string(KVD_FIXTURES) + "/blink_avr.hex";
     b.Panel.File_Name_Box = file;
-    ASSERT_TRUE(Load_Hex_File(b.State, b.Panel, file));
+    ASSERT_TRUE(Load_Hex_File(b.State, b.Panel, b.Panel, file));
     for (Auto_Step step : {Auto_Step::Detect_ID, Auto_Step::Erase_Chip, Auto_Step::Blank_Check,
                            Auto_Step::Program_Code, Auto_Step::Verify_Code, Auto_Step::Lock_Bit})
         b.Panel.Steps[step] = true;
@@ -252,7 +253,8 @@ TEST(Kestrel_Dispatcher, Programming_Over_Code_Without_An_Erase_Fails_Its_Verify
     b.State.Last_Address = 2047;
     EXPECT_EQ(b.Dispatch.Program_Control("PROGRAM"), "OK");
     EXPECT_EQ(b.Dispatch.Program_Control("VERIFY"), "ERR");
-    EXPECT_EQ(b.Panel.Status[2], "Verify Fail!!!.");
+    // Flash only loses ones: 0F under the counting bytes; the first 16 bytes fit in it.
+    EXPECT_EQ(b.Panel.Status[2], "Verify Fail!!!. at 0x0010: file 10, chip 00 (1920 of 2048 bytes differ)");
 }
 
 TEST(Kestrel_Dispatcher, A_Failed_Reload_Stops_Auto_Program_Before_Anything_Is_Written)
@@ -269,22 +271,27 @@ TEST(Kestrel_Dispatcher, Config_Opens_The_Parts_Fuse_Window_Inside_Program_Mode)
 {
     Kestrel_Bench b("ATTINY2313", "ATTINY2313");
     Fuses_ATTINY2313 boxes;
-    b.Panel.On_Fuse_Window = [&](Fuse_Window_Kind) { Read_Fuse_ATTINY2313(b.Context(), boxes); };
+    b.Panel.On_Fuse_Window = [&](Fuse_Window) { Read_Fuse_ATTINY2313(b.Context(), boxes); };
     EXPECT_EQ(b.Dispatch.Program_Control("CONFIG"), "OK");
-    EXPECT_EQ(b.Panel.Fuse_Windows, std::vector<Fuse_Window_Kind>{Fuse_Window_Kind::ATTINY2313});
+    EXPECT_EQ(b.Panel.Fuse_Windows, std::vector<Fuse_Window>{Fuse_Window::frmConfig_ATTINY2313});
     EXPECT_EQ(b.Wire(), (Lines{"010214000000", "03", "03", "24", "04", "04"}));
 }
 
 TEST(Kestrel_Dispatcher, Toolbar_Keys_Map_To_Their_Mode_Words)
 {
-    Kestrel_Bench b;
+    // The mode word a key sends in Kestrel: none for a key without one or for a mode
+    // Kestrel does not offer.
+    auto mode_of_key = [](const char* key) {
+        const std::optional<Mode> mode = Mode_Of_Key(key);
+        return mode && Kestrel_Family().Operations.Find(*mode) ? Mode_Word(*mode) : std::string();
+    };
     const std::pair<const char*, const char*> keys[] = {
         {"tbrLoad", "LOAD"},       {"tbrSave", "SAVE"},     {"tbrRead", "READ"},   {"tbrBlank", "BLANK"},
         {"tbrErase", "ERASE"},     {"tbrProgram", "PROGRAM"}, {"tbrVerify", "VERIFY"}, {"tbrLock", "LOCK"},
         {"tbrConfig", "CONFIG"}, {"tbrDetect_ID", "DETECT_ID"}, {"", ""},            {"tbrViewCode", ""},
     };
     for (const auto& [key, mode] : keys)
-        EXPECT_EQ(b.Dispatch.Mode_Of_Key(key), mode) << key;
+        EXPECT_EQ(mode_of_key(key), mode) << key;
 }
 
 } // namespace

@@ -291,13 +291,8 @@ TEST_F(Kestrel_Window, Config_Opens_The_Chosen_Parts_Fuse_Window_And_View_Buffer
                                "WRITE CONFIG =  0", "WRITE LOCK BIT =  0", "LOCK BIT-1 =  0", "LOCK BIT-2 =  0",
                                "LOCK BIT-3 =  0", ""}));
     auto w = Open_Window();
-    std::vector<Fuse_Window_Kind> opened;
-    w->Set_Fuse_Window_Opener([&](QWidget* parent, Fuse_Window_Kind kind, const Chip_Context&) {
-        EXPECT_EQ(parent, w.get());
-        opened.push_back(kind);
-    });
     w->Action("tbrConfig")->trigger();
-    EXPECT_EQ(opened, std::vector<Fuse_Window_Kind>{Fuse_Window_Kind::AT90S2313});
+    EXPECT_EQ(w->Fuse_Windows, std::vector<Fuse_Window>{Fuse_Window::frmConfig_AT90S2313});
     EXPECT_EQ(Third.Lines_Received(), (QStringList{"90", "010201000000", "03", "04"}));
 
     w->Action("mnuFile_View_Buffer")->trigger();

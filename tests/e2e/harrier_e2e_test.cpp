@@ -1,6 +1,5 @@
 // Harrier as an operator uses it, against kvd738-sim over a pseudo-terminal: a file
 // loaded, programmed, verified, read back and saved, then compared by srec_cmp.
-#include "eeprom_operations.h"
 #include "eeprom_table.h"
 #include "intel_hex.h"
 #include "qt_print.h"
@@ -27,7 +26,6 @@ protected:
     {
         test::Sim_Process sim({"--chip", chip}, port, Dir.path());
         test::Test_Window w(Harrier_Family(), Dir.filePath("config_harrier.vkj").toStdString());
-        w.Set_Toolbar_Handler([&w](const std::string& key) { Eeprom_Toolbar_Click(w.Dispatch().Context(), key); });
         w.show();
         w.Start();
         w.Select_Device_Index(device_index);

@@ -1,6 +1,5 @@
 // Harrier's table and paged operations against the board model.
 #include "board_bench.h"
-#include "eeprom_operations.h"
 #include "eeprom_table.h"
 #include "intel_hex.h"
 
@@ -21,7 +20,7 @@ struct Harrier_Bench : Board_Bench {
         : Board_Bench(Harrier_Family(), chip, chip, options)
     {
     }
-    void Click(const std::string& key) { Eeprom_Toolbar_Click(Context(), key); }
+    void Click(const std::string& key) { Dispatch.Toolbar_Click(key); }
 };
 
 Lines Paged(const std::string& select, const std::vector<std::string>& pages, const std::string& block)
@@ -41,21 +40,22 @@ TEST(Harrier_Table, Rows_Pages_And_Labels)
     EXPECT_EQ(b.State.Page_Count, 1);
     EXPECT_EQ(b.State.Page_Size, 256);
     EXPECT_EQ(b.State.Page_Table[0], "17A0");
-    EXPECT_EQ(b.Panel.Labels.Buffer_Size, "0000H-00FFH");
-    EXPECT_EQ(b.Panel.Labels.Type, "Serial EEPROM");
-    EXPECT_EQ(b.Panel.Labels.Note, "Atmel Manufacture , 8 Pin I2C Serial EEPROM.");
+    const Device_Labels labels = Labels_Of(*Apply_Device(b.State, Harrier_Family().Table, "AT24LC02B"));
+    EXPECT_EQ(labels.Buffer_Size, "0000H-00FFH");
+    EXPECT_EQ(labels.Type, "Serial EEPROM");
+    EXPECT_EQ(labels.Note, "Atmel Manufacture , 8 Pin I2C Serial EEPROM.");
 
-    Apply_Device(b.State, b.Panel, Harrier_Family().Table, "AT24LC16B");
-    Apply_Device(b.State, b.Panel, Harrier_Family().Table, "AT24LC32A");
+    Apply_Device(b.State, Harrier_Family().Table, "AT24LC16B");
+    Apply_Device(b.State, Harrier_Family().Table, "AT24LC32A");
     EXPECT_EQ(b.State.Page_Table[0], "17A0");
     EXPECT_EQ(b.State.Page_Table[1], "17A2"); // left from the AT24LC16B, never read
     EXPECT_EQ(b.State.Page_Table[7], "17AE");
     EXPECT_EQ(b.State.Page_Count, 1);
     EXPECT_EQ(b.State.Page_Size, 4095);
 
-    Apply_Device(b.State, b.Panel, Harrier_Family().Table, "AT24C1024");
-    EXPECT_EQ(b.Panel.Labels.Memory, "1024 KBit [128 KByte]");
-    EXPECT_EQ(b.Panel.Labels.Buffer_Size, "0000H-1FFFFH");
+    const Device_Labels big = Labels_Of(*Apply_Device(b.State, Harrier_Family().Table, "AT24C1024"));
+    EXPECT_EQ(big.Memory, "1024 KBit [128 KByte]");
+    EXPECT_EQ(big.Buffer_Size, "0000H-1FFFFH");
     for (const Device_Record& row : Harrier_Family().Table) // every part covered exactly once
         EXPECT_EQ(row.Page_Count * Blocks_Up_To(row.Page_Size - 1) * 8, row.Max_Address + 1) << row.Part_Name;
 }
@@ -113,6 +113,7 @@ TEST(Harrier_Operations, Program_Stops_At_A_Refused_Block)
     sim::Board_Options options;
     options.Bad_Reply_At = 7; // select, 03, 160000, 17A0, then the third Write_Block
     Harrier_Bench b("AT24LC02B", options);
+    b.Load_Blank();
     b.Click("tbrProgram");
     const Lines& wire = b.Wire();
     EXPECT_EQ(wire.size(), 8u);
@@ -179,7 +180,7 @@ TEST(Harrier_Operations, The_AT24C1024_Goes_Round_Whole_Through_Both_Halves)
 
     Buffer_State loaded;
     loaded.Max_Address = 131071;
-    ASSERT_TRUE(Load_Hex_File(loaded, b.Panel, saved));
+    ASSERT_TRUE(Load_Hex_File(loaded, b.Panel, b.Panel, saved));
     EXPECT_EQ(loaded.Code_Buffer.Cell_Byte(131071), b.Model.Chip().Memory[131071]);
 }
 

@@ -1,5 +1,4 @@
 // Harrier's narrow window: its toolbar, its hidden groups and its five-line settings.
-#include "eeprom_operations.h"
 #include "eeprom_table.h"
 #include "code_view_model.h"
 #include "qt_print.h"
@@ -31,8 +30,6 @@ protected:
     std::unique_ptr<test::Test_Window> Open()
     {
         auto w = std::make_unique<test::Test_Window>(Harrier_Family(), Settings.toStdString(), 100);
-        test::Test_Window* window = w.get();
-        w->Set_Toolbar_Handler([window](const std::string& key) { Eeprom_Toolbar_Click(window->Dispatch().Context(), key); });
         w->show();
         w->Start();
         return w;

@@ -3,7 +3,8 @@
 #include "board_model.h"
 #include "command_set.h"
 #include "model_link.h"
-#include "recording_panel.h"
+#include "recording_com_menu.h"
+#include "recording_dialogs.h"
 #include "serial_link.h"
 #include "sim_process.h"
 
@@ -29,7 +30,7 @@ public:
     std::vector<std::string> Wire() override { return Model_Link.Wire(); }
 
 private:
-    test::Recording_Panel Panel;
+    test::Link_Panel Panel;
     sim::Board_Model Model;
     sim::Board_Model_Link Model_Link;
 };
@@ -37,7 +38,7 @@ private:
 class Serial_Under_Test : public Link_Under_Test {
 public:
     explicit Serial_Under_Test(const std::string& chip)
-        : Sim({"--chip", QString::fromStdString(chip)}), Folder(Sim.Folder()), Serial(Panel, 100)
+        : Sim({"--chip", QString::fromStdString(chip)}), Folder(Sim.Folder()), Serial(Panel, Panel, 100)
     {
         EXPECT_TRUE(Serial.Open_Com_Port(Cmd::Line_Settings, 1));
     }
@@ -53,7 +54,7 @@ public:
 private:
     test::Sim_Process Sim;
     test::Port_Folder_Guard Folder;
-    test::Recording_Panel Panel;
+    test::Link_Panel Panel;
     Serial_Link Serial;
 };
 

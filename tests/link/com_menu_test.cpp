@@ -2,7 +2,8 @@
 #include "com_menu.h"
 #include "command_set.h"
 #include "port_names.h"
-#include "recording_panel.h"
+#include "recording_com_menu.h"
+#include "recording_dialogs.h"
 #include "serial_link.h"
 #include "sim_process.h"
 
@@ -24,9 +25,9 @@ protected:
     Sim_Process Foreign{{"--chip", "AT90S2313", "--identity", "XYZ"}, 3, Dir.path()};
     Sim_Process Fourth{{"--chip", "AT90S2313", "--version", "V9.9"}, 4, Dir.path()};
     test::Port_Folder_Guard Folder{Dir.path()};
-    test::Recording_Panel Panel;
-    Serial_Link Link{Panel, 100};
-    Com_Menu Menu{Link, Panel};
+    test::Link_Panel Panel;
+    Serial_Link Link{Panel, Panel, 100};
+    Com_Menu Menu{Link, Panel, Panel, Panel};
 
     void SetUp() override
     {
@@ -118,9 +119,9 @@ TEST(Com_Menu, With_No_Serial_Device_At_All_Every_Item_Is_Offered_And_Scan_Port_
     for (int n = 1; n <= 8; ++n)
         QFile::link(dir.filePath("absent"), dir.filePath(QString("COM%1").arg(n)));
     test::Port_Folder_Guard folder(dir.path());
-    test::Recording_Panel panel;
-    Serial_Link link(panel, 100);
-    Com_Menu menu(link, panel);
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel, 100);
+    Com_Menu menu(link, panel, panel, panel);
     menu.Scan_Com_Ports(8);
     for (int n = 1; n <= 8; ++n)
         EXPECT_TRUE(panel.Com_Enabled[n]) << n;

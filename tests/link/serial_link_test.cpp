@@ -1,6 +1,7 @@
 // The serial link over real pseudo-terminals: chunks, leftovers, time-outs, lost ports.
 #include "command_set.h"
-#include "recording_panel.h"
+#include "recording_com_menu.h"
+#include "recording_dialogs.h"
 #include "scripted_peer.h"
 #include "serial_link.h"
 #include "sim_process.h"
@@ -18,7 +19,7 @@ namespace kvd {
 namespace {
 
 using test::Port_Folder_Guard;
-using test::Recording_Panel;
+
 using test::Scripted_Peer;
 using test::Sim_Process;
 
@@ -42,8 +43,8 @@ protected:
     QTemporaryDir Dir;
     Port_Folder_Guard Folder{Dir.path()};
     Scripted_Peer Peer{Dir.path(), 5};
-    Recording_Panel Panel;
-    Serial_Link Link{Panel, 100};
+    test::Link_Panel Panel;
+    Serial_Link Link{Panel, Panel, 100};
 
     void SetUp() override { ASSERT_TRUE(Link.Open_Com_Port(Cmd::Line_Settings, 5)); }
 };
@@ -113,8 +114,8 @@ TEST(Serial_Link, With_No_Port_Open_It_Alerts_And_Returns_The_Previous_Reply_Uns
 {
     Sim_Process sim({"--chip", "AT90S2313"});
     Port_Folder_Guard folder(sim.Folder());
-    Recording_Panel panel;
-    Serial_Link link(panel, 100);
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel, 100);
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
     EXPECT_EQ(link.Send_Command(Cmd::Identify), "KVD");
     link.Close_Port();
@@ -127,8 +128,8 @@ TEST(Serial_Link, A_Silent_Board_Costs_Three_To_Four_Seconds_And_No_Processor)
 {
     Sim_Process sim({"--chip", "AT90S2313", "--no-reply", "1"});
     Port_Folder_Guard folder(sim.Folder());
-    Recording_Panel panel;
-    Serial_Link link(panel); // the real one-second tick
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel); // the real one-second tick
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
     QElapsedTimer clock;
     const double cpu_before = Cpu_Seconds();
@@ -143,8 +144,8 @@ TEST(Serial_Link, A_Silent_Board_Costs_Three_To_Four_Seconds_And_No_Processor)
 
 TEST(Serial_Link, The_Time_Out_Count_Stops_At_1001)
 {
-    Recording_Panel panel;
-    Serial_Link link(panel, 1);
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel, 1);
     Run_Events(1300);
     EXPECT_EQ(link.Time_Out_Ticks(), 1001);
 }
@@ -156,8 +157,8 @@ TEST(Serial_Link, Opening_A_Port_Closes_The_One_Open_Even_When_The_New_One_Fails
     Sim_Process third({"--chip", "ATTINY2313"}, 3, dir.path());
     QFile::link(dir.filePath("nothing-here"), dir.filePath("COM2"));
     Port_Folder_Guard folder(dir.path());
-    Recording_Panel panel;
-    Serial_Link link(panel, 100);
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel, 100);
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 3));
     EXPECT_EQ(link.Com_Port_Number(), 3);
@@ -175,8 +176,8 @@ TEST(Serial_Link, A_Board_That_Vanishes_Mid_Exchange_Ends_It_At_Once_And_Quietly
 {
     Sim_Process sim({"--chip", "AT90S2313", "--delay", "3000"});
     Port_Folder_Guard folder(sim.Folder());
-    Recording_Panel panel;
-    Serial_Link link(panel); // the real tick: the wait must end by the loss, not the time-out
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel); // the real tick: the wait must end by the loss, not the time-out
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
     QTimer::singleShot(300, [&] { sim.Kill(); });
     QElapsedTimer clock;
@@ -198,8 +199,8 @@ TEST(Serial_Link, A_Command_To_A_Board_That_Vanished_While_Idle_Ends_At_Once)
     QTemporaryDir dir;
     Port_Folder_Guard folder(dir.path());
     auto peer = std::make_unique<Scripted_Peer>(dir.path(), 5);
-    Recording_Panel panel;
-    Serial_Link link(panel); // the real tick: the time-out would take three seconds
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel); // the real tick: the time-out would take three seconds
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 5));
     peer.reset();
     QElapsedTimer clock;

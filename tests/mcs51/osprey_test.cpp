@@ -55,7 +55,6 @@ TEST(Osprey_Table, Every_Row_Stands_As_Tabled)
         SCOPED_TRACE(t.Name);
         EXPECT_STREQ(r.Part_Name, t.Name);
         EXPECT_STREQ(r.Device_ID, t.Id);
-        EXPECT_EQ(r.ID_Length, int(std::string(t.Id).size()));
         EXPECT_EQ(r.Max_Address, t.Max);
         EXPECT_STREQ(r.Memory_Label, t.Memory);
         EXPECT_STREQ(r.Package_Note, i < 7 ? p20 : p40);
@@ -148,6 +147,7 @@ TEST(Osprey_Dispatcher, Detect_Id_Compares_Four_Or_Six_Characters_And_Signals_On
 TEST(Osprey_Dispatcher, Only_The_Four_Small_Flash_Parts_Program_A_Tail)
 {
     Osprey_Bench tail("AT89S4051");
+    tail.Load_Blank();
     tail.State.Last_Address = 100;
     tail.Panel.File_Name_Box = "code.hex";
     EXPECT_EQ(tail.Dispatch.Program_Control("PROGRAM"), "OK");
@@ -155,6 +155,7 @@ TEST(Osprey_Dispatcher, Only_The_Four_Small_Flash_Parts_Program_A_Tail)
     EXPECT_EQ(tail.Wire_Summary()[3], "11FFFFFFFFFFFFFFFF x17");
 
     Osprey_Bench none("AT89C52");
+    none.Load_Blank();
     none.State.Last_Address = 100;
     none.Panel.File_Name_Box = "code.hex";
     EXPECT_EQ(none.Dispatch.Program_Control("PROGRAM"), "OK");
@@ -166,9 +167,9 @@ TEST(Osprey_Dispatcher, A_Typed_Name_That_Matches_No_Row_Keeps_The_Last_Part_And
 {
     Osprey_Bench b("AT89S52");
     b.Panel.Device_List_Text = "AT89S99";
-    Apply_Device(b.State, b.Panel, Osprey_Family().Table, "AT89S99");
+    EXPECT_EQ(Apply_Device(b.State, Osprey_Family().Table, "AT89S99"), nullptr);
     EXPECT_EQ(b.State.Device_ID, "1E5206");
-    EXPECT_EQ(b.Panel.Labels.Memory, "8 KB");
+    EXPECT_EQ(b.State.Max_Address, 8191);
     b.Model.Chip().Lock[0] = true;
     b.Dispatch.Read_Lock();
     EXPECT_EQ(b.Wire(), (Lines{"03", "24", "04"}));
@@ -185,7 +186,7 @@ TEST(Osprey_Dispatcher, Read_Shows_Lock_Bits_From_Bit3_Down_And_Config_Does_Noth
     EXPECT_FALSE(b.Panel.Lock[2] || b.Panel.Lock[3]);
     b.Link.Clear_Wire();
     b.Dispatch.Toolbar_Click("tbrConfig");
-    EXPECT_EQ(b.Dispatch.Mode_Of_Key("tbrConfig"), "");
+    EXPECT_FALSE(Osprey_Family().Operations.Find(*Mode_Of_Key("tbrConfig")));
     EXPECT_TRUE(b.Wire().empty());
     EXPECT_TRUE(b.Panel.Fuse_Windows.empty());
 }

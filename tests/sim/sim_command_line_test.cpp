@@ -1,6 +1,7 @@
 // kvd738-sim as an operator starts it: by its command line, over its pseudo-terminal.
 #include "command_set.h"
-#include "recording_panel.h"
+#include "recording_com_menu.h"
+#include "recording_dialogs.h"
 #include "serial_link.h"
 #include "sim_process.h"
 
@@ -17,8 +18,8 @@ TEST(Sim_Command_Line, An_AT90S2313_On_Port_1_Answers_Identify_Signature_And_Blo
     test::Sim_Process sim({"--chip", "AT90S2313"}, 1);
     EXPECT_TRUE(QFileInfo(sim.Folder() + "/COM1").isSymLink());
     test::Port_Folder_Guard folder(sim.Folder());
-    test::Recording_Panel panel;
-    Serial_Link link(panel, 100);
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel, 100);
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 1));
     EXPECT_EQ(link.Send_Command(Cmd::Identify), Cmd::Identity_Text);
     EXPECT_EQ(link.Send_Command(Cmd::Read_Signature).substr(0, 6), "1E9101");
@@ -41,8 +42,8 @@ TEST(Sim_Command_Line, Transport_Faults_Reach_The_Program_As_It_Would_See_Them)
     test::Sim_Process two_lines({"--chip", "AT24LC02B", "--lower", "--identity", "A\rB"}, 2, dir.path());
     test::Sim_Process chunked({"--chip", "AT24LC02B", "--chunked"}, 3, dir.path());
     test::Port_Folder_Guard folder(dir.path());
-    test::Recording_Panel panel;
-    Serial_Link link(panel, 100);
+    test::Link_Panel panel;
+    Serial_Link link(panel, panel, 100);
     ASSERT_TRUE(link.Open_Com_Port(Cmd::Line_Settings, 2));
     EXPECT_EQ(link.Send_Command(Cmd::Identify), "A\rB"); // two lines in one chunk are one reply
     link.Send_Command(Cmd::Reset_Address);

@@ -14,13 +14,16 @@ namespace kvd::test {
 struct Board_Bench {
     Board_Bench(const Device_Family& family, const std::string& chip, const std::string& part,
                 sim::Board_Options options = {})
-        : Model(*sim::Find_Chip(chip), options), Link(Model, &Panel), Dispatch(family, State, Link, Panel)
+        : Model(*sim::Find_Chip(chip), options), Link(Model, &Panel),
+          Dispatch(family, State, Link, Panel, Panel, Panel, &Panel)
     {
         Panel.Device_List_Text = part;
-        Apply_Device(State, Panel, family.Table, part);
+        Apply_Device(State, family.Table, part);
     }
 
     const std::vector<std::string>& Wire() const { return Link.Wire(); }
+    // What a blank file's load leaves: every cell FF, something to program.
+    void Load_Blank() { Fill_Buffer(State.Code_Buffer, "FF", 0, Buffer_Cells - 1); }
     Chip_Context Context() { return Dispatch.Context(); }
     // The wire with every run of one repeated line shown once, as "line x count".
     std::vector<std::string> Wire_Summary() const

@@ -19,6 +19,7 @@ public:
 
     std::vector<std::string> Messages, Prompts;
     std::vector<int> Alerts;
+    std::vector<Fuse_Window> Fuse_Windows;
     std::deque<std::string> Open_Names, Save_Names, Answers;
     int Open_Asked = 0, Save_Asked = 0;
 
@@ -44,6 +45,9 @@ public:
         Prompts.push_back(prompt);
         return Pop(Answers);
     }
+
+    // The fuse windows have tests of their own; here it is enough to know which one opened.
+    void Show_Fuse_Window(Fuse_Window kind) override { Fuse_Windows.push_back(kind); }
 
     template <typename T> T* Find(const char* name) { return findChild<T*>(name); }
     QAction* Action(const char* name) { return findChild<QAction*>(name); }

@@ -2,7 +2,8 @@
 #include "byte_editor.h"
 #include "code_view_model.h"
 #include "intel_hex.h"
-#include "recording_panel.h"
+#include "program_state.h"
+#include "recording_dialogs.h"
 #include "view_code_window.h"
 
 #include <QPushButton>
@@ -16,7 +17,8 @@ namespace {
 
 struct Viewer_Bench {
     Program_State State;
-    test::Recording_Panel Panel;
+    struct : test::Recording_Dialogs, test::Recording_Files {
+    } Panel;
     QWidget Main;
     std::unique_ptr<View_Code_Window> Window;
 
@@ -24,7 +26,7 @@ struct Viewer_Bench {
     {
         State.Max_Address = max_address;
         Main.setGeometry(50, 50, 482, 371);
-        Window = std::make_unique<View_Code_Window>(State, Panel, &Main);
+        Window = std::make_unique<View_Code_Window>(State, Panel, Panel, &Main);
     }
     QString Text(int row, int column) { return Window->Model()->index(row, column).data().toString(); }
 };
@@ -57,7 +59,7 @@ TEST(Viewer, After_A_Load_Blank_Bytes_Show_FF_And_Lower_Case_Shows_Upper_Case)
     out.write(":02000000ab4112\r\n");
     out.close();
     Viewer_Bench v;
-    ASSERT_TRUE(Load_Hex_File(v.State, v.Panel, file.toStdString()));
+    ASSERT_TRUE(Load_Hex_File(v.State, v.Panel, v.Panel, file.toStdString()));
     v.Window->Load_Grid();
     EXPECT_EQ(v.Text(0, 1), "AB");
     EXPECT_EQ(v.Text(0, 2), "41");
