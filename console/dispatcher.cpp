@@ -100,9 +100,11 @@ std::string Dispatcher::In_Program_Mode(const std::string& failure, const std::f
         return C::ERR;
     }
     if (!Enter_Program_Mode(Context())) {
-        // One time-out is enough: a board that said nothing to the opening gets no closing.
-        Status.Set_Status(2, With_Detail(failure, T::No_Answer));
-        if (!Link.Port_Open())
+        // One time-out is enough: a board that said nothing to the opening gets no
+        // closing. A port that went meanwhile is the alert's to tell.
+        const bool port_gone = !Link.Port_Open();
+        Status.Set_Status(2, port_gone ? failure : With_Detail(failure, T::No_Answer));
+        if (port_gone)
             Dialogs.Show_Alert(0);
         return C::ERR;
     }
