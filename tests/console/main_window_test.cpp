@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kvd {
 namespace {
 
@@ -63,11 +65,20 @@ protected:
         window->Start();
         return window;
     }
-    static std::string Lines(std::initializer_list<const char*> lines)
+    // The fifteen-line settings file: port 0, part 0, reload on, every box clear and no
+    // file name, with lines replaced by their number (1 to 15) and the file cut after
+    // line_count lines.
+    static std::string Settings_Text(const std::map<int, std::string>& changes = {}, int line_count = 15)
     {
+        const char* defaults[] = {"H", "COM PORT =  0", "DEVICE =  0", "AUTO-RELOAD FILE = 1", "DETECT ID =  0",
+                                  "ERASE CHIP =  0", "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  0",
+                                  "WRITE CONFIG =  0", "WRITE LOCK BIT =  0", "LOCK BIT-1 =  0", "LOCK BIT-2 =  0",
+                                  "LOCK BIT-3 =  0", ""};
         std::string text;
-        for (const char* line : lines)
-            text += std::string(line) + "\r\n";
+        for (int n = 1; n <= line_count; ++n) {
+            const auto change = changes.find(n);
+            text += (change != changes.end() ? change->second : std::string(defaults[n - 1])) + "\r\n";
+        }
         return text;
     }
 };
@@ -108,11 +119,10 @@ TEST_F(Kestrel_Window, Settings_Survive_Exit_And_Restart_Byte_For_Byte)
         w->Action("mnuFile_Exit")->trigger();
         EXPECT_FALSE(w->isVisible());
     }
-    EXPECT_EQ(Read_All(Settings), Lines({"OSPREY PROGRAMMER CONFIGURATION FILE", "COM PORT =  3", "DEVICE =  1",
-                                         "AUTO-RELOAD FILE = 1", "DETECT ID =  1", "ERASE CHIP =  1",
-                                         "BLANK CHECK =  0", "PROGRAM CODE =  1", "DETECT ID =  1",
-                                         "WRITE CONFIG =  0", "WRITE LOCK BIT =  0", "LOCK BIT-1 =  1",
-                                         "LOCK BIT-2 =  0", "LOCK BIT-3 =  0", "/data/code.hex"}));
+    EXPECT_EQ(Read_All(Settings),
+              Settings_Text({{1, "OSPREY PROGRAMMER CONFIGURATION FILE"}, {2, "COM PORT =  3"}, {3, "DEVICE =  1"},
+                             {5, "DETECT ID =  1"}, {6, "ERASE CHIP =  1"}, {8, "PROGRAM CODE =  1"},
+                             {9, "DETECT ID =  1"}, {12, "LOCK BIT-1 =  1"}, {15, "/data/code.hex"}}));
     auto w = Open_Window();
     EXPECT_TRUE(w->Messages.empty());
     EXPECT_EQ(w->Status(1), " COM-3");
@@ -141,26 +151,22 @@ TEST_F(Kestrel_Window, Settings_Lines_That_Matter_Are_Read_As_The_Operator_Would
     };
     const Case cases[] = {
         {"a saved port that the scan left disabled opens nothing, without a word",
-         Lines({"H", "COM PORT =  5", "DEVICE =  1", "AUTO-RELOAD FILE = 1", "DETECT ID =  0", "ERASE CHIP =  0",
-                "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  1", "WRITE CONFIG =  0", "WRITE LOCK BIT =  0",
-                "LOCK BIT-1 =  0", "LOCK BIT-2 =  0", "LOCK BIT-3 =  0", "f.hex"}),
+         Settings_Text({{2, "COM PORT =  5"}, {3, "DEVICE =  1"}, {9, "DETECT ID =  1"}, {15, "f.hex"}}),
          false, 0, "ATTINY2313", true, true, "f.hex"},
         {"DEVICE -1 leaves no part chosen",
-         Lines({"H", "COM PORT =  0", "DEVICE = -1", "AUTO-RELOAD FILE = 1", "DETECT ID =  0", "ERASE CHIP =  0",
-                "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  0", "WRITE CONFIG =  0", "WRITE LOCK BIT =  0",
-                "LOCK BIT-1 =  0", "LOCK BIT-2 =  0", "LOCK BIT-3 =  0", ""}),
+         Settings_Text({{3, "DEVICE = -1"}}),
          false, 0, "", true, false, ""},
         {"a position past the list stops the reading after the port is open",
-         Lines({"H", "COM PORT =  3", "DEVICE =  2", "AUTO-RELOAD FILE = 0", "DETECT ID =  1"}), true, 3, "AT90S2313",
+         Settings_Text({{2, "COM PORT =  3"}, {3, "DEVICE =  2"}, {4, "AUTO-RELOAD FILE = 0"}, {5, "DETECT ID =  1"}}, 5),
+         true, 3, "AT90S2313",
          true, false, ""},
         {"a line 4 with a trailing space unticks the option",
-         Lines({"H", "COM PORT =  0", "DEVICE =  0", "AUTO-RELOAD FILE = 1 ", "DETECT ID =  0", "ERASE CHIP =  0",
-                "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  1", "WRITE CONFIG =  0", "WRITE LOCK BIT =  0",
-                "LOCK BIT-1 =  0", "LOCK BIT-2 =  0", "LOCK BIT-3 =  0", "x.hex"}),
+         Settings_Text({{4, "AUTO-RELOAD FILE = 1 "}, {9, "DETECT ID =  1"}, {15, "x.hex"}}),
          false, 0, "AT90S2313", false, true, "x.hex"},
         {"a file cut after line 8 keeps the start-up values of the rest",
-         Lines({"H", "COM PORT =  0", "DEVICE =  1", "AUTO-RELOAD FILE = 0", "DETECT ID =  1", "ERASE CHIP =  1",
-                "BLANK CHECK =  1", "PROGRAM CODE =  1"}),
+         Settings_Text({{3, "DEVICE =  1"}, {4, "AUTO-RELOAD FILE = 0"}, {5, "DETECT ID =  1"}, {6, "ERASE CHIP =  1"},
+                        {7, "BLANK CHECK =  1"}, {8, "PROGRAM CODE =  1"}},
+                       8),
          true, 0, "ATTINY2313", false, false, ""},
     };
     for (const Case& c : cases) {
@@ -251,10 +257,7 @@ TEST_F(Kestrel_Window, Every_Toolbar_Button_And_Auto_Program_Reach_The_Dispatche
 
 TEST_F(Kestrel_Window, While_An_Operation_Runs_Nothing_That_Could_Send_Is_Enabled_And_Closing_Waits)
 {
-    Write_All(Settings, Lines({"H", "COM PORT =  4", "DEVICE =  1", "AUTO-RELOAD FILE = 1", "DETECT ID =  0",
-                               "ERASE CHIP =  0", "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  0",
-                               "WRITE CONFIG =  0", "WRITE LOCK BIT =  0", "LOCK BIT-1 =  0", "LOCK BIT-2 =  0",
-                               "LOCK BIT-3 =  0", ""}));
+    Write_All(Settings, Settings_Text({{2, "COM PORT =  4"}, {3, "DEVICE =  1"}}));
     auto w = Open_Window();
     ASSERT_EQ(w->Status(2), "Connect Ready.");
     QFile::remove(Settings);
@@ -286,10 +289,7 @@ TEST_F(Kestrel_Window, While_An_Operation_Runs_Nothing_That_Could_Send_Is_Enable
 
 TEST_F(Kestrel_Window, Config_Opens_The_Chosen_Parts_Fuse_Window_And_View_Buffer_The_Viewer)
 {
-    Write_All(Settings, Lines({"H", "COM PORT =  3", "DEVICE =  0", "AUTO-RELOAD FILE = 1", "DETECT ID =  0",
-                               "ERASE CHIP =  0", "BLANK CHECK =  0", "PROGRAM CODE =  0", "DETECT ID =  0",
-                               "WRITE CONFIG =  0", "WRITE LOCK BIT =  0", "LOCK BIT-1 =  0", "LOCK BIT-2 =  0",
-                               "LOCK BIT-3 =  0", ""}));
+    Write_All(Settings, Settings_Text({{2, "COM PORT =  3"}}));
     auto w = Open_Window();
     w->Action("tbrConfig")->trigger();
     EXPECT_EQ(w->Fuse_Windows, std::vector<Fuse_Window>{Fuse_Window::frmConfig_AT90S2313});
