@@ -27,9 +27,10 @@ Alert_Dialog::Alert_Dialog(QWidget* parent)
 
     Label = new QLabel(this);
     Label->setObjectName("lblAlert_Information");
-    // Room for the three lines of alert 1, each on its own line.
-    Label->setGeometry(51, 6, 219, 46);
+    // A line longer than the label goes on to the next one rather than off its edge.
+    Label->setGeometry(51, 4, 217, 50);
     Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label->setWordWrap(true);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

@@ -1,5 +1,8 @@
 #include "code_view_model.h"
 
+#include <QFont>
+#include <QFontDatabase>
+
 #include "hex_text.h"
 
 namespace kvd {
@@ -38,6 +41,15 @@ int Code_View_Model::rowCount(const QModelIndex& parent) const { return parent.i
 
 int Code_View_Model::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Column_Count; }
 
+QChar Character_Of(const Code_Buffer& buffer, int32_t address)
+{
+    // A control code has no picture of its own: it would show as a box or move the text.
+    const uint8_t byte = buffer.Cell_Byte(address);
+    if (buffer.Cell_Empty(address) || byte < 0x20 || (byte >= 0x7F && byte <= 0xA0))
+        return '.';
+    return QChar(byte);
+}
+
 QVariant Code_View_Model::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -45,6 +57,12 @@ QVariant Code_View_Model::data(const QModelIndex& index, int role) const
     const int row = index.row(), column = index.column();
     if (role == Qt::TextAlignmentRole)
         return column == Ascii_Column ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    if (role == Qt::FontRole && column == Ascii_Column) {
+        // Sixteen characters of one width fit the column whatever the bytes are.
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSizeF(8);
+        return fixed;
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (column == Address_Column)
@@ -55,8 +73,7 @@ QVariant Code_View_Model::data(const QModelIndex& index, int role) const
         QString text;
         for (int i = 0; i < 16; ++i) {
             const int32_t address = row * 16 + i;
-            // The character of each byte's code, control codes included; "." where no byte was loaded.
-            text += Characters.Cell_Empty(address) ? QChar('.') : QChar(Characters.Cell_Byte(address));
+            text += Character_Of(Characters, address);
         }
         return text;
     }

@@ -32,6 +32,10 @@ private:
     int Rows = 0;
 };
 
+// The character column's picture of one cell: its Latin-1 character, "." for an empty
+// cell or a control code.
+QChar Character_Of(const Code_Buffer& buffer, int32_t address);
+
 // "0x" and the address in upper-case hex, at least four digits.
 QString Address_Text(int32_t address);
 
