@@ -20,7 +20,8 @@ enum class Settings_Form { Full, Short }; // fifteen lines; Harrier's five
 // portable install), else the user's configuration folder.
 std::string Settings_Path(const std::string& file_name);
 
-// Writes atomically: an interrupted write never loses the last good settings.
+// Writes atomically: an interrupted write or a full disk never loses the last good
+// settings.
 bool Save_Config(const std::string& path, Operator_Panel& panel, int com_port, Settings_Form form);
 // Applies each line through the panel as the operator's action would; click_com is
 // the COM item's action. Stops with "Error to load config <path>" at the first fault.
