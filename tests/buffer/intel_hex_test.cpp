@@ -1,11 +1,9 @@
+#include "disk_files.h"
 #include "hex_text.h"
 #include "intel_hex.h"
 #include "recording_panel.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,26 +14,11 @@ namespace {
 
 using test::Recording_Panel;
 
-class Intel_Hex : public ::testing::Test {
+class Intel_Hex : public test::File_Test {
 protected:
-    QTemporaryDir Dir;
     Buffer_State State;
     Recording_Panel Panel;
 
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const QString path = Dir.filePath(QString::fromStdString(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), qint64(text.size()));
-        return path.toStdString();
-    }
-    std::string Read(const std::string& path)
-    {
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll().toStdString();
-    }
     static std::string Fixture(const char* name) { return std::string(KVD_FIXTURES) + "/" + name; }
     // srec_cat reads the file with checksum checking; its exit code says whether it is sound.
     static int Srec(const QStringList& arguments)
@@ -162,6 +145,8 @@ TEST_F(Intel_Hex, Addresses_Records_And_Digits_Read_As_A_Toolchain_Means_Them)
         {"a linear address of zero changes nothing", ":020000040000FA\r\n:0100100055 9A\r\n", 0x10, "55", 0x10},
         {"a record of no data raises the bound below its address", ":00010000FF\r\n", 0, "FF", 0xFF},
         {"an empty file loads as a blank chip", "", 0, "FF", 0},
+        {"an end record alone loads as a blank chip", ":00000001FF\r\n", 0, "FF", 0},
+        {"a byte-order mark before the first record is skipped", "\xEF\xBB\xBF:0100000011EE\r\n", 0, "11", 0},
     };
     for (const Case& c : cases) {
         Buffer_State state;
