@@ -4,21 +4,18 @@
 #include "file_inputs.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
+#include "text_lines.h"
+#include "whole_file.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <vector>
 
 namespace kvd {
 
 namespace {
-
-// ':' + count + address + type + 255 data bytes + checksum.
-constexpr size_t Longest_Record = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 
 bool All_Hex(std::string_view text)
 {
@@ -41,12 +38,30 @@ std::string Linear_Address_Record(int32_t upper)
     return Record_Line(2, 0, 4, Byte_To_Hex2(high) + Byte_To_Hex2(low), high + low);
 }
 
+// Reads a HEX file line by line into a fresh image, so that nothing of it reaches
+// the buffer unless every record is sound.
+class Hex_Reader {
+public:
+    Hex_Reader();
+    // One line without its line end. Returns false once a record is malformed.
+    bool Feed_Line(std::string_view line);
+    bool Failed() const { return Bad; }
+    bool Found_Record() const { return Records > 0; }
+    const Loaded_Image& Image() const { return Loaded; }
+
+private:
+    Loaded_Image Loaded;
+    int64_t Base = 0; // from extended segment (02) and linear (04) address records
+    int Records = 0;
+    bool Bad = false;
+};
+
 } // namespace
 
 Hex_Reader::Hex_Reader()
 {
     // A load replaces the whole buffer: what the file does not cover is blank.
-    Fill_Buffer(Buffer, "FF", 0, Buffer_Cells - 1);
+    Fill_Buffer(Loaded.Code_Buffer, "FF", 0, Buffer_Cells - 1);
 }
 
 bool Hex_Reader::Feed_Line(std::string_view line)
@@ -79,10 +94,10 @@ bool Hex_Reader::Feed_Line(std::string_view line)
         const int64_t start = Base + a;
         if (start + n > Buffer_Cells)
             return false;
-        if (start + n - 1 > Last)
-            Last = int32_t(start + n - 1);
+        if (start + n - 1 > Loaded.Last_Address)
+            Loaded.Last_Address = int32_t(start + n - 1);
         for (int i = 0; i < n; ++i)
-            Buffer.Set_Cell(int32_t(start + i), data[size_t(i)]);
+            Loaded.Code_Buffer.Set_Cell(int32_t(start + i), data[size_t(i)]);
         break;
     }
     case 2:
@@ -95,46 +110,32 @@ bool Hex_Reader::Feed_Line(std::string_view line)
         break; // end of file and start addresses: reading goes on
     }
     Bad = false;
+    ++Records;
     return true;
 }
 
-void Hex_Line_Splitter::Feed(std::string_view chunk)
-{
-    for (char c : chunk) {
-        if (c == '\r' || c == '\n') {
-            const bool second_half_of_crlf = (c == '\n' && After_CR);
-            After_CR = (c == '\r');
-            if (!second_half_of_crlf) {
-                Reader.Feed_Line(Line);
-                Line.clear();
-                Line_Open = false;
-            }
-            continue;
-        }
-        After_CR = false;
-        Line_Open = true;
-        if (Line.size() <= Longest_Record)
-            Line += c;
-    }
-}
-
-void Hex_Line_Splitter::Finish()
-{
-    if (Line_Open)
-        Reader.Feed_Line(Line);
-    Line.clear();
-    Line_Open = false;
-}
-
-std::optional<Hex_Reader> Read_Hex_Text(std::string_view text)
+std::optional<Loaded_Image> Read_Hex_Text(std::string_view text)
 {
     Hex_Reader reader;
-    Hex_Line_Splitter splitter(reader);
-    splitter.Feed(text);
-    splitter.Finish();
-    if (reader.Failed())
+    For_Each_Line(text, [&](std::string_view line) { return reader.Feed_Line(line); });
+    // A text in which no line is a record is some other file (a program, an archive,
+    // UTF-16), not a blank chip that PROG would then write.
+    if (reader.Failed() || (!reader.Found_Record() && !text.empty()))
         return std::nullopt;
-    return reader;
+    return reader.Image();
+}
+
+std::optional<Loaded_Image> Read_Binary(std::string_view bytes)
+{
+    // An empty dump holds no chip's bytes; taken as a blank image, PROG would erase the part.
+    if (bytes.empty() || bytes.size() > size_t(Buffer_Cells))
+        return std::nullopt;
+    Loaded_Image image;
+    Fill_Buffer(image.Code_Buffer, "FF", 0, Buffer_Cells - 1);
+    for (size_t a = 0; a < bytes.size(); ++a)
+        image.Code_Buffer.Set_Cell(int32_t(a), uint8_t(bytes[a]));
+    image.Last_Address = int32_t(bytes.size()) - 1;
+    return image;
 }
 
 std::string Hex_Record(const Code_Buffer& buffer, int16_t count, int32_t address, uint8_t type)
@@ -166,36 +167,33 @@ std::optional<std::string> Hex_File_Text(const Code_Buffer& buffer, int32_t boun
     return text;
 }
 
+std::optional<std::string> Binary_File_Bytes(const Code_Buffer& buffer, int32_t bound)
+{
+    if (bound >= Buffer_Cells)
+        return std::nullopt;
+    std::string bytes;
+    for (int32_t a = 0; a <= bound; ++a)
+        bytes += char(buffer.Cell_Byte(a));
+    return bytes;
+}
+
+bool Is_Binary_Name(const std::string& name)
+{
+    return QFileInfo(QString::fromStdString(name)).suffix().compare("bin", Qt::CaseInsensitive) == 0;
+}
+
 bool Load_Hex_File(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files, const std::string& name)
 {
-    QFile file(QString::fromStdString(name));
-    if (name.empty() || !file.open(QIODevice::ReadOnly)) {
+    const auto bytes = Read_Whole_File(name, Largest_Image_File);
+    std::optional<Loaded_Image> image;
+    if (bytes)
+        image = Is_Binary_Name(name) ? Read_Binary(*bytes) : Read_Hex_Text(*bytes);
+    if (!image) {
         panel.Message_Box(Hex_Texts::Open_Error);
         return false;
     }
-    Hex_Reader reader;
-    Hex_Line_Splitter splitter(reader);
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), qint64(chunk.size()));
-        if (got < 0) {
-            panel.Message_Box(Hex_Texts::Open_Error);
-            return false;
-        }
-        if (got == 0)
-            break;
-        splitter.Feed(std::string_view(chunk.data(), size_t(got)));
-        if (reader.Failed())
-            break;
-    }
-    splitter.Finish();
-    file.close();
-    if (reader.Failed()) {
-        panel.Message_Box(Hex_Texts::Open_Error);
-        return false;
-    }
-    state.Code_Buffer = reader.Image();
-    state.Last_Address = reader.Last_Address();
+    state.Code_Buffer = std::move(image->Code_Buffer);
+    state.Last_Address = image->Last_Address;
     if (auto date = File_Date_Text(name))
         files.Set_File_Date(*date);
     files.Set_File_Name(name);
@@ -206,11 +204,8 @@ bool Load_Hex_File(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& fi
 
 bool Save_Hex_File(const Code_Buffer& buffer, Operator_Dialogs& panel, const std::string& name, int32_t bound)
 {
-    const auto text = Hex_File_Text(buffer, bound);
-    QSaveFile file(QString::fromStdString(name));
-    if (!text || name.empty() || !file.open(QIODevice::WriteOnly)
-        || file.write(text->data(), qint64(text->size())) != qint64(text->size()) || !file.commit()) {
-        file.cancelWriting();
+    const auto data = Is_Binary_Name(name) ? Binary_File_Bytes(buffer, bound) : Hex_File_Text(buffer, bound);
+    if (!data || !Write_Whole_File(name, *data)) {
         panel.Message_Box(Hex_Texts::Save_Error);
         return false;
     }
@@ -227,9 +222,11 @@ void Load_File_Action(Buffer_State& state, Operator_Dialogs& panel, File_Inputs&
 void Save_Operation(Buffer_State& state, Operator_Dialogs& panel, Operation_Status& status)
 {
     status.Set_Status(2, Hex_Texts::Saving);
-    const std::string name = panel.Save_File_Name();
+    std::string name = panel.Save_File_Name();
     if (name.empty())
         return;
+    if (!QFileInfo(QString::fromStdString(name)).fileName().contains('.'))
+        name += ".hex";
     state.Last_Address = state.Max_Address;
     if (Save_Hex_File(state.Code_Buffer, panel, name, state.Max_Address))
         status.Set_Status(2, Hex_Texts::Save_Complete);

@@ -2,12 +2,12 @@
 
 #include "com_menu.h"
 #include "operator_dialogs.h"
+#include "text_lines.h"
+#include "whole_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cctype>
@@ -57,29 +57,8 @@ int Last_Character_Value(const std::string& line)
     return line.back() - '0';
 }
 
-// Splits at CR LF, CR or LF; a line end at the very end opens no further line.
-std::vector<std::string> Lines_Of(const QByteArray& data)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (int i = 0; i < data.size(); ++i) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-                ++i;
-            lines.push_back(line);
-            line.clear();
-            open = false;
-        } else {
-            line += c;
-            open = true;
-        }
-    }
-    if (open)
-        lines.push_back(line);
-    return lines;
-}
+// Far more than fifteen lines with the longest path; a larger file is not ours.
+constexpr int64_t Largest_Settings_File = 1 << 16;
 
 } // namespace
 
@@ -109,10 +88,7 @@ bool Save_Config(const std::string& path, Settings_Controls& panel, Operator_Dia
     }
     text += panel.File_Name() + "\r\n";
 
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
-        file.cancelWriting();
+    if (!Write_Whole_File(path, text)) {
         dialogs.Message_Box(Settings_Texts::Save_Error);
         return false;
     }
@@ -126,11 +102,10 @@ bool Load_Config(const std::string& path, Settings_Controls& panel, Operator_Dia
         dialogs.Message_Box(Settings_Texts::Load_Error + path);
         return false;
     };
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = Read_Whole_File(path, Largest_Settings_File);
+    if (!bytes)
         return fail();
-    const std::vector<std::string> lines = Lines_Of(file.read(1 << 16));
-    file.close();
+    const std::vector<std::string> lines = Lines_Of(*bytes);
     size_t next = 0;
     const auto line = [&](std::string& out) {
         if (next >= lines.size())

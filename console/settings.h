@@ -33,7 +33,8 @@ inline const std::string Save_Error = "Error to save config";
 // portable install), else the user's configuration folder.
 std::string Settings_Path(const std::string& file_name);
 
-// Writes atomically: an interrupted write never loses the last good settings.
+// Writes atomically: an interrupted write or a full disk never loses the last good
+// settings.
 bool Save_Config(const std::string& path, Settings_Controls& panel, Operator_Dialogs& dialogs, int com_port,
                  Settings_Form form);
 // Applies each line through the controls as the operator's action would; click_com is

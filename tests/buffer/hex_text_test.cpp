@@ -6,7 +6,7 @@
 namespace kvd {
 namespace {
 
-TEST(Hex_Text, Two_Digit_Texts_Read_As_The_Spec_Of_The_Buffer_Says)
+TEST(Hex_Text, Two_Digit_Texts_Give_Minus_One_When_Short_And_Count_Bad_Digits_As_Zero)
 {
     const std::pair<std::string, int> cases[] = {
         {"", -1}, {"F", -1}, {"ff", 255}, {"1G", 16}, {"G1", 1}, {"ABC", 171}, {"00", 0}, {"7f", 127},

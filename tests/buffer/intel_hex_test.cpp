@@ -1,11 +1,9 @@
+#include "disk_files.h"
 #include "hex_text.h"
 #include "intel_hex.h"
 #include "recording_dialogs.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,30 +12,13 @@
 namespace kvd {
 namespace {
 
-// The dialogs and the file box, which is all a file needs of the operator.
-struct Recording_Panel : test::Recording_Dialogs, test::Recording_Files {
-};
+using test::File_Panel;
 
-class Intel_Hex : public ::testing::Test {
+class Intel_Hex : public test::File_Test {
 protected:
-    QTemporaryDir Dir;
     Buffer_State State;
-    Recording_Panel Panel;
+    File_Panel Panel;
 
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const QString path = Dir.filePath(QString::fromStdString(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), qint64(text.size()));
-        return path.toStdString();
-    }
-    std::string Read(const std::string& path)
-    {
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll().toStdString();
-    }
     static std::string Fixture(const char* name) { return std::string(KVD_FIXTURES) + "/" + name; }
     // srec_cat reads the file with checksum checking; its exit code says whether it is sound.
     static int Srec(const QStringList& arguments)
@@ -164,11 +145,13 @@ TEST_F(Intel_Hex, Addresses_Records_And_Digits_Read_As_A_Toolchain_Means_Them)
         {"a linear address of zero changes nothing", ":020000040000FA\r\n:0100100055 9A\r\n", 0x10, "55", 0x10},
         {"a record of no data raises the bound below its address", ":00010000FF\r\n", 0, "FF", 0xFF},
         {"an empty file loads as a blank chip", "", 0, "FF", 0},
+        {"an end record alone loads as a blank chip", ":00000001FF\r\n", 0, "FF", 0},
+        {"a byte-order mark before the first record is skipped", "\xEF\xBB\xBF:0100000011EE\r\n", 0, "11", 0},
     };
     for (const Case& c : cases) {
         Buffer_State state;
         state.Max_Address = Buffer_Cells - 1;
-        Recording_Panel panel;
+        File_Panel panel;
         std::string text = c.text;
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
         ASSERT_TRUE(Load_Hex_File(state, panel, panel, Write("case.hex", text))) << c.what;
@@ -197,7 +180,7 @@ TEST_F(Intel_Hex, A_Malformed_Record_Leaves_Everything_As_It_Was)
         state.Code_Buffer.Set_Cell(0, 0x5A);
         state.Last_Address = 77;
         const Buffer_State before = state;
-        Recording_Panel panel;
+        File_Panel panel;
         panel.File_Name_Box = "earlier.hex";
         EXPECT_FALSE(Load_Hex_File(state, panel, panel, Write("bad.hex", text))) << what;
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."}) << what;
@@ -213,7 +196,7 @@ TEST_F(Intel_Hex, A_File_That_Cannot_Be_Read_Changes_Nothing)
     for (const std::string& name : {std::string(), Dir.filePath("missing.hex").toStdString(), Dir.path().toStdString()}) {
         Buffer_State state;
         state.Last_Address = 5;
-        Recording_Panel panel;
+        File_Panel panel;
         EXPECT_FALSE(Load_Hex_File(state, panel, panel, name)) << name;
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."}) << name;
         EXPECT_TRUE(state.Code_Buffer.Cell_Empty(0)) << name;
@@ -233,7 +216,7 @@ TEST_F(Intel_Hex, Binary_And_Enormous_Files_End_In_A_Message_Not_A_Crash)
     const std::string long_line = ":" + std::string(50u << 20, 'G'); // one 50 MB line
     for (const std::string* text : {&binary, &long_line}) {
         Buffer_State state;
-        Recording_Panel panel;
+        File_Panel panel;
         EXPECT_FALSE(Load_Hex_File(state, panel, panel, Write("big.hex", *text)));
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."});
         EXPECT_TRUE(state.Code_Buffer.Cell_Empty(0));

@@ -64,4 +64,8 @@ public:
     bool Auto_Reload() const override { return Auto_Reload_Ticked; }
 };
 
+// All that loading and saving a file asks of the operator.
+struct File_Panel : Recording_Dialogs, Recording_Files {
+};
+
 } // namespace kvd::test
