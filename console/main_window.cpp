@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -33,7 +34,25 @@ namespace kvd {
 
 namespace {
 
-const QString Hex_Filter = "Hex File(*.hex);;Text File(*.txt)";
+const QString File_Filter = QString::fromStdString(Hex_Texts::File_Filter);
+
+// A status panel whose text, when longer than the panel, ends in "…" instead of
+// running under whatever lies beside it; the whole text is its tooltip.
+class Status_Panel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect room = contentsRect().adjusted(indent(), 0, 0, 0);
+        painter.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
 
 QLabel* Make_Label(const QString& text, QWidget* parent, const QString& name, int x, int y, bool bold = false)
 {
@@ -259,7 +278,7 @@ void Main_Window::Build_Controls(QWidget* client)
     status->setSizeGripEnabled(false);
     status->setGeometry(0, Layout.Client_Height - 23, Layout.Client_Width, 23);
     for (size_t p = 0; p < Status_Panels.size(); ++p) {
-        Status_Panels[p] = new QLabel(status);
+        Status_Panels[p] = new Status_Panel(status);
         Status_Panels[p]->setObjectName(QString("StatusBar1_Panel%1").arg(p + 1));
         Status_Panels[p]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Status_Panels[p]->setIndent(3);
@@ -275,6 +294,10 @@ void Main_Window::Build_Controls(QWidget* client)
     Progress->setTextVisible(false);
     Progress->setValue(0);
     Progress->raise();
+    // Where the bar lies over the status bar it shows only while an operation runs, and
+    // panel 2 then ends where the bar begins: no text is ever hidden under it.
+    Progress_Over_Status = Progress->geometry().intersects(status->geometry());
+    Progress->setVisible(!Progress_Over_Status);
 }
 
 void Main_Window::Start()
@@ -363,10 +386,19 @@ bool Main_Window::eventFilter(QObject* watched, QEvent* event)
 void Main_Window::Set_Status(int panel, const std::string& text)
 {
     if (panel == 1 || panel == 2)
-        Status_Panels.at(size_t(panel - 1))->setText(QString::fromStdString(text));
+    {
+        QLabel* label = Status_Panels.at(size_t(panel - 1));
+        label->setText(QString::fromStdString(text));
+        label->setToolTip(label->text());
+    }
 }
 
-void Main_Window::Set_Progress_Max(int32_t maximum) { Progress->setMaximum(std::max(maximum, 1)); }
+void Main_Window::Set_Progress_Max(int32_t maximum)
+{
+    // A new walk starts from an empty bar, whatever the last one left.
+    Progress->setValue(0);
+    Progress->setMaximum(std::max(maximum, 1));
+}
 
 void Main_Window::Set_Progress_Value(int32_t value) { Progress->setValue(value); }
 
@@ -386,12 +418,12 @@ bool Main_Window::Confirm(const std::string& question)
 
 std::string Main_Window::Open_File_Name()
 {
-    return QFileDialog::getOpenFileName(this, "Load File", File_Name_Box->text(), Hex_Filter).toStdString();
+    return QFileDialog::getOpenFileName(this, "Load File", File_Name_Box->text(), File_Filter).toStdString();
 }
 
 std::string Main_Window::Save_File_Name()
 {
-    return QFileDialog::getSaveFileName(this, "Save File", File_Name_Box->text(), Hex_Filter).toStdString();
+    return QFileDialog::getSaveFileName(this, "Save File", File_Name_Box->text(), File_Filter).toStdString();
 }
 
 std::string Main_Window::Input_Box(const std::string& prompt)
@@ -417,6 +449,12 @@ void Main_Window::Operation_Running(bool running)
     Load_File_Item->setEnabled(idle);
     Firmware_Item->setEnabled(idle);
     Device_List->setEnabled(idle);
+    if (Progress_Over_Status) {
+        Progress->setVisible(!idle);
+        QLabel* panel = Status_Panels[1];
+        const int left = panel->mapTo(centralWidget(), QPoint(0, 0)).x();
+        panel->setMaximumWidth(idle ? QWIDGETSIZE_MAX : std::max(0, Progress->x() - left - 1));
+    }
     if (idle && Close_Pending)
         QTimer::singleShot(0, this, [this] {
             Close_Pending = false;

@@ -130,6 +130,7 @@ private:
     QTimer* File_Timer = nullptr;
     QPointer<View_Code_Window> Viewer_Window;
 
+    bool Progress_Over_Status = false;
     int Running_Depth = 0;
     bool Close_Pending = false;
     bool Exiting = false;
