@@ -164,7 +164,8 @@ TEST(Serial_Link, Opening_A_Port_Closes_The_One_Open_Even_When_The_New_One_Fails
     EXPECT_EQ(link.Send_Command(Cmd::Read_Signature), "1E910A");
 
     EXPECT_FALSE(link.Open_Com_Port(Cmd::Line_Settings, 2));
-    EXPECT_EQ(panel.Messages, std::vector<std::string>{"Can't to open port!!!"});
+    EXPECT_EQ(panel.Messages, std::vector<std::string>{"Can't to open port!!!\n" + dir.filePath("COM2").toStdString()
+                                                       + ": No such file or directory"});
     EXPECT_EQ(link.Com_Port_Number(), 0);
     link.Send_Command(Cmd::Identify);
     EXPECT_EQ(panel.Alerts, std::vector<int>{0});
