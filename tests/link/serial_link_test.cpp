@@ -145,7 +145,12 @@ TEST(Serial_Link, The_Time_Out_Count_Stops_At_1001)
 {
     Recording_Panel panel;
     Serial_Link link(panel, 1);
-    Run_Events(1300);
+    // A loaded machine runs fewer ticks per second: wait for the count, not for a time.
+    QElapsedTimer clock;
+    clock.start();
+    while (link.Time_Out_Ticks() < 1001 && clock.elapsed() < 60000)
+        Run_Events(100);
+    Run_Events(100); // a hundred more ticks leave it where it stopped
     EXPECT_EQ(link.Time_Out_Ticks(), 1001);
 }
 
