@@ -4,6 +4,7 @@
 #include "alert_dialog.h"
 #include "fuse_windows.h"
 #include "intel_hex.h"
+#include "port_names.h"
 #include "window_style.h"
 #include "view_code_window.h"
 
@@ -132,6 +133,15 @@ void Main_Window::Build_Menus()
         });
         Com_Items.at(size_t(n - 1)) = item;
     }
+    // Each item tells where it leads, looked up afresh whenever the menu opens.
+    Com_Menu_Bar->setToolTipsVisible(true);
+    connect(Com_Menu_Bar, &QMenu::aboutToShow, this, [this] {
+        const Com_Routes routes = Com_Port_Routes();
+        for (size_t i = 0; i < Com_Items.size(); ++i) {
+            Com_Items[i]->setStatusTip(routes.at(i).Path);
+            Com_Items[i]->setToolTip(routes.at(i).Path);
+        }
+    });
     Com_Menu_Bar->addSeparator();
     Scan_Port = Com_Menu_Bar->addAction("Scan Port");
     Scan_Port->setObjectName("mnuCom_Scan_Port");

@@ -31,9 +31,11 @@ void Com_Menu::Scan_Com_Ports(int count)
             View.Set_Com_Item_Enabled(n, false);
         if (Link.Port_Open())
             Link.Close_Port();
+        // One look at the machine for all items: its port list takes a while to gather.
+        const Com_Routes routes = Com_Port_Routes();
         bool any = false;
-        for (int n = 1; n <= count; ++n) {
-            if (Com_Port_Exists(n)) {
+        for (int n = 1; n <= count && n <= Com_Count; ++n) {
+            if (Com_Port_Exists(routes[n - 1])) {
                 View.Set_Com_Item_Enabled(n, true);
                 any = true;
             }
@@ -63,10 +65,17 @@ void Com_Menu::Click_Com(int n)
 {
     if (View.Com_Item_Ticked(n))
         return;
-    if (Link.Open_Com_Port(Cmd::Line_Settings, n))
+    const bool opened = Link.Open_Com_Port(Cmd::Line_Settings, n);
+    if (opened)
         Status.Set_Status(1, " COM-" + std::to_string(n));
     Active_Com_Menu(n);
-    Check_Programmer();
+    if (opened) {
+        Check_Programmer();
+    } else {
+        // The open failure's message said which device and why; cable advice would mislead,
+        // and an earlier port's "Connect Ready." must not stay up.
+        Status.Set_Status(2, Link_Texts::Not_Found);
+    }
 }
 
 void Com_Menu::Click_Scan_Port()

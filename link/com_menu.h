@@ -1,6 +1,7 @@
 // The logic behind the COM menu and the firmware item: which ports exist, which one
 // is chosen, and whether a KVD-738 board answers on it.
 #pragma once
+#include "port_names.h"
 
 namespace kvd {
 
@@ -24,7 +25,7 @@ public:
     // Unticks the chosen item when the link drops, so that one click reconnects.
     Com_Menu(Serial_Link& link, Com_Menu_View& view, Operator_Dialogs& dialogs, Operation_Status& status);
 
-    static constexpr int Port_Count = 8;
+    static constexpr int Port_Count = Com_Count;
 
     void Active_Com_Menu(int Enable_Com);
     void Scan_Com_Ports(int count);

@@ -5,6 +5,12 @@
 namespace kvd::Link_Texts {
 
 inline const std::string Cannot_Open = "Can't to open port!!!";
+// What follows Cannot_Open on its own lines: %1 the item's number; %1 the device, %2
+// the system's reason; %1 the group that owns the device, %2 the device.
+inline const std::string No_Device = "COM-%1 leads to no serial device on this machine.";
+inline const std::string Device_Reason = "%1: %2";
+inline const std::string Join_Group = "Your user must belong to the group \"%1\" that owns %2: "
+                                      "sudo usermod -aG %1 $USER, then log out and log in again.";
 inline const std::string Connect_Ready = "Connect Ready.";
 inline const std::string Not_Found = "Programmer not found!!!.";
 inline const std::string Scan_Error = "Error during process scan port.";

@@ -87,13 +87,15 @@ bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
         return false;
     }
     auto* port = new QSerialPort(this);
-    port->setPortName(Port_Path(n));
-    if (!port->open(QIODevice::ReadWrite) || !port->setBaudRate(line.Baud) || !port->setParity(line.Parity)
-        || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
+    const QString path = Port_Path(n);
+    port->setPortName(path);
+    if (path.isEmpty() || !port->open(QIODevice::ReadWrite) || !port->setBaudRate(line.Baud)
+        || !port->setParity(line.Parity) || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
         || !port->setFlowControl(QSerialPort::NoFlowControl)) {
+        const QString reason = port->errorString();
         port->close();
         delete port;
-        Dialogs.Message_Box(Link_Texts::Cannot_Open);
+        Dialogs.Message_Box(Cannot_Open_Text(n, path, reason));
         return false;
     }
     Port = port;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs a program (Kestrel unless named: Kestrel, Osprey or
-# Harrier) against the board simulator on COM1, unless COM1 in the ports folder
-# already leads to a real board. Without a display it runs under a virtual one and
-# saves a screenshot instead.
+# Builds the programs and the simulator (not the tests) and runs a program (Kestrel
+# unless named: Kestrel, Osprey or Harrier) against the board simulator on COM1, unless
+# COM1 in the ports folder already leads to a real board. Without a display it runs
+# under a virtual one and saves a screenshot instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-Kestrel}
@@ -13,7 +13,7 @@ case "$program" in
   *) echo "usage: bash scripts/run.sh [Kestrel|Osprey|Harrier]" >&2; exit 2 ;;
 esac
 chip=${KVD738_CHIP:-$chip}
-bash scripts/setup.sh
+bash scripts/setup.sh Kestrel Osprey Harrier kvd738-sim
 
 ports=${KVD738_PORT_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/kvd738/ports}
 mkdir -p "$ports"

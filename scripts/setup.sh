@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (only what is missing),
-# then configures and builds everything into build/.
+# configures build/ and builds the targets named (bash scripts/setup.sh Kestrel …),
+# else everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-          libgtest-dev googletest srecord xvfb xauth fonts-dejavu-core)
+          libgtest-dev googletest srecord xvfb xauth fonts-dejavu-core desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,4 +20,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" ${1:+--target "$@"}

@@ -103,6 +103,15 @@ TEST_F(Kestrel_Window, Starting_Without_Settings_Says_Where_They_Were_Looked_For
     EXPECT_EQ(w->windowTitle().left(8), "Kestrel ");
 }
 
+TEST_F(Kestrel_Window, Each_Com_Item_Tells_The_Device_It_Leads_To)
+{
+    auto w = Open_Window();
+    emit w->Find<QMenu>("mnuCom")->aboutToShow();
+    EXPECT_EQ(w->Action("mnuCom_Com3")->toolTip(), Dir.filePath("COM3"));
+    EXPECT_EQ(w->Action("mnuCom_Com4")->statusTip(), Dir.filePath("COM4"));
+    EXPECT_EQ(w->Action("mnuCom_Com1")->toolTip(), Dir.filePath("COM1")); // its own link, though it leads nowhere
+}
+
 TEST_F(Kestrel_Window, Settings_Survive_Exit_And_Restart_Byte_For_Byte)
 {
     {

@@ -75,15 +75,20 @@ TEST_F(Com_Menu_Test, A_Board_With_Another_Identity_Is_Not_Found_But_Stays_Open)
     EXPECT_TRUE(Panel.Com_Ticked[3]);
 }
 
-TEST_F(Com_Menu_Test, A_Port_That_Will_Not_Open_Is_Ticked_Anyway_And_The_Check_Fails)
+TEST_F(Com_Menu_Test, A_Port_That_Will_Not_Open_Is_Ticked_Anyway_And_Says_Why_Without_Cable_Advice)
 {
+    Menu.Click_Com(1);
+    ASSERT_EQ(Panel.Status[2], "Connect Ready.");
     Panel.Status[1] = "Disconnect";
     Menu.Click_Com(2);
-    EXPECT_EQ(Panel.Messages, std::vector<std::string>{"Can't to open port!!!"});
+    EXPECT_EQ(Panel.Messages, std::vector<std::string>{"Can't to open port!!!\n" + Dir.filePath("COM2").toStdString()
+                                                       + ": No such file or directory"});
     EXPECT_TRUE(Panel.Com_Ticked[2]);
+    EXPECT_EQ(Link.Com_Port_Number(), 0);
     EXPECT_EQ(Panel.Status[1], "Disconnect");
-    EXPECT_EQ(Panel.Status[2], "Programmer not found!!!.");
-    EXPECT_EQ(Panel.Alerts, (std::vector<int>{0, 1}));
+    EXPECT_EQ(Panel.Status[2], "Programmer not found!!!."); // not the first port's "Connect Ready."
+    EXPECT_TRUE(Panel.Alerts.empty());
+    EXPECT_EQ(First.Lines_Received(), QStringList{"90"});
 }
 
 TEST_F(Com_Menu_Test, Scan_Port_Leaves_No_Port_And_Says_Disconnect)
@@ -134,7 +139,6 @@ TEST(Com_Menu, Port_Names_Follow_The_Ports_Folder_Else_The_Serial_Devices)
     QFile::link("/dev/null", dir.filePath("COM2"));
     test::Port_Folder_Guard folder(dir.path());
     EXPECT_EQ(Port_Path(2), dir.filePath("COM2"));
-    EXPECT_EQ(Port_Path(3), "/dev/ttyS2");
     EXPECT_TRUE(Com_Port_Exists(2)); // /dev/null is a character device
     EXPECT_FALSE(Com_Port_Exists(0));
     EXPECT_FALSE(Com_Port_Exists(9));

@@ -146,7 +146,12 @@ TEST(Serial_Link, The_Time_Out_Count_Stops_At_1001)
 {
     test::Link_Panel panel;
     Serial_Link link(panel, panel, 1);
-    Run_Events(1300);
+    // A loaded machine runs fewer ticks per second: wait for the count, not for a time.
+    QElapsedTimer clock;
+    clock.start();
+    while (link.Time_Out_Ticks() < 1001 && clock.elapsed() < 60000)
+        Run_Events(100);
+    Run_Events(100); // a hundred more ticks leave it where it stopped
     EXPECT_EQ(link.Time_Out_Ticks(), 1001);
 }
 
@@ -165,7 +170,8 @@ TEST(Serial_Link, Opening_A_Port_Closes_The_One_Open_Even_When_The_New_One_Fails
     EXPECT_EQ(link.Send_Command(Cmd::Read_Signature), "1E910A");
 
     EXPECT_FALSE(link.Open_Com_Port(Cmd::Line_Settings, 2));
-    EXPECT_EQ(panel.Messages, std::vector<std::string>{"Can't to open port!!!"});
+    EXPECT_EQ(panel.Messages, std::vector<std::string>{"Can't to open port!!!\n" + dir.filePath("COM2").toStdString()
+                                                       + ": No such file or directory"});
     EXPECT_EQ(link.Com_Port_Number(), 0);
     link.Send_Command(Cmd::Identify);
     EXPECT_EQ(panel.Alerts, std::vector<int>{0});
