@@ -345,11 +345,14 @@ void Main_Window::Show_Viewer()
     if (Viewer_Window) {
         Viewer_Window->raise();
         Viewer_Window->activateWindow();
-        return;
+    } else {
+        Viewer_Window = new View_Code_Window(Program, *this, *this, this);
+        Viewer_Window->show();
+        Viewer_Window->Load_Grid();
     }
-    Viewer_Window = new View_Code_Window(Program, *this, *this, this);
-    Viewer_Window->show();
-    Viewer_Window->Load_Grid();
+    // After a failed verify the operator wants to see where.
+    if (Program.Last_Verify.First_Difference >= 0)
+        Viewer_Window->Show_Address(Program.Last_Verify.First_Difference);
 }
 
 void Main_Window::Save_Settings() { Save_Config(Settings_File, *this, *this, Serial.Com_Port_Number(), Family.Settings); }

@@ -81,6 +81,15 @@ void View_Code_Window::Load_Grid()
     Status.Set_Status(2, "");
 }
 
+void View_Code_Window::Show_Address(int32_t address)
+{
+    const QModelIndex cell = View_Model->index(address / 16, address % 16 + 1);
+    if (!cell.isValid())
+        return;
+    Table->setCurrentIndex(cell);
+    Table->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+}
+
 bool View_Code_Window::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Table && event->type() == QEvent::KeyPress) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <QDialog>
 
+#include <cstdint>
+
 class QTableView;
 
 namespace kvd {
@@ -19,6 +21,8 @@ public:
     // Fills the grid from the buffer: one model reset, with the status text and the
     // progress bar ending as a row-by-row fill would leave them.
     void Load_Grid();
+    // Makes the byte at address the current cell, in sight.
+    void Show_Address(int32_t address);
     QTableView* Grid() const { return Table; }
     Code_View_Model* Model() const { return View_Model; }
 

@@ -5,8 +5,10 @@
 #include "qt_print.h"
 #include "sim_process.h"
 #include "test_window.h"
+#include "view_code_window.h"
 
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,29 @@ TEST_F(Harrier_End_To_End, The_AT24C1024_Goes_Round_Whole_Over_The_Line)
 {
     const QStringList wire = Round_Trip("AT24C1024", 7, 7, 0, 131071);
     EXPECT_EQ(wire.count("17A2"), 3); // the second half, programmed, verified and read
+}
+
+TEST_F(Harrier_End_To_End, A_Failed_Verify_Says_Where_And_The_Viewer_Opens_There)
+{
+    test::Sim_Process sim({"--chip", "AT24LC02B"}, 2, Dir.path());
+    test::Test_Window w(Harrier_Family(), Dir.filePath("config_harrier.vkj").toStdString());
+    w.show();
+    w.Start();
+    w.Select_Device_Index(0);
+    w.Action("mnuCom_Com2")->trigger();
+    ASSERT_EQ(w.Status(2), "Connect Ready.");
+    // A blank chip against a buffer that differs at 0x23 and 0xF0.
+    Fill_Buffer(w.State().Code_Buffer, "FF", 0, 255);
+    w.State().Code_Buffer.Set_Cell(0x23, 0x3C);
+    w.State().Code_Buffer.Set_Cell(0xF0, 0x00);
+    w.Action("tbrVerify")->trigger();
+    EXPECT_EQ(w.Status(2), "Verify Fail!!!. at 0x0023: file 3C, chip FF (2 of 256 bytes differ)");
+
+    w.Action("tbrViewCode")->trigger();
+    ASSERT_NE(w.Viewer(), nullptr);
+    const QModelIndex current = w.Viewer()->Grid()->currentIndex();
+    EXPECT_EQ(current.row(), 2);
+    EXPECT_EQ(current.column(), 4);
 }
 
 } // namespace
