@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -110,6 +111,42 @@ TEST_F(Kestrel_Window, Each_Com_Item_Tells_The_Device_It_Leads_To)
     EXPECT_EQ(w->Action("mnuCom_Com3")->toolTip(), Dir.filePath("COM3"));
     EXPECT_EQ(w->Action("mnuCom_Com4")->statusTip(), Dir.filePath("COM4"));
     EXPECT_EQ(w->Action("mnuCom_Com1")->toolTip(), Dir.filePath("COM1")); // its own link, though it leads nowhere
+}
+
+TEST_F(Kestrel_Window, Panel_2_Is_Never_Under_The_Progress_Bar_And_Each_Walk_Starts_It_Empty)
+{
+    auto w = Open_Window();
+    auto* bar = w->Find<QProgressBar>("ProgressBar1");
+    auto* panel = w->Find<QLabel>("StatusBar1_Panel2");
+    const auto right_edge = [&] { return panel->mapTo(w->centralWidget(), QPoint(panel->width(), 0)).x(); };
+    const auto shows_whole = [&] {
+        return panel->fontMetrics().horizontalAdvance(panel->text()) + panel->indent() <= panel->contentsRect().width();
+    };
+
+    w->Set_Status(2, "Device ID = Not Correct Device. [1E910A]"); // idle: the bar is away
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(shows_whole());
+
+    w->Operation_Running(true);
+    w->Set_Status(2, "Firmware Version : KVD-738 firmware 2.1");
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LE(right_edge(), bar->x());
+    EXPECT_EQ(panel->toolTip(), "Firmware Version : KVD-738 firmware 2.1"); // whole, whatever fits
+    w->Operation_Running(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(shows_whole());
+
+    w->Action("mnuCom_Com3")->trigger();
+    w->Action("tbrRead")->trigger();
+    EXPECT_EQ(bar->value(), 2040);
+    Fill_Buffer(w->State().Code_Buffer, "12", 0, 7);
+    w->Action("tbrProgram")->trigger();
+    ASSERT_EQ(w->Status(2), "Program Chip Complete");
+    w->Action("tbrBlank")->trigger(); // fails at its first block
+    EXPECT_EQ(w->Status(2), "Not Blank Chip!!!.");
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(Kestrel_Window, Settings_Survive_Exit_And_Restart_Byte_For_Byte)

@@ -25,6 +25,23 @@ TEST(Alert_Dialog, Shows_The_Two_Messages_Line_By_Line_And_Keeps_Its_Text_For_Ot
     EXPECT_EQ(dialog.findChild<QPushButton*>("OKButton")->text(), "OK");
 }
 
+TEST(Alert_Dialog, Both_Messages_Show_Whole_In_The_Window)
+{
+    for (int alert_no : {0, 1}) {
+        Alert_Dialog dialog;
+        dialog.Set_Message(alert_no);
+        dialog.show();
+        const QLabel* label = dialog.findChild<QLabel*>("lblAlert_Information");
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(room, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap),
+                                                              label->text());
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_LE(needed.width(), room.width()) << alert_no;
+        EXPECT_LE(needed.height(), room.height()) << alert_no;
+        EXPECT_TRUE(dialog.rect().contains(label->geometry())) << alert_no;
+    }
+}
+
 TEST(Alert_Dialog, Show_Alert_Centres_On_The_Main_Window_And_Returns_When_OK_Is_Pressed)
 {
     QWidget main;

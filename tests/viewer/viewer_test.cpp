@@ -6,7 +6,9 @@
 #include "recording_dialogs.h"
 #include "view_code_window.h"
 
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,28 @@ TEST(Viewer, After_A_Load_Blank_Bytes_Show_FF_And_Lower_Case_Shows_Upper_Case)
     EXPECT_EQ(characters[0], QChar(171));
     EXPECT_EQ(characters[1], QChar('A'));
     EXPECT_EQ(characters[2], QChar(255));
+}
+
+TEST(Viewer, The_Character_Column_Shows_Sixteen_Characters_Whole_With_Control_Codes_As_Dots)
+{
+    Viewer_Bench v;
+    for (int32_t a = 0; a < 256; ++a)
+        v.State.Code_Buffer.Set_Cell(a, uint8_t(a));
+    v.Window->show();
+    v.Window->Load_Grid();
+    EXPECT_EQ(v.Text(0, 18), QString(16, '.'));                    // 00 to 0F
+    EXPECT_EQ(v.Text(7, 18), QString("pqrstuvwxyz{|}~."));          // 7F
+    EXPECT_EQ(v.Text(9, 18), QString(16, '.'));                    // 90 to 9F
+    EXPECT_EQ(v.Text(10, 18)[0], QChar('.'));                      // A0, a space that is no space
+    EXPECT_EQ(v.Text(10, 18)[1], QChar(0xA1));
+    const int room = v.Window->Grid()->columnWidth(18) - 2 * v.Window->Grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+    for (int row = 0; row < 16; ++row) {
+        const QModelIndex cell = v.Window->Model()->index(row, 18);
+        const QFont font = cell.data(Qt::FontRole).value<QFont>();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(cell.data().toString()), room) << row;
+    }
+    EXPECT_LE(QFontMetrics(v.Window->Model()->index(0, 18).data(Qt::FontRole).value<QFont>()).horizontalAdvance(QString(16, 'W')),
+              room);
 }
 
 TEST(Viewer, The_Grid_Is_A_Picture_Until_Refreshed)
