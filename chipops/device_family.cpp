@@ -66,7 +66,9 @@ std::optional<Operation> Operation_Table::Find(Mode mode) const
     return std::nullopt;
 }
 
-const char* const Microcontroller_Toolbar[12] = {"tbrLoad",    "tbrSave",   "",        "tbrRead",   "tbrBlank",  "tbrErase",
+namespace {
+
+const char* const Microcontroller_Toolbar[] = {"tbrLoad",    "tbrSave",   "",        "tbrRead",   "tbrBlank",  "tbrErase",
                                                  "", "tbrProgram", "tbrVerify", "tbrLock", "tbrConfig", "tbrDetect_ID"};
 
 const std::array<Step_Box, 7> Microcontroller_Steps = {{
@@ -78,5 +80,13 @@ const std::array<Step_Box, 7> Microcontroller_Steps = {{
     {Auto_Step::Write_Config, "Write Conig", "chkWrite_Config", false},
     {Auto_Step::Lock_Bit, "Lock Bit", "chkLock_Bit", true},
 }};
+
+} // namespace
+
+Window_Layout Microcontroller_Layout(bool lock_bit3_enabled, bool read_lock_button)
+{
+    return {482, 371, " [www.kvd738.example]", 385, Microcontroller_Toolbar, std::size(Microcontroller_Toolbar), 336,
+            Microcontroller_Steps, true, 304, lock_bit3_enabled, read_lock_button, {328, 352, 153, 18}};
+}
 
 } // namespace kvd

@@ -101,9 +101,8 @@ struct Device_Family {
     std::array<int, 3> Lock_Show_Order;
 };
 
-// What Kestrel and Osprey share: the full toolbar and the auto-program steps.
-extern const char* const Microcontroller_Toolbar[12];
-extern const std::array<Step_Box, 7> Microcontroller_Steps;
-constexpr Box_Geometry Microcontroller_Progress{328, 352, 153, 18};
+// The wide window Kestrel and Osprey share: the full toolbar and the auto-program steps;
+// they differ in Lock Bit3 and the READ LOCK button.
+Window_Layout Microcontroller_Layout(bool lock_bit3_enabled, bool read_lock_button);
 
 } // namespace kvd
