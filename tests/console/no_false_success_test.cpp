@@ -77,6 +77,18 @@ TEST(No_False_Success, Fuse_Reads_Of_Garbage_Fail_And_Leave_The_Boxes)
     }
 }
 
+TEST(No_False_Success, A_Fuse_Window_Whose_Port_Has_Gone_Says_So_Once_And_Writes_Nothing)
+{
+    Board_Bench b(Kestrel_Family(), "ATTINY2313", "ATTINY2313");
+    b.Link.Set_Port_Open(false);
+    Fuses_ATTINY2313 boxes;
+    boxes.High[5] = true; // SPIEN kept: nothing to confirm
+    EXPECT_EQ(Write_Status(Write_Fuse_ATTINY2313(b.Context(), boxes)), "Write fuse bit fail!!!");
+    EXPECT_EQ(Read_Fuse_ATTINY2313(b.Context(), boxes), "Fuse bit reading fail!!!");
+    EXPECT_EQ(b.Panel.Alerts, (std::vector<int>{0, 0})); // one for each press, none per line
+    EXPECT_TRUE(b.Wire().empty());
+}
+
 TEST(No_False_Success, A_Read_That_Breaks_Off_Midway_Leaves_Every_Cell_As_It_Was)
 {
     // The AT24C1024 fills all 131072 cells; the board falls silent in its second page:
