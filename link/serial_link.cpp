@@ -79,15 +79,24 @@ void Serial_Link::Close_Port()
 
 bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
 {
+    // A number off the menu has no device: refused as a device that will not open.
+    if (!Open_Device(settings, n >= 1 && n <= 8 ? Port_Path(n).toStdString() : std::string()))
+        return false;
+    Com_Port = int16_t(n);
+    return true;
+}
+
+bool Serial_Link::Open_Device(const std::string& settings, const std::string& path)
+{
     if (Com_Port != 0)
         Close_Port();
     Line_Settings line;
-    if (n < 1 || n > 8 || !Parse_Settings(settings, line)) {
+    if (path.empty() || !Parse_Settings(settings, line)) {
         Dialogs.Message_Box(Link_Texts::Cannot_Open);
         return false;
     }
     auto* port = new QSerialPort(this);
-    port->setPortName(Port_Path(n));
+    port->setPortName(QString::fromStdString(path));
     if (!port->open(QIODevice::ReadWrite) || !port->setBaudRate(line.Baud) || !port->setParity(line.Parity)
         || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
         || !port->setFlowControl(QSerialPort::NoFlowControl)) {
@@ -99,7 +108,7 @@ bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
     Port = port;
     connect(port, &QSerialPort::readyRead, this, &Serial_Link::Receive_Handler);
     connect(port, &QSerialPort::errorOccurred, this, &Serial_Link::Port_Error);
-    Com_Port = int16_t(n);
+    Com_Port = Device_Port;
     return true;
 }
 
