@@ -88,7 +88,6 @@ inline const std::string Not_Offered = "not offered for the";
 inline const std::string Two_Lock_Bits = "has lock bits 1 and 2 only";
 inline const std::string Com_Range = "the COM ports are COM1 to COM8";
 inline const std::string Port_Twice = "given twice";
-inline const std::string No_Data = "holds no data to program";
 inline const std::string Cannot_Write_Folder = "cannot write to folder";
 
 // Unreachable boards.

@@ -10,7 +10,6 @@
 #include "port_names.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -180,16 +179,21 @@ bool Offered(const Job& job, Job_Word word)
     return job.Family->Operations.Find(*Mode_Of(word)).has_value();
 }
 
-// "" when the step can run on the part, else why not.
-std::string Check_Step(const Job& job, const Job_Step& step)
+// "" when the step can run on the part, else why not. earlier: the steps before it.
+std::string Check_Step(const Job& job, const Job_Step& step, const std::vector<Job_Step>& earlier)
 {
-    const std::string what = Word_Text(step.Word) + (step.File.empty() ? "" : " " + step.File);
+    const std::string what = Word_Text(step.Word) + (step.File.empty() ? "" : " " + step.File)
+                             + (step.Lock_Level ? " " + std::to_string(step.Lock_Level) : "");
     if (!Offered(job, step.Word))
         return what + ": " + T::Not_Offered + " " + job.Part->Part_Name + " (" + job.Part->Type_Label + ", "
                + job.Family->Program_Name + ")";
     if (step.Word == Job_Word::Lock && step.Lock_Level == 3 && !job.Family->Layout.Lock_Bit3_Enabled)
         return "lock 3: the " + std::string(job.Part->Part_Name) + " " + T::Two_Lock_Bits;
-    if (step.Word == Job_Word::Write || step.Word == Job_Word::Verify) {
+    // A file that an earlier read writes is only there once that read has run.
+    const bool read_first = std::any_of(earlier.begin(), earlier.end(), [&](const Job_Step& e) {
+        return e.Word == Job_Word::Read && e.File == step.File;
+    });
+    if ((step.Word == Job_Word::Write || step.Word == Job_Word::Verify) && !read_first) {
         Buffer_State image;
         image.Max_Address = job.Part->Max_Address;
         Collected_Messages messages;
@@ -197,8 +201,6 @@ std::string Check_Step(const Job& job, const Job_Step& step)
         // Over capacity loads but says so: a file the part cannot hold is the wrong file.
         if (!Load_Hex_File(image, messages, files, step.File) || !messages.Texts.empty())
             return what + ": " + Joined(messages.Texts, " ");
-        if (!image.Code_Buffer.Any_Cell())
-            return what + ": " + T::No_Data;
     }
     if (step.Word == Job_Word::Read) {
         const QFileInfo folder(QFileInfo(QString::fromStdString(step.File)).absolutePath());
@@ -264,11 +266,12 @@ std::string Read_File_For(const std::string& file, const Port_Choice& port, size
 {
     if (boards <= 1)
         return file;
-    const QFileInfo info(QString::fromStdString(file));
+    const QString name = QString::fromStdString(file);
     const QString tag = QFileInfo(QString::fromStdString(port.Name)).fileName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    const QString base = info.fileName().left(info.fileName().size() - suffix.size());
-    return info.dir().filePath(base + "." + tag + suffix).toStdString();
+    const qsizetype leaf = name.lastIndexOf('/') + 1;
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype at = dot > leaf ? dot : name.size(); // a leading dot names, it does not extend
+    return (name.left(at) + "." + tag + name.mid(at)).toStdString();
 }
 
 Command_Line Parse_Command_Line(const QStringList& arguments)
@@ -324,8 +327,8 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
         devices << device;
         job.Ports.push_back(*port);
     }
-    for (const Job_Step& step : job.Steps) {
-        error = Check_Step(job, step);
+    for (size_t i = 0; i < job.Steps.size(); ++i) {
+        error = Check_Step(job, job.Steps[i], {job.Steps.begin(), job.Steps.begin() + ptrdiff_t(i)});
         if (!error.empty())
             return Usage(error);
     }
