@@ -124,7 +124,7 @@ std::string Fuse_Lines(const Program_State& state, const Device_Record& part, st
         for (const Fuse_Bit_Name& f : AT90S2313_Fuse_Bits)
             bits += " " + std::string(f.Name) + "=" + std::to_string((state.Fuse_Low >> f.Bit) & 1);
         more.push_back(" " + bits);
-        return ", " + Hex_Code(state.Fuse_Low);
+        return ", fuse byte " + Hex_Code(state.Fuse_Low);
     }
     const std::array<uint8_t, 3> bytes{state.Fuse_Low, state.Fuse_High, state.Fuse_Extend};
     for (size_t i = 0; i < bytes.size(); ++i)
