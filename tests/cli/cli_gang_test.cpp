@@ -21,14 +21,7 @@ namespace kvd {
 namespace {
 
 using test::Fixture;
-
-int Srec_Compare(const QString& original, const QString& copy)
-{
-    QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", copy, "-intel", "-crop", "-within", original, "-intel"});
-    compare.waitForFinished(30000);
-    return compare.exitCode();
-}
+using test::Srec_Compare;
 
 // The summary's row for port: its fields after the port's name.
 QString Summary_Row(const QString& out, const QString& port)

@@ -56,6 +56,15 @@ inline Cli_Run Run_Cli(const QStringList& arguments, const QString& port_folder 
 
 inline QString Fixture(const char* name) { return QString(KVD_FIXTURES) + "/" + name; }
 
+// srecord's own reading of two HEX files: 0 when they agree over the first one's data.
+inline int Srec_Compare(const QString& original, const QString& copy)
+{
+    QProcess compare;
+    compare.start("srec_cmp", {original, "-intel", copy, "-intel", "-crop", "-within", original, "-intel"});
+    compare.waitForFinished(30000);
+    return compare.exitCode();
+}
+
 // For failure messages: the whole run.
 inline std::ostream& operator<<(std::ostream& out, const Cli_Run& run)
 {

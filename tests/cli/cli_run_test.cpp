@@ -24,12 +24,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace kvd {
 namespace {
 
 using test::Fixture;
+using test::Srec_Compare;
 using test::Run_Cli;
 
 QByteArray File_Bytes(const QString& path)
@@ -38,13 +40,12 @@ QByteArray File_Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// srecord's own reading of two HEX files: equal over the first one's data.
-int Srec_Compare(const QString& original, const QString& copy)
+const Device_Record& Row_Of(const char* part)
 {
-    QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", copy, "-intel", "-crop", "-within", original, "-intel"});
-    compare.waitForFinished(30000);
-    return compare.exitCode();
+    for (const Device_Table& table : {Avr_Table(), Mcs51_Table(), Eeprom_Table()})
+        if (const Device_Record* row = Find_Device(table, part))
+            return *row;
+    throw std::invalid_argument(part);
 }
 
 struct Round_Trip_Case {
@@ -84,9 +85,7 @@ TEST(Cli_Round_Trip, A_HEX_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Bac
 
         // The whole part came back: the file's bytes where it has them, blank elsewhere
         // (as a load leaves the buffer).
-        const Device_Record* row = nullptr;
-        for (const Device_Table& table : {Avr_Table(), Mcs51_Table(), Eeprom_Table()})
-            row = row ? row : Find_Device(table, c.Part);
+        const Device_Record* row = &Row_Of(c.Part);
         EXPECT_EQ(lines.back(), QString("read: ok, %1 bytes to %2").arg(row->Max_Address + 1).arg(read_back));
         EXPECT_EQ(Srec_Compare(original, read_back), 0);
         const auto file = Read_Hex_Text(File_Bytes(original).toStdString());
@@ -104,9 +103,7 @@ TEST(Cli_Round_Trip, A_Binary_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_
     for (const Round_Trip_Case& c : Round_Trips) {
         SCOPED_TRACE(c.Part);
         test::Sim_Process sim({"--chip", c.Part}, port);
-        const Device_Record* row = nullptr;
-        for (const Device_Table& table : {Avr_Table(), Mcs51_Table(), Eeprom_Table()})
-            row = row ? row : Find_Device(table, c.Part);
+        const Device_Record* row = &Row_Of(c.Part);
         const QString image = sim.Folder() + "/image.bin", read_back = sim.Folder() + "/read.bin";
         QProcess convert;
         convert.start("srec_cat", {Fixture(c.Fixture), "-intel", "-fill", "0xFF", "0",
