@@ -104,7 +104,7 @@ struct Step_Outcome {
     std::vector<std::string> More = {};
 };
 
-std::string Bytes(int32_t count) { return std::to_string(count) + " bytes"; }
+std::string Bytes(int32_t count) { return std::to_string(count) + " " + T::Bytes; }
 
 std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
 {
@@ -124,13 +124,14 @@ std::string Fuse_Lines(const Program_State& state, const Device_Record& part, st
         for (const Fuse_Bit_Name& f : AT90S2313_Fuse_Bits)
             bits += " " + std::string(f.Name) + "=" + std::to_string((state.Fuse_Low >> f.Bit) & 1);
         more.push_back(" " + bits);
-        return ", fuse byte " + Hex_Code(state.Fuse_Low);
+        return ", " + T::Fuse_Byte + " " + Hex_Code(state.Fuse_Low);
     }
     const std::array<uint8_t, 3> bytes{state.Fuse_Low, state.Fuse_High, state.Fuse_Extend};
     for (size_t i = 0; i < bytes.size(); ++i)
         more.push_back("  " + std::string(ATTINY2313_Fuse_Bytes[i].Title) + " " + Hex_Code(bytes[i]) + ":"
                        + Named_Bits(bytes[i], ATTINY2313_Fuse_Bytes[i].Bits));
-    return ", low " + Hex_Code(bytes[0]) + ", high " + Hex_Code(bytes[1]) + ", extended " + Hex_Code(bytes[2]);
+    return ", " + T::Fuse_Low + " " + Hex_Code(bytes[0]) + ", " + T::Fuse_High + " " + Hex_Code(bytes[1]) + ", "
+           + T::Fuse_Extended + " " + Hex_Code(bytes[2]);
 }
 
 std::string Lock_Bits_Text(const Plain_Inputs& inputs, const Device_Record& part)
@@ -139,7 +140,8 @@ std::string Lock_Bits_Text(const Plain_Inputs& inputs, const Device_Record& part
     for (int k = 1; k <= 3; ++k) {
         // A part that cannot report a bit would only echo the box back.
         const bool readable = part.Lock_Rules[k - 1].Kind != Lock_Rule_Kind::Keep_Box;
-        text += ", bit " + std::to_string(k) + " " + (!readable ? "unknown" : inputs.Lock_Box(k) ? "set" : "clear");
+        text += ", " + T::Bit + " " + std::to_string(k) + " "
+                + (!readable ? T::Bit_Unknown : inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
     }
     return text;
 }
@@ -174,7 +176,7 @@ Step_Outcome Run_Step(const Board& b)
             return {false, ""};
         if (d.Run_Mode(Mode::Program) != C::OK)
             return failed();
-        return {true, ", " + Bytes(b.Operator.Total) + " from " + b.Step.File};
+        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.Step.File};
     case Job_Word::Verify: {
         if (!Load_Hex_File(b.State, b.Operator, b.Inputs, b.Step.File))
             return {false, ""};
@@ -189,14 +191,14 @@ Step_Outcome Run_Step(const Board& b)
         const std::string file = Read_File_For(b.Step.File, b.Port, b.Job.Ports.size());
         if (!Save_Hex_File(b.State.Code_Buffer, b.Operator, file, b.State.Max_Address))
             return {false, ""};
-        return {true, ", " + Bytes(b.State.Max_Address + 1) + " to " + file};
+        return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + file};
     }
     case Job_Word::Lock:
         for (int k = 1; k <= 3; ++k)
             b.Inputs.Set_Lock_Box(k, k <= b.Step.Lock_Level);
         if (d.Run_Mode(Mode::Lock) != C::OK)
             return failed();
-        return {true, ", lock bits 1 to " + std::to_string(b.Step.Lock_Level)};
+        return {true, ", " + T::Lock_Bits_Up_To + " " + std::to_string(b.Step.Lock_Level)};
     case Job_Word::Read_Lock:
         d.Read_Lock();
         if (panel != Console_Texts::Read_Lock_Complete)
@@ -263,8 +265,8 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     if (stop)
         return finish(Exit_Interrupted, "", T::Interrupted);
     if (identity != Cmd::Identity_Text) {
-        const std::string reason = T::No_Board + " on " + device + ": " + Link_Texts::Not_Found
-                                   + (identity.empty() ? "" : " (it answered \"" + identity + "\")");
+        const std::string reason = T::No_Board + " " + device + ": " + Link_Texts::Not_Found
+                                   + (identity.empty() ? "" : " (" + T::It_Answered + " \"" + identity + "\")");
         out.Error(reason);
         return finish(Exit_Unreachable, "", reason);
     }

@@ -71,6 +71,21 @@ Examples:
 inline const std::string Ok = "ok";
 inline const std::string Failed = "FAILED";
 inline const std::string Interrupted = "interrupted";
+inline const std::string Bytes = "bytes";
+inline const std::string From = "from";
+inline const std::string To = "to";
+inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
+inline const std::string Bit = "bit";
+inline const std::string Bit_Set = "set";
+inline const std::string Bit_Clear = "clear";
+inline const std::string Bit_Unknown = "unknown"; // a part that cannot report it
+inline const std::string Fuse_Byte = "fuse byte";
+inline const std::string Fuse_Low = "low";
+inline const std::string Fuse_High = "high";
+inline const std::string Fuse_Extended = "extended";
+inline const std::string Summary_Port = "port";
+inline const std::string Summary_Result = "result";
+inline const std::string Summary_Time = "time";
 
 // Usage errors.
 inline const std::string Try_Help = "Try 'kvd738 --help'.";
@@ -92,7 +107,8 @@ inline const std::string Cannot_Write_Folder = "cannot write to folder";
 
 // Unreachable boards.
 inline const std::string Cannot_Open = "cannot open";
-inline const std::string No_Board = "no KVD-738 board answers";
+inline const std::string No_Board = "no KVD-738 board answers on";
+inline const std::string It_Answered = "it answered";
 inline const std::string Port_Lost = "the port went away";
 inline const std::string No_Reply = "the board stopped answering";
 

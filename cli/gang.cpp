@@ -14,7 +14,11 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace kvd {
 
@@ -29,17 +33,19 @@ namespace {
 std::atomic<bool> Stop_Requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
 
-extern "C" void On_Stop_Signal(int) { Stop_Requested.store(true); }
-
-void Catch_Stop_Signals()
+extern "C" void On_Stop_Signal(int signal)
 {
-    struct sigaction action {};
-    action.sa_handler = On_Stop_Signal;
-    // A second Ctrl-C ends the program at once.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    Stop_Requested.store(true);
+    std::signal(signal, SIG_DFL); // a second Ctrl-C ends the program at once
+}
+
+bool Stderr_Is_Terminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr));
+#else
+    return ::isatty(STDERR_FILENO);
+#endif
 }
 
 // The terminal, written from the main thread only. The progress line lives on
@@ -149,7 +155,7 @@ std::string Progress_Line(const std::deque<Board_Slot>& boards, double elapsed)
         if (boards.size() == 1) {
             const int filled = percent / 5;
             line += " [" + std::string(size_t(filled), '#') + std::string(size_t(20 - filled), '.') + "] "
-                    + std::to_string(done) + "/" + std::to_string(total) + " bytes";
+                    + std::to_string(done) + "/" + std::to_string(total) + " " + T::Bytes;
         }
         line += "  ";
     }
@@ -167,9 +173,10 @@ std::string Summary_Result(const Board_Result& r)
 
 int Run_Job(const Job& job)
 {
-    Catch_Stop_Signals();
+    std::signal(SIGINT, On_Stop_Signal);
+    std::signal(SIGTERM, On_Stop_Signal);
     const auto start = Watched_Link::Clock::now();
-    Terminal terminal(job.Quiet, !job.Quiet && ::isatty(STDERR_FILENO));
+    Terminal terminal(job.Quiet, !job.Quiet && Stderr_Is_Terminal());
     const bool several = job.Ports.size() > 1;
 
     std::deque<Board_Slot> boards; // atomics do not move: a deque keeps them in place
@@ -209,7 +216,7 @@ int Run_Job(const Job& job)
     if (Stop_Requested)
         code = Exit_Interrupted;
     if (several && !job.Quiet) {
-        std::printf("\n%-24s %-40s %s\n", "port", "result", "time");
+        std::printf("\n%-24s %-40s %s\n", T::Summary_Port.c_str(), T::Summary_Result.c_str(), T::Summary_Time.c_str());
         for (const Board_Slot& slot : boards)
             std::printf("%-24s %-40s %s\n", slot.Port.Name.c_str(), Summary_Result(slot.Result).c_str(),
                         Seconds(slot.Result.Seconds).c_str());
