@@ -70,8 +70,8 @@ std::string Read_Fuse_AVR(const Chip_Context& c, Fuses_AT90S2313& boxes)
     if (byte < 0)
         return Fuse_Texts::Read_Fail;
     c.State.Fuse_Low = uint8_t(byte);
-    boxes.SPIEN = !(byte & 0x01);
-    boxes.FSTRT = !(byte & 0x20);
+    boxes.SPIEN = !((byte >> AT90S2313_Fuse_Bits[0].Bit) & 1);
+    boxes.FSTRT = !((byte >> AT90S2313_Fuse_Bits[1].Bit) & 1);
     return Fuse_Texts::Read_Complete;
 }
 
@@ -102,9 +102,9 @@ Fuse_Write_Result Write_Fuse_AVR(const Chip_Context& c, const Fuses_AT90S2313& b
         return Fuse_Write_Result::Cancelled;
     uint8_t byte = 0xFF;
     if (boxes.SPIEN)
-        byte &= uint8_t(~0x01);
+        byte &= uint8_t(~(1u << AT90S2313_Fuse_Bits[0].Bit));
     if (boxes.FSTRT)
-        byte &= uint8_t(~0x20);
+        byte &= uint8_t(~(1u << AT90S2313_Fuse_Bits[1].Bit));
     const bool ours = Chosen_Is(c, "AT90S2313");
     if (ours && !boxes.SPIEN && !c.Dialogs.Confirm(Fuse_Texts::Confirm_Lockout))
         return Fuse_Write_Result::Cancelled;

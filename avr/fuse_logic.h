@@ -18,6 +18,29 @@ inline const std::string Confirm_Lockout =
     "board again. Write them anyway?";
 } // namespace Fuse_Texts
 
+// The fuse bits each part names, as its window and the command line show them.
+struct Fuse_Bit_Name {
+    int Bit;
+    const char* Name;
+    const char* Caption;
+};
+// The AT90S2313's two, in the byte that also carries its lock bits.
+inline constexpr std::array<Fuse_Bit_Name, 2> AT90S2313_Fuse_Bits = {{
+    {0, "SPIEN", "SPIEN [Serial Programming Enable]"},
+    {5, "FSTRT", "FSTRT [Fast Start-up Time]"},
+}};
+
+// One of the ATTINY2313's three bytes: the name of bit i at index i, "-" where it has none.
+struct Fuse_Byte_Names {
+    const char* Title;
+    std::array<const char*, 8> Bits;
+};
+inline constexpr std::array<Fuse_Byte_Names, 3> ATTINY2313_Fuse_Bytes = {{
+    {"Fuse Low Byte", {"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3", "SUT0", "SUT1", "CKOUT", "CKDIV8"}},
+    {"Fuse High Byte", {"RSTDISBL", "BODLEVEL0", "BODLEVEL1", "BODLEVEL2", "WDTON", "SPIEN", "EESAVE", "DWEN"}},
+    {"Fuse Extended Byte", {"SELFPRGEN", "-", "-", "-", "-", "-", "-", "-"}},
+}};
+
 // A ticked box is a programmed fuse bit, which reads 0.
 struct Fuses_AT90S2313 {
     bool SPIEN = true;

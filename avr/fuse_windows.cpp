@@ -58,11 +58,11 @@ void Fuse_Window_Base::Add_Buttons(int top, int left_step, QSize size)
 Config_AT90S2313::Config_AT90S2313(const Chip_Context& context, QWidget* main_window)
     : Fuse_Window_Base(context, main_window, "frmConfig_AT90S2313", "Config fuse : AT90S2313", QSize(267, 143))
 {
-    SPIEN = new QCheckBox("SPIEN [Serial Programming Enable]", this);
+    SPIEN = new QCheckBox(AT90S2313_Fuse_Bits[0].Caption, this);
     SPIEN->setObjectName("chkSPIEN");
     SPIEN->setGeometry(32, 16, 228, 25);
     SPIEN->setChecked(true);
-    FSTRT = new QCheckBox("FSTRT [Fast Start-up Time]", this);
+    FSTRT = new QCheckBox(AT90S2313_Fuse_Bits[1].Caption, this);
     FSTRT->setObjectName("chkFSTRT");
     FSTRT->setGeometry(32, 40, 209, 25);
     Status_Label->setText("Fuse bit reading complete");
@@ -91,24 +91,19 @@ void Config_AT90S2313::Write()
 Config_ATTINY2313::Config_ATTINY2313(const Chip_Context& context, QWidget* main_window)
     : Fuse_Window_Base(context, main_window, "frmConfig_ATTINY2313", "Config fuse : ATTINY2313", QSize(401, 314))
 {
-    const char* low[8] = {"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3", "SUT0", "SUT1", "CKOUT", "CKDIV8"};
-    const char* high[8] = {"RSTDISBL", "BODLEVEL0", "BODLEVEL1", "BODLEVEL2", "WDTON", "SPIEN", "EESAVE", "DWEN"};
-    const char* extend[8] = {"SELFPRGEN", "-", "-", "-", "-", "-", "-", "-"};
     struct Frame {
-        const char* Title;
         const char* Name;
         int Left;
-        const char** Captions;
         std::array<QCheckBox*, 8>* Boxes;
     };
-    const Frame frames[] = {{"Fuse Low Byte", "chkLow_Byte", 16, low, &Low},
-                            {"Fuse High Byte", "chkHigh_Byte", 144, high, &High},
-                            {"Fuse Extended Byte", "chkExtend_Byte", 272, extend, &Extend}};
-    for (const Frame& f : frames) {
-        auto* group = new QGroupBox(f.Title, this);
+    const Frame frames[] = {{"chkLow_Byte", 16, &Low}, {"chkHigh_Byte", 144, &High}, {"chkExtend_Byte", 272, &Extend}};
+    for (size_t k = 0; k < 3; ++k) {
+        const Frame& f = frames[k];
+        const Fuse_Byte_Names& names = ATTINY2313_Fuse_Bytes[k];
+        auto* group = new QGroupBox(names.Title, this);
         group->setGeometry(f.Left, 16, 113, 225);
         for (int i = 0; i < 8; ++i) {
-            auto* box = new QCheckBox(f.Captions[i], group);
+            auto* box = new QCheckBox(names.Bits[size_t(i)], group);
             box->setObjectName(QString("%1_%2").arg(f.Name).arg(i));
             box->setGeometry(8, 24 + (7 - i) * 24, 100, 17);
             (*f.Boxes)[size_t(i)] = box;

@@ -79,29 +79,45 @@ void Serial_Link::Close_Port()
 
 bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
 {
+    // A number off the menu, or an item that leads to no device, is refused as a device
+    // that will not open; the second says which item.
+    const QString path = n >= 1 && n <= Com_Count ? Port_Path(n) : QString();
+    if (path.isEmpty() && n >= 1 && n <= Com_Count) {
+        Close_Port();
+        Dialogs.Message_Box(Cannot_Open_Text(n, path, {}));
+        return false;
+    }
+    if (!Open_Device(settings, path.toStdString()))
+        return false;
+    Com_Port = int16_t(n);
+    return true;
+}
+
+bool Serial_Link::Open_Device(const std::string& settings, const std::string& path)
+{
     if (Com_Port != 0)
         Close_Port();
     Line_Settings line;
-    if (n < 1 || n > 8 || !Parse_Settings(settings, line)) {
+    if (path.empty() || !Parse_Settings(settings, line)) {
         Dialogs.Message_Box(Link_Texts::Cannot_Open);
         return false;
     }
     auto* port = new QSerialPort(this);
-    const QString path = Port_Path(n);
-    port->setPortName(path);
-    if (path.isEmpty() || !port->open(QIODevice::ReadWrite) || !port->setBaudRate(line.Baud)
-        || !port->setParity(line.Parity) || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
+    const QString device = QString::fromStdString(path);
+    port->setPortName(device);
+    if (!port->open(QIODevice::ReadWrite) || !port->setBaudRate(line.Baud) || !port->setParity(line.Parity)
+        || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
         || !port->setFlowControl(QSerialPort::NoFlowControl)) {
         const QString reason = port->errorString();
         port->close();
         delete port;
-        Dialogs.Message_Box(Cannot_Open_Text(n, path, reason));
+        Dialogs.Message_Box(Cannot_Open_Text(0, device, reason));
         return false;
     }
     Port = port;
     connect(port, &QSerialPort::readyRead, this, &Serial_Link::Receive_Handler);
     connect(port, &QSerialPort::errorOccurred, this, &Serial_Link::Port_Error);
-    Com_Port = int16_t(n);
+    Com_Port = Device_Port;
     return true;
 }
 

@@ -26,6 +26,10 @@ public:
     ~Serial_Link() override;
 
     bool Open_Com_Port(const std::string& settings, int n);
+    // A port by its device path ("/dev/ttyUSB0"), with no COM number: Com_Port_Number()
+    // is then Device_Port.
+    bool Open_Device(const std::string& settings, const std::string& path);
+    static constexpr int16_t Device_Port = -1;
     // Closes whatever port is open; Com_Port becomes 0.
     void Close_Port();
 

@@ -1,0 +1,305 @@
+#include "board_run.h"
+
+#include "cli_texts.h"
+#include "command_set.h"
+#include "console_texts.h"
+#include "dispatcher.h"
+#include "fuse_logic.h"
+#include "intel_hex.h"
+#include "link_texts.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
+#include "port_names.h"
+#include "serial_link.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace kvd {
+
+namespace T = Cli_Texts;
+namespace C = Chip_Texts;
+
+namespace {
+
+// The operator on a terminal: boxes become error lines (once the board is found; before
+// that they are the reason it was not), panel texts are kept for the result line, and
+// the block walks' progress goes to the output in bytes.
+class Terminal_Operator : public Operator_Dialogs, public Operation_Status {
+public:
+    Terminal_Operator(Run_Output& out, const std::atomic<bool>& stop) : Out(out), Stop(stop) {}
+
+    void Message_Box(const std::string& text) override
+    {
+        if (Echo && !Stop)
+            Out.Error(text);
+        Messages.push_back(text);
+    }
+    void Set_Status(int panel, const std::string& text) override { Panel.at(size_t(panel)) = text; }
+    void Set_Progress_Max(int32_t maximum) override
+    {
+        Total = Blocks_Up_To(maximum) * 8;
+        Out.Progress(Word, 0, Total);
+    }
+    void Set_Progress_Value(int32_t value) override
+    {
+        // Straight walks give a block's first address, paged ones its last.
+        Out.Progress(Word, std::min(value / 8 * 8 + 8, Total), Total);
+    }
+
+    Run_Output& Out;
+    const std::atomic<bool>& Stop;
+    bool Echo = false;
+    Job_Word Word = Job_Word::Id;
+    int32_t Total = 0;
+    std::array<std::string, 3> Panel;
+    std::vector<std::string> Messages;
+};
+
+// What the command line sets up instead of a window's controls. The lock boxes have no
+// rules between them: they hold the bits asked for, or read, one by one. The file name
+// is the file last loaded, as the window's box is after LOAD, so that PROGRAM and
+// VERIFY cover what the window would.
+class Plain_Inputs : public Program_Inputs {
+public:
+    explicit Plain_Inputs(std::string part) : Part(std::move(part)) {}
+    std::string Device_Text() const override { return Part; }
+    bool Lock_Box(int k) const override { return Boxes.at(size_t(k)); }
+    void Set_Lock_Box(int k, bool ticked) override { Boxes.at(size_t(k)) = ticked; }
+    std::string File_Name() const override { return File; }
+    void Set_File_Name(const std::string& name) override { File = name; }
+
+private:
+    std::string Part;
+    std::string File;
+    std::array<bool, 4> Boxes{}; // 1 to 3 at their numbers
+};
+
+// CONFIG as the window runs it: the fuse window's read on opening stands for the window,
+// which is then closed.
+class Fuse_Reader : public Window_Requests {
+public:
+    explicit Fuse_Reader(const Chip_Context& context) : Context(context) {}
+    void Show_Fuse_Window(Fuse_Window kind) override
+    {
+        if (kind == Fuse_Window::frmConfig_AT90S2313) {
+            Fuses_AT90S2313 boxes;
+            Status = Read_Fuse_AVR(Context, boxes);
+        } else if (kind == Fuse_Window::frmConfig_ATTINY2313) {
+            Fuses_ATTINY2313 boxes;
+            Status = Read_Fuse_ATTINY2313(Context, boxes);
+        }
+    }
+
+    Chip_Context Context;
+    std::string Status;
+};
+
+// How a step ended: its tail on the result line (", 2048 bytes" or " at 0x0123: ...")
+// and any lines that follow it.
+struct Step_Outcome {
+    bool Done;
+    std::string Tail;
+    std::vector<std::string> More = {};
+};
+
+std::string Bytes(int32_t count) { return std::to_string(count) + " " + T::Bytes; }
+
+std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
+{
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit) {
+        const std::string name = names[size_t(bit)];
+        if (name != "-")
+            text += " " + name + "=" + std::to_string((byte >> bit) & 1);
+    }
+    return text;
+}
+
+std::string Fuse_Lines(const Program_State& state, const Device_Record& part, std::vector<std::string>& more)
+{
+    if (part.Fuse_Window == Fuse_Window::frmConfig_AT90S2313) {
+        std::string bits;
+        for (const Fuse_Bit_Name& f : AT90S2313_Fuse_Bits)
+            bits += " " + std::string(f.Name) + "=" + std::to_string((state.Fuse_Low >> f.Bit) & 1);
+        more.push_back(" " + bits);
+        return ", " + T::Fuse_Byte + " " + Hex_Code(state.Fuse_Low);
+    }
+    const std::array<uint8_t, 3> bytes{state.Fuse_Low, state.Fuse_High, state.Fuse_Extend};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        more.push_back("  " + std::string(ATTINY2313_Fuse_Bytes[i].Title) + " " + Hex_Code(bytes[i]) + ":"
+                       + Named_Bits(bytes[i], ATTINY2313_Fuse_Bytes[i].Bits));
+    return ", " + T::Fuse_Low + " " + Hex_Code(bytes[0]) + ", " + T::Fuse_High + " " + Hex_Code(bytes[1]) + ", "
+           + T::Fuse_Extended + " " + Hex_Code(bytes[2]);
+}
+
+std::string Lock_Bits_Text(const Plain_Inputs& inputs, const Device_Record& part)
+{
+    std::string text;
+    for (int k = 1; k <= 3; ++k) {
+        // A part that cannot report a bit would only echo the box back.
+        const bool readable = part.Lock_Rules[k - 1].Kind != Lock_Rule_Kind::Keep_Box;
+        text += ", " + T::Bit + " " + std::to_string(k) + " "
+                + (!readable ? T::Bit_Unknown : inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
+    }
+    return text;
+}
+
+struct Board {
+    const kvd::Job& Job;
+    const Port_Choice& Port;
+    const Job_Step& Step;
+    Program_State& State;
+    Terminal_Operator& Operator;
+    Plain_Inputs& Inputs;
+    Dispatcher& Dispatch;
+    Fuse_Reader& Fuses;
+};
+
+Step_Outcome Run_Step(const Board& b)
+{
+    Dispatcher& d = b.Dispatch;
+    const std::string& panel = b.Operator.Panel[2];
+    auto failed = [&] { return Step_Outcome{false, panel.empty() ? "" : ", " + panel}; };
+    switch (b.Step.Word) {
+    case Job_Word::Id:
+        if (d.Run_Mode(Mode::Detect_ID) != C::OK)
+            return failed();
+        return {true, ", " + b.State.Device_ID};
+    case Job_Word::Erase:
+        return d.Run_Mode(Mode::Erase) == C::OK ? Step_Outcome{true, ""} : failed();
+    case Job_Word::Blank:
+        return d.Run_Mode(Mode::Blank) == C::OK ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
+    case Job_Word::Write:
+        if (!Load_Hex_File(b.State, b.Operator, b.Inputs, b.Step.File))
+            return {false, ""};
+        if (d.Run_Mode(Mode::Program) != C::OK)
+            return failed();
+        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.Step.File};
+    case Job_Word::Verify: {
+        if (!Load_Hex_File(b.State, b.Operator, b.Inputs, b.Step.File))
+            return {false, ""};
+        if (d.Run_Mode(Mode::Verify) == C::OK)
+            return {true, ", " + Bytes(b.State.Last_Verify.Compared)};
+        const std::string detail = Verify_Detail(b.State.Last_Verify);
+        return detail.empty() ? failed() : Step_Outcome{false, " " + detail};
+    }
+    case Job_Word::Read: {
+        if (d.Run_Mode(Mode::Read) != C::OK)
+            return failed();
+        const std::string file = Read_File_For(b.Step.File, b.Port, b.Job.Ports.size());
+        if (!Save_Hex_File(b.State.Code_Buffer, b.Operator, file, b.State.Max_Address))
+            return {false, ""};
+        return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + file};
+    }
+    case Job_Word::Lock:
+        for (int k = 1; k <= 3; ++k)
+            b.Inputs.Set_Lock_Box(k, k <= b.Step.Lock_Level);
+        if (d.Run_Mode(Mode::Lock) != C::OK)
+            return failed();
+        return {true, ", " + T::Lock_Bits_Up_To + " " + std::to_string(b.Step.Lock_Level)};
+    case Job_Word::Read_Lock:
+        d.Read_Lock();
+        if (panel != Console_Texts::Read_Lock_Complete)
+            return failed();
+        return {true, Lock_Bits_Text(b.Inputs, *b.Job.Part)};
+    case Job_Word::Fuses: {
+        b.Fuses.Status.clear();
+        if (d.Run_Mode(Mode::Config) != C::OK)
+            return failed();
+        if (b.Fuses.Status != Fuse_Texts::Read_Complete)
+            return {false, ", " + b.Fuses.Status};
+        Step_Outcome outcome{true, ""};
+        outcome.Tail = Fuse_Lines(b.State, *b.Job.Part, outcome.More);
+        return outcome;
+    }
+    }
+    return {false, ""};
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string text;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : " ") + t;
+    return text;
+}
+
+} // namespace
+
+Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>& stop,
+                       Watched_Link::Clock::time_point start, Run_Output& out)
+{
+    const auto begun = Watched_Link::Clock::now();
+    Board_Result result;
+    auto finish = [&](Exit_Code code, const std::string& step, const std::string& reason) {
+        result.Code = code;
+        result.Step = step;
+        result.Reason = reason;
+        result.Seconds = std::chrono::duration<double>(Watched_Link::Clock::now() - begun).count();
+        return result;
+    };
+
+    Terminal_Operator op(out, stop);
+    Plain_Inputs inputs(job.Part->Part_Name);
+    Program_State state;
+    Apply_Device(state, job.Family->Table, job.Part->Part_Name);
+
+    Serial_Link serial(op, op);
+    const std::string device = port.Com ? port.Name + " (" + Port_Path(port.Com).toStdString() + ")" : port.Name;
+    const bool opened = port.Com ? serial.Open_Com_Port(Cmd::Line_Settings, port.Com)
+                                 : serial.Open_Device(Cmd::Line_Settings, port.Name);
+    if (!opened) {
+        const std::string reason = T::Cannot_Open + " " + device + ": " + Joined(op.Messages);
+        out.Error(reason);
+        return finish(Exit_Unreachable, "", reason);
+    }
+    std::function<void(const std::string&)> trace;
+    if (job.Verbose)
+        trace = [&out](const std::string& line) { out.Trace(line); };
+    Watched_Link link(serial, stop, start, trace);
+
+    // The window's connection check, before anything else goes out.
+    const std::string identity = link.Send_Command(Cmd::Identify);
+    if (stop)
+        return finish(Exit_Interrupted, "", T::Interrupted);
+    if (identity != Cmd::Identity_Text) {
+        const std::string reason = T::No_Board + " " + device + ": " + Link_Texts::Not_Found
+                                   + (identity.empty() ? "" : " (" + T::It_Answered + " \"" + identity + "\")");
+        out.Error(reason);
+        return finish(Exit_Unreachable, "", reason);
+    }
+    op.Echo = true;
+
+    Fuse_Reader fuses({state, link, op, op, inputs, job.Family->Table});
+    Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
+    for (const Job_Step& step : job.Steps) {
+        const std::string word = Word_Text(step.Word);
+        if (stop)
+            return finish(Exit_Interrupted, word, T::Interrupted);
+        op.Word = step.Word;
+        op.Panel[2].clear();
+        const int silences = link.Silences();
+        const Step_Outcome outcome = Run_Step({job, port, step, state, op, inputs, dispatch, fuses});
+        if (stop) {
+            out.Result(word + ": " + T::Interrupted, true);
+            return finish(Exit_Interrupted, word, T::Interrupted);
+        }
+        if (outcome.Done) {
+            out.Result(word + ": " + T::Ok + outcome.Tail, false);
+            for (const std::string& line : outcome.More)
+                out.Result(line, false);
+            continue;
+        }
+        // A board that went quiet or a port that went away is unreachable, not a bad chip.
+        const bool port_lost = !serial.Port_Open();
+        const bool silent = link.Silences() > silences;
+        const std::string why = port_lost ? T::Port_Lost : silent ? T::No_Reply : "";
+        out.Result(word + ": " + T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
+        return finish(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, word, why.empty() ? T::Failed : why);
+    }
+    return finish(Exit_Done, "", T::Ok);
+}
+
+} // namespace kvd

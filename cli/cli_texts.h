@@ -1,0 +1,119 @@
+// What kvd738 says on the terminal, letter for letter: its help, its result words and
+// its complaints. The board's and the windows' own texts come from their subsystems.
+#pragma once
+#include <string>
+
+namespace kvd::Cli_Texts {
+
+inline const std::string Program = "kvd738";
+inline const std::string Version = "1.0";
+inline const std::string Description = "Programs, verifies and reads chips in KVD-738 boards from the command line.";
+
+inline const std::string Operations_Syntax = "[operation...]";
+inline const std::string Operations_Help = "Operations, run in the order given (see below).";
+inline const std::string Part_Help = "The part in the board's socket: any of the 27 (--list-parts), in any case.";
+inline const std::string Port_Help = "A board's port: COM1 to COM8 or a device path. Repeat it for several boards.";
+inline const std::string List_Parts_Help = "List the 27 parts with their families.";
+inline const std::string List_Ports_Help = "List COM1 to COM8, the device each leads to, and which are there.";
+inline const std::string Quiet_Help = "Print nothing but errors.";
+inline const std::string Verbose_Help = "Print every command line and reply with its time, on standard error.";
+inline const std::string Help_Help = "Show this help.";
+inline const std::string Version_Help = "Show the version.";
+
+// Everything QCommandLineParser does not write itself: appended to its help text.
+inline const std::string Help_Tail = R"(
+Operations (each runs as the window's toolbar button does, in program mode; the run
+stops at the first that fails):
+  id            read the signature and compare it with the part's
+  erase         erase the chip
+  blank         check that the chip is blank
+  write FILE    load FILE, then program it (up to the file's end, as PROGRAM does)
+  verify FILE   load FILE, then compare the chip with it; a mismatch names the first
+                differing address, both bytes and how many bytes differ
+  read FILE     read the whole part and save it to FILE
+  lock N        program lock bits 1 to N (N is 1, 2 or 3; the AVR parts have 2)
+  read-lock     read the lock bits (MCS-51 parts)
+  fuses         read the fuse bytes and print each named bit; 0 is programmed (AVR parts)
+An operation the part's family does not have (erase, blank, id or lock on a serial
+EEPROM) is refused before anything is sent.
+
+Files: Intel HEX (.hex, .ihx, any other name) or raw binary (.bin), chosen by the
+file's extension. Every file is checked before the port is opened. With several
+boards, `read FILE` writes one file per board, the port's name before the
+extension (dump.COM1.hex).
+
+Ports: COM1 to COM8 lead where they lead for the windows (see --list-ports); any
+other name is a device path (/dev/ttyUSB0). Each --port gets the whole list of
+operations; several boards run at once, each line prefixed with its port, and a
+summary table ends the run.
+
+Output: one line per operation on standard output; messages and errors on standard
+error, with a progress bar when it is a terminal.
+
+Exit codes (with several boards, the worst of them):
+  0    every operation done
+  1    an operation failed: verify mismatch, not blank, wrong ID, lock not taken,
+       a file that could not be saved
+  2    usage: unknown option, part or operation, an operation the part lacks, a
+       file that cannot be read
+  3    the port could not be opened, or the board did not answer
+  130  interrupted (Ctrl-C): the current exchange ends and the board leaves
+       program mode
+
+Examples:
+  kvd738 --part AT90S2313 --port COM1 erase blank write blink.hex verify blink.hex lock 2
+  kvd738 -p AT24LC256 -P /dev/ttyUSB0 read dump.bin
+  kvd738 -p AT89S52 -P COM1 -P COM2 -P COM3 -P COM4 erase write app.ihx verify app.ihx
+  kvd738 --list-parts
+)";
+
+// Result lines.
+inline const std::string Ok = "ok";
+inline const std::string Failed = "FAILED";
+inline const std::string Interrupted = "interrupted";
+inline const std::string Bytes = "bytes";
+inline const std::string From = "from";
+inline const std::string To = "to";
+inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
+inline const std::string Bit = "bit";
+inline const std::string Bit_Set = "set";
+inline const std::string Bit_Clear = "clear";
+inline const std::string Bit_Unknown = "unknown"; // a part that cannot report it
+inline const std::string Fuse_Byte = "fuse byte";
+inline const std::string Fuse_Low = "low";
+inline const std::string Fuse_High = "high";
+inline const std::string Fuse_Extended = "extended";
+inline const std::string Summary_Port = "port";
+inline const std::string Summary_Result = "result";
+inline const std::string Summary_Time = "time";
+
+// Usage errors.
+inline const std::string Try_Help = "Try 'kvd738 --help'.";
+inline const std::string No_Part = "no part given: --part NAME (see --list-parts)";
+inline const std::string No_Port = "no port given: --port COMn or a device path (see --list-ports)";
+inline const std::string Nothing_To_Do = "no operation given";
+inline const std::string Unknown_Part = "unknown part";
+inline const std::string Close_Parts = "did you mean";
+inline const std::string See_Parts = "see --list-parts";
+inline const std::string Unknown_Operation =
+    "unknown operation (one of id, erase, blank, write, verify, read, lock, read-lock, fuses)";
+inline const std::string Needs_File = "needs a file name";
+inline const std::string Lock_Level = "needs the number of lock bits, 1 to 3";
+inline const std::string Not_Offered = "not offered for the";
+inline const std::string Two_Lock_Bits = "has lock bits 1 and 2 only";
+inline const std::string Com_Range = "the COM ports are COM1 to COM8";
+inline const std::string Port_Twice = "given twice";
+inline const std::string Cannot_Write_Folder = "cannot write to folder";
+
+// Unreachable boards.
+inline const std::string Cannot_Open = "cannot open";
+inline const std::string No_Board = "no KVD-738 board answers on";
+inline const std::string It_Answered = "it answered";
+inline const std::string Port_Lost = "the port went away";
+inline const std::string No_Reply = "the board stopped answering";
+
+// Listings.
+inline const std::string Present = "present";
+inline const std::string Absent = "absent";
+
+} // namespace kvd::Cli_Texts

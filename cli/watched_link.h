@@ -1,0 +1,41 @@
+// The board link as the command line drives it: each line and reply told with its
+// time when asked, no new exchange once the run is stopped, and the count of replies
+// that never came.
+#pragma once
+#include "board_link.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace kvd {
+
+class Watched_Link : public Board_Link {
+public:
+    using Clock = std::chrono::steady_clock;
+    // trace gets "12.345 > 03" and "12.351 < Ok", seconds since start; none for a quiet link.
+    Watched_Link(Board_Link& inner, const std::atomic<bool>& stop, Clock::time_point start,
+                 std::function<void(const std::string&)> trace);
+
+    // Once stopped, only Leave_Program_Mode still goes out: the exchange under way has
+    // ended, and the board is let out of program mode.
+    std::string Send_Command(const std::string& Str_Cmd) override;
+    bool Port_Open() const override { return Inner.Port_Open(); }
+    void Pause(int milliseconds) override;
+
+    bool Stopped() const { return Stop.load(); }
+    // Exchanges that went out and got no reply line in time.
+    int Silences() const { return Silent; }
+
+private:
+    void Trace(char direction, const std::string& text) const;
+
+    Board_Link& Inner;
+    const std::atomic<bool>& Stop;
+    Clock::time_point Start;
+    std::function<void(const std::string&)> Trace_Line;
+    int Silent = 0;
+};
+
+} // namespace kvd

@@ -1,0 +1,109 @@
+// Several boards at once, and Ctrl-C: a board that goes silent or vanishes leaves the
+// others to finish correct, the summary and the exit code say which failed, and an
+// interrupted board is let out of program mode.
+#include "cli_process.h"
+#include "qt_print.h"
+#include "sim_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace kvd {
+namespace {
+
+using test::Fixture;
+using test::Srec_Compare;
+
+// The summary's row for port: its fields after the port's name.
+QString Summary_Row(const QString& out, const QString& port)
+{
+    const QStringList lines = out.split('\n');
+    const qsizetype header = lines.indexOf(QRegularExpression("^port +result +time$"));
+    for (qsizetype i = header + 1; header >= 0 && i < lines.size(); ++i)
+        if (lines[i].startsWith(port + " "))
+            return lines[i].mid(port.size()).simplified();
+    return {};
+}
+
+TEST(Cli_Gang, Three_Boards_Finish_Correct_When_The_Fourth_Goes_Silent_Partway)
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<test::Sim_Process>> sims;
+    for (int port = 1; port <= 4; ++port) {
+        QStringList arguments{"--chip", "AT89S52", "--baud", "38400"};
+        if (port == 3)
+            arguments << "--no-reply" << "20"; // inside the write
+        sims.push_back(std::make_unique<test::Sim_Process>(arguments, port, dir.path()));
+    }
+    const QString file = Fixture("blink_51.ihx"), read_back = dir.filePath("back.hex");
+    const test::Cli_Run run = test::Run_Cli({"-p", "AT89S52", "-P", "COM1", "-P", "COM2", "-P", "COM3", "-P", "COM4",
+                                             "erase", "write", file, "verify", file, "read", read_back},
+                                            dir.path());
+    EXPECT_EQ(run.Code, 3) << run;
+    for (const char* port : {"COM1", "COM2", "COM4"}) {
+        EXPECT_TRUE(run.Out.contains(QString(port) + ": verify: ok, 192 bytes\n")) << port << run;
+        EXPECT_EQ(Summary_Row(run.Out, port).section(' ', 0, 0), "ok") << run;
+        EXPECT_EQ(Srec_Compare(file, dir.filePath(QString("back.%1.hex").arg(port))), 0) << port;
+    }
+    EXPECT_TRUE(run.Out.contains("COM3: write: FAILED, Program Chip Fail!!! (the board stopped answering)\n")) << run;
+    EXPECT_TRUE(Summary_Row(run.Out, "COM3").startsWith("the board stopped answering: write (3) ")) << run;
+    EXPECT_FALSE(QFile::exists(dir.filePath("back.COM3.hex")));
+
+    // Each of the three had the whole conversation to itself.
+    const QStringList wire = sims[0]->Lines_Received();
+    EXPECT_EQ(sims[1]->Lines_Received(), wire);
+    EXPECT_EQ(sims[3]->Lines_Received(), wire);
+    const QStringList silent = sims[2]->Lines_Received();
+    EXPECT_EQ(silent, wire.mid(0, silent.size() - 1) + QStringList{"04"}); // the same up to the silence, then out
+}
+
+TEST(Cli_Gang, A_Board_That_Vanishes_Mid_Read_Leaves_The_Other_To_Finish)
+{
+    QTemporaryDir dir;
+    test::Sim_Process staying({"--chip", "AT24LC64", "--baud", "38400"}, 1, dir.path());
+    test::Sim_Process going({"--chip", "AT24LC64", "--baud", "38400"}, 2, dir.path());
+    test::Cli_Process cli({"-p", "AT24LC64", "-P", "COM1", "-P", "COM2", "read", dir.filePath("dump.bin")}, dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return going.Lines_Received().count("22") > 100; }, 20000));
+    going.Kill();
+    const test::Cli_Run run = cli.Finish();
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_TRUE(run.Out.contains("COM1: read: ok, 8192 bytes to " + dir.filePath("dump.COM1.bin") + "\n")) << run;
+    EXPECT_TRUE(run.Out.contains("COM2: read: FAILED, Read Data Error!!! (the port went away)\n")) << run;
+    EXPECT_EQ(Summary_Row(run.Out, "COM1").section(' ', 0, 0), "ok") << run;
+    EXPECT_TRUE(Summary_Row(run.Out, "COM2").startsWith("the port went away: read (3) ")) << run;
+    EXPECT_EQ(staying.Lines_Received().count("22"), 1024);
+    EXPECT_FALSE(QFile::exists(dir.filePath("dump.COM2.bin")));
+}
+
+TEST(Cli_Interrupt, Ctrl_C_Or_A_Terminate_Ends_The_Exchange_Leaves_Program_Mode_And_Exits_130)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::Sim_Process sim({"--chip", "AT24LC256", "--baud", "38400"}, 1);
+        const QString file = sim.Folder() + "/dump.hex";
+        test::Cli_Process cli({"-p", "AT24LC256", "-P", "COM1", "read", file, "verify", file}, sim.Folder());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Lines_Received().count("22") > 50; }, 20000)) << cli.Finish();
+        ASSERT_EQ(cli.Process.state(), QProcess::Running);
+        ::kill(pid_t(cli.Process.processId()), signal);
+        const test::Cli_Run run = cli.Finish(10000);
+        EXPECT_EQ(run.Code, 130) << run;
+        EXPECT_EQ(run.Out, "read: interrupted\n");
+        EXPECT_TRUE(run.Err.endsWith("kvd738: interrupted\n")) << run;
+        const QStringList wire = sim.Lines_Received();
+        EXPECT_EQ(wire.back(), "04");
+        EXPECT_LT(wire.count("22"), 4096);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+} // namespace
+} // namespace kvd

@@ -1,0 +1,360 @@
+// kvd738 against kvd738-sim over pseudo-terminals: real files through a chip of each
+// family and back, the same wire as the windows' dispatcher, a verify that says where
+// it failed, boards that cannot be reached, and what goes to the terminal.
+#include "avr_table.h"
+#include "board_bench.h"
+#include "cli_process.h"
+#include "command_set.h"
+#include "eeprom_table.h"
+#include "fuse_logic.h"
+#include "intel_hex.h"
+#include "mcs51_table.h"
+#include "qt_print.h"
+#include "recording_panel.h"
+#include "serial_link.h"
+#include "sim_process.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kvd {
+namespace {
+
+using test::Fixture;
+using test::Srec_Compare;
+using test::Run_Cli;
+
+QByteArray File_Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const Device_Record& Row_Of(const char* part)
+{
+    for (const Device_Table& table : {Avr_Table(), Mcs51_Table(), Eeprom_Table()})
+        if (const Device_Record* row = Find_Device(table, part))
+            return *row;
+    throw std::invalid_argument(part);
+}
+
+struct Round_Trip_Case {
+    const char* Part;
+    const char* Fixture;
+    bool Flash; // erased and blank-checked first
+};
+
+const Round_Trip_Case Round_Trips[] = {
+    {"AT90S2313", "blink_avr.hex", true},
+    {"AT89S52", "blink_51.ihx", true},
+    {"AT24LC64", "eeprom_24lc.hex", false},
+};
+
+QStringList Round_Trip_Steps(const Round_Trip_Case& c, const QString& file, const QString& read_back)
+{
+    const QStringList steps{"write", file, "verify", file, "read", read_back};
+    return c.Flash ? QStringList{"erase", "blank"} + steps : steps;
+}
+
+TEST(Cli_Round_Trip, A_HEX_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Back)
+{
+    int port = 1;
+    for (const Round_Trip_Case& c : Round_Trips) {
+        SCOPED_TRACE(c.Part);
+        test::Sim_Process sim({"--chip", c.Part}, port);
+        const QString original = Fixture(c.Fixture), read_back = sim.Folder() + "/read.hex";
+        const test::Cli_Run run = Run_Cli(QStringList{"--part", QString(c.Part).toLower(), "--port",
+                                                      QString("COM%1").arg(port++)}
+                                              + Round_Trip_Steps(c, original, read_back),
+                                          sim.Folder());
+        ASSERT_EQ(run.Code, 0) << run;
+        const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), c.Flash ? 5 : 3) << run;
+        EXPECT_TRUE(lines[lines.size() - 3].startsWith("write: ok, ")) << run;
+        EXPECT_TRUE(lines[lines.size() - 2].startsWith("verify: ok, ")) << run;
+
+        // The whole part came back: the file's bytes where it has them, blank elsewhere
+        // (as a load leaves the buffer).
+        const Device_Record* row = &Row_Of(c.Part);
+        EXPECT_EQ(lines.back(), QString("read: ok, %1 bytes to %2").arg(row->Max_Address + 1).arg(read_back));
+        EXPECT_EQ(Srec_Compare(original, read_back), 0);
+        const auto file = Read_Hex_Text(File_Bytes(original).toStdString());
+        const auto chip = Read_Hex_Text(File_Bytes(read_back).toStdString());
+        ASSERT_TRUE(file && chip);
+        EXPECT_EQ(chip->Last_Address, row->Max_Address);
+        EXPECT_TRUE(chip->Code_Buffer == file->Code_Buffer);
+    }
+}
+
+// Binary files follow their extension; the image is the whole part, blank filled.
+TEST(Cli_Round_Trip, A_Binary_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Back)
+{
+    int port = 1;
+    for (const Round_Trip_Case& c : Round_Trips) {
+        SCOPED_TRACE(c.Part);
+        test::Sim_Process sim({"--chip", c.Part}, port);
+        const Device_Record* row = &Row_Of(c.Part);
+        const QString image = sim.Folder() + "/image.bin", read_back = sim.Folder() + "/read.bin";
+        QProcess convert;
+        convert.start("srec_cat", {Fixture(c.Fixture), "-intel", "-fill", "0xFF", "0",
+                                   QString::number(row->Max_Address + 1), "-o", image, "-binary"});
+        ASSERT_TRUE(convert.waitForFinished(30000));
+        ASSERT_EQ(File_Bytes(image).size(), row->Max_Address + 1);
+
+        const test::Cli_Run run = Run_Cli(QStringList{"-p", c.Part, "-P", QString("COM%1").arg(port++)}
+                                              + Round_Trip_Steps(c, image, read_back),
+                                          sim.Folder());
+        EXPECT_EQ(run.Code, 0) << run;
+        EXPECT_EQ(File_Bytes(read_back), File_Bytes(image));
+    }
+}
+
+// The window's way to the same operations: the dispatcher over a serial link, with the
+// operator's clicks as calls. What it puts on the wire is what kvd738 must put there.
+class Window_Side {
+public:
+    Window_Side(const Device_Family& family, const char* part, int port, const QString& folder)
+        : Link(Panel, Panel), Dispatch(family, State, Link, Panel, Panel, Panel, &Panel)
+    {
+        Panel.Device_List_Text = part;
+        Panel.Auto_Reload_Ticked = false;
+        Apply_Device(State, family.Table, part);
+        // Opening a fuse window reads the fuses; closing it is all the operator does.
+        Panel.On_Fuse_Window = [this](Fuse_Window kind) {
+            Fuses_AT90S2313 avr;
+            Fuses_ATTINY2313 tiny;
+            if (kind == Fuse_Window::frmConfig_AT90S2313)
+                Read_Fuse_AVR(Dispatch.Context(), avr);
+            else
+                Read_Fuse_ATTINY2313(Dispatch.Context(), tiny);
+        };
+        test::Port_Folder_Guard guard(folder);
+        Link.Open_Com_Port(Cmd::Line_Settings, port);
+        Link.Send_Command(Cmd::Identify); // the COM item's connection check
+    }
+    void Load_Then(const QString& file, const char* mode)
+    {
+        Load_Hex_File(State, Panel, Panel, file.toStdString());
+        EXPECT_EQ(Dispatch.Program_Control(mode), "OK") << mode;
+    }
+    void Run(const char* mode) { EXPECT_EQ(Dispatch.Program_Control(mode), "OK") << mode; }
+    void Tick_Lock_Boxes(int level)
+    {
+        for (int k = 1; k <= 3; ++k)
+            Panel.Lock[size_t(k)] = k <= level;
+    }
+
+    test::Recording_Panel Panel;
+    Program_State State;
+    Serial_Link Link;
+    Dispatcher Dispatch;
+};
+
+struct Wire_Case {
+    const Device_Family& Family;
+    const char* Part;
+    const char* Fixture;
+    QStringList Steps; // FILE stands for the fixture, READ for a file to read into
+    std::function<void(Window_Side&, const QString& file)> Window;
+};
+
+TEST(Cli_Wire, Each_Operation_Puts_On_The_Wire_Exactly_What_The_Window_Does)
+{
+    const Wire_Case cases[] = {
+        {Kestrel_Family(), "AT90S2313", "blink_avr.hex",
+         {"id", "erase", "blank", "write", "FILE", "verify", "FILE", "lock", "2", "fuses", "read", "READ"},
+         [](Window_Side& w, const QString& file) {
+             w.Run("DETECT_ID");
+             w.Run("ERASE");
+             w.Run("BLANK");
+             w.Load_Then(file, "PROGRAM");
+             w.Load_Then(file, "VERIFY");
+             w.Tick_Lock_Boxes(2);
+             w.Run("LOCK");
+             w.Run("CONFIG");
+             w.Run("READ");
+         }},
+        {Kestrel_Family(), "ATTINY2313", "blink_avr.hex", {"fuses", "lock", "1"},
+         [](Window_Side& w, const QString&) {
+             w.Run("CONFIG");
+             w.Tick_Lock_Boxes(1);
+             w.Run("LOCK");
+         }},
+        {Osprey_Family(), "AT89S52", "blink_51.ihx",
+         {"id", "erase", "write", "FILE", "verify", "FILE", "lock", "3", "read-lock", "read", "READ"},
+         [](Window_Side& w, const QString& file) {
+             w.Run("DETECT_ID");
+             w.Run("ERASE");
+             w.Load_Then(file, "PROGRAM");
+             w.Load_Then(file, "VERIFY");
+             w.Tick_Lock_Boxes(3);
+             w.Run("LOCK");
+             w.Dispatch.Read_Lock();
+             w.Run("READ");
+         }},
+        {Harrier_Family(), "AT24LC08B", "eeprom_24lc.hex", {"write", "FILE", "verify", "FILE", "read", "READ"},
+         [](Window_Side& w, const QString& file) {
+             w.Load_Then(file, "PROGRAM");
+             w.Load_Then(file, "VERIFY");
+             w.Run("READ");
+         }},
+    };
+    for (const Wire_Case& c : cases) {
+        SCOPED_TRACE(c.Part);
+        const QString file = Fixture(c.Fixture);
+        test::Sim_Process cli_sim({"--chip", c.Part}, 1);
+        QStringList steps = c.Steps;
+        steps.replaceInStrings(QRegularExpression("^FILE$"), file);
+        steps.replaceInStrings(QRegularExpression("^READ$"), cli_sim.Folder() + "/read.hex");
+        const test::Cli_Run run = Run_Cli(QStringList{"-p", c.Part, "-P", "COM1"} + steps, cli_sim.Folder());
+        EXPECT_EQ(run.Code, 0) << run;
+
+        test::Sim_Process window_sim({"--chip", c.Part}, 2);
+        {
+            Window_Side window(c.Family, c.Part, 2, window_sim.Folder());
+            c.Window(window, file);
+        }
+        const QStringList wire = cli_sim.Lines_Received();
+        EXPECT_EQ(wire, window_sim.Lines_Received());
+        EXPECT_GT(wire.size(), 4);
+    }
+}
+
+TEST(Cli_Verify, A_Mismatch_Names_The_First_Address_Both_Bytes_And_The_Count_As_The_Window_Does)
+{
+    QTemporaryDir dir;
+    test::Recording_Dialogs dialogs;
+    Code_Buffer programmed, other;
+    std::mt19937 random(11);
+    for (int32_t a = 0; a < 512; ++a)
+        programmed.Set_Cell(a, uint8_t(random()));
+    programmed.Set_Cell(0x123, 0xFF);
+    other = programmed;
+    other.Set_Cell(0x123, 0x3C);
+    for (int32_t a = 0x1F0; a < 0x200; ++a) // sixteen more further on
+        other.Set_Cell(a, uint8_t(~programmed.Cell_Byte(a)));
+    const QString written = dir.filePath("written.hex"), expected = dir.filePath("expected.hex");
+    ASSERT_TRUE(Save_Hex_File(programmed, dialogs, written.toStdString(), 511));
+    ASSERT_TRUE(Save_Hex_File(other, dialogs, expected.toStdString(), 511));
+    const QString detail = "at 0x0123: file 3C, chip FF (17 of 512 bytes differ)";
+
+    test::Sim_Process sim({"--chip", "AT89S52"}, 1);
+    const test::Cli_Run run =
+        Run_Cli({"-p", "AT89S52", "-P", "COM1", "write", written, "verify", expected, "read", dir.filePath("no.hex")},
+                sim.Folder());
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(run.Out.endsWith("\nverify: FAILED " + detail + "\n")) << run; // and nothing after it
+    EXPECT_FALSE(QFile::exists(dir.filePath("no.hex")));
+
+    test::Board_Bench window(Osprey_Family(), "AT89S52", "AT89S52");
+    Load_Hex_File(window.State, window.Panel, window.Panel, written.toStdString());
+    ASSERT_EQ(window.Dispatch.Program_Control("PROGRAM"), "OK");
+    Load_Hex_File(window.State, window.Panel, window.Panel, expected.toStdString());
+    EXPECT_EQ(window.Dispatch.Program_Control("VERIFY"), "ERR");
+    EXPECT_EQ(window.Panel.Status[2], "Verify Fail!!!. " + detail.toStdString());
+}
+
+TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identify_Exits_3)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.filePath("unplugged"), dir.filePath("COM4")));
+    test::Sim_Process stranger({"--chip", "AT89S52", "--identity", "XYZ"}, 5, dir.path());
+    test::Sim_Process silent({"--chip", "AT89S52", "--no-reply", "1"}, 6, dir.path());
+    struct Case {
+        QString Port;
+        QString Says;
+    };
+    const Case cases[] = {
+        {dir.filePath("ttyUSB9"), "kvd738: cannot open " + dir.filePath("ttyUSB9") + ": Can't to open port!!!"},
+        {"COM4", "kvd738: cannot open COM4 (" + dir.filePath("COM4") + "): Can't to open port!!!"},
+        {"COM5", "kvd738: no KVD-738 board answers on COM5 (" + dir.filePath("COM5")
+                     + "): Programmer not found!!!. (it answered \"XYZ\")"},
+        {"COM6", "kvd738: no KVD-738 board answers on COM6 (" + dir.filePath("COM6") + "): Programmer not found!!!."},
+    };
+    for (const Case& c : cases) {
+        const test::Cli_Run run = Run_Cli({"-p", "AT89S52", "-P", c.Port, "erase"}, dir.path());
+        EXPECT_EQ(run.Code, 3) << c.Port.toStdString();
+        EXPECT_TRUE(run.Err.startsWith(c.Says)) << run;
+        EXPECT_TRUE(run.Out.isEmpty()) << run;
+    }
+    // The identity check is all that went out: nothing was erased.
+    EXPECT_EQ(stranger.Lines_Received(), QStringList{"90"});
+    EXPECT_EQ(silent.Lines_Received(), QStringList{"90"});
+}
+
+TEST(Cli_Output, Quiet_Keeps_Only_Failures_And_Verbose_Shows_The_Conversation_With_Times)
+{
+    test::Sim_Process sim({"--chip", "AT90S2313"}, 1);
+    const QStringList kestrel{"-p", "AT90S2313", "-P", "COM1"};
+    const test::Cli_Run quiet = Run_Cli(QStringList{"-q"} + kestrel + QStringList{"id", "blank"}, sim.Folder());
+    EXPECT_EQ(quiet.Code, 0);
+    EXPECT_EQ(quiet.Out + quiet.Err, "");
+    const test::Cli_Run failing =
+        Run_Cli(QStringList{"--quiet"} + kestrel + QStringList{"write", Fixture("blink_avr.hex"), "blank"}, sim.Folder());
+    EXPECT_EQ(failing.Code, 1);
+    EXPECT_EQ(failing.Out, "blank: FAILED, Not Blank Chip!!!.\n");
+
+    const test::Cli_Run verbose = Run_Cli(QStringList{"-v"} + kestrel + QStringList{"id"}, sim.Folder());
+    EXPECT_EQ(verbose.Code, 0);
+    EXPECT_EQ(verbose.Out, "id: ok, 1E9101\n");
+    const QStringList trace = verbose.Err.split('\n', Qt::SkipEmptyParts);
+    const QStringList expected{"> 90", "< KVD", "> 010201000000", "< Ok", "> 03", "< Ok", "> 23", "< 1E9101",
+                               "> 07", "< Ok", "> 04", "< Ok"};
+    ASSERT_EQ(trace.size(), expected.size()) << verbose;
+    static const QRegularExpression stamp("^ *\\d+\\.\\d{3} ");
+    for (int i = 0; i < trace.size(); ++i) {
+        EXPECT_TRUE(stamp.match(trace[i]).hasMatch()) << trace[i].toStdString();
+        EXPECT_TRUE(trace[i].endsWith(expected[i])) << trace[i].toStdString();
+    }
+}
+
+TEST(Cli_Output, The_Progress_Bar_Goes_To_A_Terminal_And_Nowhere_Else)
+{
+    test::Sim_Process sim({"--chip", "AT89S52", "--baud", "38400"}, 1);
+    const QStringList blank{"-p", "AT89S52", "-P", "COM1", "blank"};
+    const test::Cli_Run piped = Run_Cli(blank, sim.Folder());
+    EXPECT_EQ(piped.Code, 0);
+    EXPECT_EQ(piped.Err, "");
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string stderr_path = ::ptsname(terminal);
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    test::Cli_Process process(blank, sim.Folder(), [&stderr_path] {
+        const int fd = ::open(stderr_path.c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(fd, STDERR_FILENO);
+    });
+    QByteArray shown;
+    auto drain = [&] {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(terminal, chunk, sizeof chunk)) > 0)
+            shown.append(chunk, int(n));
+    };
+    while (!process.Process.waitForFinished(50))
+        drain();
+    drain();
+    ::close(terminal);
+    const test::Cli_Run run = process.Finish();
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, "blank: ok, 8192 bytes\n");
+    EXPECT_TRUE(shown.contains("\rCOM1 blank ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("/8192 bytes")) << shown.toStdString();
+    EXPECT_TRUE(QString(shown).contains(QRegularExpression("\\d+% \\[#*\\.*\\] "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("\r\033[K")) << "the bar is wiped at the end";
+}
+
+} // namespace
+} // namespace kvd

@@ -1,0 +1,133 @@
+// What kvd738 refuses before it opens a port, and what it lists. Every refusal exits 2,
+// says what was wrong, and puts nothing on the wire.
+#include "avr_table.h"
+#include "cli_process.h"
+#include "eeprom_table.h"
+#include "intel_hex.h"
+#include "mcs51_table.h"
+#include "qt_print.h"
+#include "recording_dialogs.h"
+#include "sim_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kvd {
+namespace {
+
+using test::Run_Cli;
+
+TEST(Cli_Usage, A_Bad_Command_Line_Exits_2_And_Says_What_Was_Wrong)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.hex");
+    const QString big = dir.filePath("two_kb.hex"); // more than an AT89C1051 holds
+    test::Recording_Dialogs dialogs;
+    Code_Buffer image;
+    Fill_Buffer(image, "5A", 0, 2047);
+    ASSERT_TRUE(Save_Hex_File(image, dialogs, big.toStdString(), 2047));
+    // COM2 leads to /dev/null: naming it both ways is one port twice.
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("COM2")));
+
+    const QStringList kestrel{"-p", "AT90S2313", "-P", "COM1"};
+    struct Case {
+        QStringList Arguments;
+        QString Says;
+    };
+    const Case cases[] = {
+        {{}, "no part given"},
+        {{"--bogus"}, "Unknown option 'bogus'."},
+        {{"-P", "COM1", "id"}, "no part given"},
+        {{"-p", "AT90S2313", "id"}, "no port given"},
+        {kestrel, "no operation given"},
+        {{"-p", "at89s5", "-P", "COM1", "id"}, "at89s5: unknown part; did you mean AT89C51, AT89C52, AT89C55, AT89S51, "
+                                               "AT89S52, AT89S53?"},
+        {{"-p", "at24lc65", "-P", "COM1", "read", "x.hex"}, "did you mean AT24LC16B, AT24LC64, AT24LC256?"},
+        {{"-p", "PIC16F84", "-P", "COM1", "id"}, "PIC16F84: unknown part; see --list-parts"},
+        {{"-p", "AT90S2313", "-P", "com9", "id"}, "com9: the COM ports are COM1 to COM8"},
+        {{"-p", "AT90S2313", "-P", "COM2", "-P", dir.filePath("COM2"), "id"}, "given twice"},
+        {kestrel + QStringList{"flash", "x.hex"}, "flash: unknown operation"},
+        {kestrel + QStringList{"erase", "write"}, "write: needs a file name"},
+        {kestrel + QStringList{"lock", "4"}, "lock 4: needs the number of lock bits, 1 to 3"},
+        {kestrel + QStringList{"lock", "two"}, "lock two: needs the number of lock bits"},
+        {kestrel + QStringList{"lock", "3"}, "lock 3: the AT90S2313 has lock bits 1 and 2 only"},
+        {kestrel + QStringList{"read-lock"}, "read-lock: not offered for the AT90S2313 (AVR, Kestrel)"},
+        {{"-p", "AT89S52", "-P", "COM1", "fuses"}, "fuses: not offered for the AT89S52 (MCS-51, Osprey)"},
+        {kestrel + QStringList{"erase", "write", missing}, "write " + missing + ": Error to open file."},
+        {{"-p", "AT89C1051", "-P", "COM1", "write", big}, "Program code over MCU memory capacity."},
+        {kestrel + QStringList{"read", dir.filePath("no/such/folder/x.hex")}, "cannot write to folder"},
+    };
+    for (const Case& c : cases) {
+        const test::Cli_Run run = Run_Cli(c.Arguments, dir.path());
+        EXPECT_EQ(run.Code, 2) << c.Arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Says)) << c.Arguments.join(' ').toStdString() << "\n" << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains("Try 'kvd738 --help'.")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+    }
+}
+
+TEST(Cli_Usage, What_A_Serial_EEPROM_Lacks_Is_Refused_Before_Anything_Is_Sent)
+{
+    test::Sim_Process sim({"--chip", "AT24LC256"}, 1);
+    const QStringList refused[] = {{"erase"}, {"blank"}, {"id"}, {"lock", "1"}, {"read-lock"}, {"fuses"}};
+    for (const QStringList& operation : refused) {
+        // A read that could run stands first: the whole list is checked before the first line goes out.
+        const test::Cli_Run run = Run_Cli(QStringList{"-p", "AT24LC256", "-P", "COM1", "read", sim.Folder() + "/x.hex"}
+                                              + operation,
+                                          sim.Folder());
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_TRUE(run.Err.contains(operation.join(' ') + ": not offered for the AT24LC256 (Serial EEPROM, Harrier)"))
+            << run.Err.toStdString();
+    }
+    EXPECT_EQ(sim.Lines_Received(), QStringList());
+    EXPECT_FALSE(QFile::exists(sim.Folder() + "/x.hex"));
+}
+
+TEST(Cli_Listings, List_Parts_Gives_All_27_Parts_With_Their_Program)
+{
+    const test::Cli_Run run = Run_Cli({"--list-parts"});
+    ASSERT_EQ(run.Code, 0);
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 27);
+    int i = 0;
+    for (const Device_Family* family : {&Kestrel_Family(), &Osprey_Family(), &Harrier_Family()}) {
+        for (const Device_Record& row : family->Table) {
+            const QStringList fields = lines[i++].split(' ', Qt::SkipEmptyParts);
+            EXPECT_EQ(fields.value(0), row.Part_Name);
+            EXPECT_EQ(fields.value(1), family->Program_Name);
+        }
+    }
+}
+
+TEST(Cli_Listings, List_Ports_Shows_Where_Each_COM_Leads_And_Which_Are_There)
+{
+    test::Sim_Process sim({"--chip", "AT89S52"}, 2);
+    ASSERT_TRUE(QFile::link(sim.Folder() + "/unplugged", sim.Folder() + "/COM3"));
+    const test::Cli_Run run = Run_Cli({"--list-ports"}, sim.Folder());
+    ASSERT_EQ(run.Code, 0);
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(lines[1].startsWith("COM2 " + sim.Folder() + "/COM2 -> /dev/pts/")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" present"));
+    EXPECT_TRUE(lines[2].startsWith("COM3 " + sim.Folder() + "/COM3 -> ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(" absent"));
+}
+
+TEST(Cli_Help, Help_Covers_Options_Operations_Files_Exit_Codes_And_Examples)
+{
+    const test::Cli_Run help = Run_Cli({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    for (const char* text : {"--part", "--port", "--list-parts", "--list-ports", "--quiet", "--verbose", "--version",
+                             "  id ", "  erase ", "  blank ", "  write FILE ", "  verify FILE ", "  read FILE ",
+                             "  lock N ", "  read-lock ", "  fuses ", ".bin", "Exit codes", "\n  0 ", "\n  1 ",
+                             "\n  2 ", "\n  3 ", "\n  130 ", "Examples:\n  kvd738 "})
+        EXPECT_TRUE(help.Out.contains(text)) << text;
+    const test::Cli_Run version = Run_Cli({"--version"});
+    EXPECT_EQ(version.Code, 0);
+    EXPECT_EQ(version.Out, "kvd738 1.0\n");
+}
+
+} // namespace
+} // namespace kvd
