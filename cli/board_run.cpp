@@ -247,7 +247,8 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     Apply_Device(state, job.Family->Table, job.Part->Part_Name);
 
     Serial_Link serial(op, op);
-    const std::string device = port.Com ? port.Name + " (" + Port_Path(port.Com).toStdString() + ")" : port.Name;
+    const std::string path = port.Com ? Port_Path(port.Com).toStdString() : std::string();
+    const std::string device = path.empty() ? port.Name : port.Name + " (" + path + ")";
     const bool opened = port.Com ? serial.Open_Com_Port(Cmd::Line_Settings, port.Com)
                                  : serial.Open_Device(Cmd::Line_Settings, port.Name);
     if (!opened) {
