@@ -20,6 +20,9 @@ public:
     // The lines of the traffic log that came in from the program, in order.
     QStringList Lines_Received() const;
     void Stop();
+    // Sends the simulator signal, as a shutdown or an operator's Ctrl-C would, and tells
+    // whether it then ended by itself, cleanly.
+    bool End_By_Signal(int signal);
     // Ends the simulator at once, as a pulled cable would.
     void Kill();
 
