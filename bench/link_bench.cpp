@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -90,10 +91,16 @@ Run Bare_Run(const QString& path, const std::vector<std::string>& commands)
     return run;
 }
 
-void Print_Against_Floor(const char* what, const Run& run)
+// Rounds of the same run, told by the middle one and the spread, since the machine's
+// other work moves single figures.
+void Print_Against_Floor(const char* what, std::vector<Run> rounds)
 {
-    std::printf("  %s %4zu characters, floor %.3f s, wall %.3f s, floor/wall %.3f\n", what, run.Characters,
-                Line_Seconds(run.Characters), run.Seconds, Line_Seconds(run.Characters) / run.Seconds);
+    std::sort(rounds.begin(), rounds.end(), [](const Run& a, const Run& b) { return a.Seconds < b.Seconds; });
+    const Run& middle = rounds[rounds.size() / 2];
+    const double floor = Line_Seconds(middle.Characters);
+    std::printf("  %s %zu characters, floor %.3f s, wall %.3f s, floor/wall %.3f (rounds %.3f to %.3f)\n", what,
+                middle.Characters, floor, middle.Seconds, floor / middle.Seconds, floor / rounds.back().Seconds,
+                floor / rounds.front().Seconds);
 }
 
 } // namespace
@@ -133,17 +140,22 @@ int main(int argc, char** argv)
     whole_read.insert(whole_read.end(), Part_Bytes / 8, kvd::Cmd::Read_Block);
     QProcess timed;
     Start_Sim(timed, dir.path(), 3, {"--baud", QString::number(Baud)});
-    {
-        kvd::Serial_Link link(panel);
-        link.Open_Com_Port(kvd::Cmd::Line_Settings, 3);
-        const Run part = Link_Run(link, whole_read);
-        std::printf("whole-part read of an AT90S2313 (%d bytes, %zu exchanges) against kvd738-sim --baud %ld:\n",
-                    Part_Bytes, whole_read.size(), Baud);
-        Print_Against_Floor("Send_Command:", part);
+    std::vector<Run> linked_rounds, bare_rounds;
+    for (int round = 0; round < 3; ++round) {
+        {
+            kvd::Serial_Link link(panel);
+            link.Open_Com_Port(kvd::Cmd::Line_Settings, 3);
+            linked_rounds.push_back(Link_Run(link, whole_read));
+        }
+        bare_rounds.push_back(Bare_Run(dir.filePath("COM3"), whole_read));
     }
-    Print_Against_Floor("bare loop:   ", Bare_Run(dir.filePath("COM3"), whole_read));
     timed.terminate();
     timed.waitForFinished();
+    std::printf("whole-part read of an AT90S2313 (%d bytes, %zu exchanges) against kvd738-sim --baud %ld, "
+                "3 rounds each, taking turns:\n",
+                Part_Bytes, whole_read.size(), Baud);
+    Print_Against_Floor("Send_Command:", linked_rounds);
+    Print_Against_Floor("bare loop:   ", bare_rounds);
 
     QProcess silent;
     Start_Sim(silent, dir.path(), 2, {"--no-reply", "1"});
