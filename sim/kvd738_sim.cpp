@@ -93,18 +93,6 @@ Options Parse(int argc, char** argv)
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the moment comes or a stop is asked for. The wait goes in slices of at
-// most 200 ms, so that a signal landing just before a long wait begins is still seen.
-void Sleep_Until(Clock::time_point until)
-{
-    for (auto now = Clock::now(); !Stop && now < until; now = Clock::now()) {
-        const auto slice = std::min(until, now + std::chrono::milliseconds(200)).time_since_epoch();
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(slice);
-        const timespec at{time_t(seconds.count()), long((slice - seconds) / std::chrono::nanoseconds(1))};
-        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr); // steady_clock's own clock
-    }
-}
-
 // What characters cost on a line at baud, 10 bits each; nothing without a baud rate.
 Clock::duration Line_Time(long baud, size_t characters)
 {
@@ -206,11 +194,36 @@ public:
     }
 
 private:
+    // Waits until the moment comes or a stop is asked for. The kernel wakes a sleeper
+    // late (tens of microseconds on a virtual machine, whatever the timer slack), and the
+    // line's clock would charge that to every exchange; so the sleep ends early by the
+    // lateness seen lately and the rest is waited awake. The sleep goes in slices of at
+    // most 200 ms, so that a signal landing just before a long wait begins is still seen.
+    void Sleep_Until(Clock::time_point until)
+    {
+        const auto wake = until - Wake_Lateness;
+        for (auto now = Clock::now(); !Stop && now < wake; now = Clock::now()) {
+            const auto slice = std::min(wake, now + std::chrono::milliseconds(200));
+            const auto since = slice.time_since_epoch();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+            const timespec at{time_t(seconds.count()), long((since - seconds) / std::chrono::nanoseconds(1))};
+            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr); // steady_clock's own clock
+            if (slice == wake) {
+                // A slow fall keeps most wakes covered without staying awake for one bad one.
+                const auto late = std::min<Clock::duration>(Clock::now() - wake, std::chrono::microseconds(200));
+                Wake_Lateness = std::max(late, Wake_Lateness - Wake_Lateness / 16);
+            }
+        }
+        while (!Stop && Clock::now() < until) {
+        }
+    }
+
     const Options& O;
     Board_Model& Model;
     Pty_Endpoint& Pty;
     Traffic_Log& Log;
     Clock::time_point Sending_Free{};
+    Clock::duration Wake_Lateness{};
 };
 
 } // namespace
