@@ -1,7 +1,8 @@
 // Prints how fast the link talks to the simulator next to a bare read/write loop over
 // the same pseudo-terminal, how close both come to the line's own time at 38400 baud
-// for a whole-part read, what a silent board costs in processor time, and how long a
-// full-size HEX file takes to load and to save.
+// for a whole-part read (beside a board that never sleeps, for what the machine allows),
+// what a silent board costs in processor time, and how long a full-size HEX file takes
+// to load and to save.
 #include "command_set.h"
 #include "intel_hex.h"
 #include "operator_panel.h"
@@ -14,10 +15,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,9 +96,48 @@ Run Bare_Run(const QString& path, const std::vector<std::string>& commands)
     return run;
 }
 
+// A board that answers every block read with FF and anything else with "Ok" on the
+// line's exact clock, never sleeping: the bare loop against it shows what the
+// pseudo-terminal and the scheduler allow on this machine, apart from kvd738-sim's own
+// cost. It keeps a processor busy while it runs.
+class Wakeful_Board {
+public:
+    Wakeful_Board() : Thread([this] { Serve(); }) {}
+    ~Wakeful_Board()
+    {
+        Stop = true;
+        Thread.join();
+    }
+    std::string Path() const { return Pty.Slave_Path(); }
+
+private:
+    void Serve()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto character = std::chrono::nanoseconds(10 * 1000000000L / Baud);
+        while (!Stop) {
+            pollfd input{Pty.Master(), POLLIN, 0};
+            if (::poll(&input, 1, 0) <= 0)
+                continue;
+            const auto arrived = Clock::now();
+            Pty.Read_Lines([&](const std::string& line) {
+                const std::string reply = (line + "\r" == kvd::Cmd::Read_Block ? std::string(16, 'F') : kvd::Cmd::Ok) + "\r";
+                const auto due = arrived + character * int64_t(line.size() + 1 + reply.size());
+                while (Clock::now() < due) {
+                }
+                Pty.Write_All(reply);
+            });
+        }
+    }
+
+    kvd::sim::Pty_Endpoint Pty{{}, 0};
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
 // Rounds of the same run, told by the middle one and the spread, since the machine's
-// other work moves single figures.
-void Print_Against_Floor(const char* what, std::vector<Run> rounds)
+// other work moves single figures. Returns the middle round's floor/wall.
+double Print_Against_Floor(const char* what, std::vector<Run> rounds)
 {
     std::sort(rounds.begin(), rounds.end(), [](const Run& a, const Run& b) { return a.Seconds < b.Seconds; });
     const Run& middle = rounds[rounds.size() / 2];
@@ -101,6 +145,7 @@ void Print_Against_Floor(const char* what, std::vector<Run> rounds)
     std::printf("  %s %zu characters, floor %.3f s, wall %.3f s, floor/wall %.3f (rounds %.3f to %.3f)\n", what,
                 middle.Characters, floor, middle.Seconds, floor / middle.Seconds, floor / rounds.back().Seconds,
                 floor / rounds.front().Seconds);
+    return floor / middle.Seconds;
 }
 
 } // namespace
@@ -140,7 +185,7 @@ int main(int argc, char** argv)
     whole_read.insert(whole_read.end(), Part_Bytes / 8, kvd::Cmd::Read_Block);
     QProcess timed;
     Start_Sim(timed, dir.path(), 3, {"--baud", QString::number(Baud)});
-    std::vector<Run> linked_rounds, bare_rounds;
+    std::vector<Run> linked_rounds, bare_rounds, wakeful_rounds;
     for (int round = 0; round < 3; ++round) {
         {
             kvd::Serial_Link link(panel);
@@ -148,6 +193,8 @@ int main(int argc, char** argv)
             linked_rounds.push_back(Link_Run(link, whole_read));
         }
         bare_rounds.push_back(Bare_Run(dir.filePath("COM3"), whole_read));
+        const Wakeful_Board wakeful;
+        wakeful_rounds.push_back(Bare_Run(QString::fromStdString(wakeful.Path()), whole_read));
     }
     timed.terminate();
     timed.waitForFinished();
@@ -155,7 +202,10 @@ int main(int argc, char** argv)
                 "3 rounds each, taking turns:\n",
                 Part_Bytes, whole_read.size(), Baud);
     Print_Against_Floor("Send_Command:", linked_rounds);
-    Print_Against_Floor("bare loop:   ", bare_rounds);
+    const double simulated = Print_Against_Floor("bare loop:   ", bare_rounds);
+    std::printf("the same bare loop against a board inside the bench that never sleeps (the machine's best):\n");
+    const double best = Print_Against_Floor("bare loop:   ", wakeful_rounds);
+    std::printf("kvd738-sim's bare loop / the machine's best: %.3f\n", simulated / best);
 
     QProcess silent;
     Start_Sim(silent, dir.path(), 2, {"--no-reply", "1"});
