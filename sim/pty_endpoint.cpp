@@ -36,8 +36,6 @@ Raw_Terminal::Raw_Terminal(const std::string& path) : Descriptor(::open(path.c_s
         Fail(path);
 }
 
-Raw_Terminal::~Raw_Terminal() = default;
-
 Pty_Endpoint::Pty_Endpoint(const std::string& folder, int port)
     : Master_End(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
 {

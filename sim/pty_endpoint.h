@@ -22,7 +22,6 @@ struct Fd_Owner {
 class Raw_Terminal {
 public:
     explicit Raw_Terminal(const std::string& path);
-    ~Raw_Terminal();
     Raw_Terminal(const Raw_Terminal&) = delete;
     Raw_Terminal& operator=(const Raw_Terminal&) = delete;
 
