@@ -1,24 +1,27 @@
 // kvd738-sim: the board model behind a pseudo-terminal, linked as COMn in the ports folder.
 #include "board_model.h"
 #include "port_names.h"
+#include "pty_endpoint.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <ctime>
+#include <optional>
 #include <poll.h>
 #include <string>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
+#include <system_error>
+#include <vector>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 using namespace kvd::sim;
 
@@ -88,33 +91,140 @@ Options Parse(int argc, char** argv)
     return o;
 }
 
-// Sleeps in slices, so that a stop request is not kept waiting by a long delay.
-void Sleep_For(std::chrono::microseconds span)
+using Clock = std::chrono::steady_clock;
+
+// What characters cost on a line at baud, 10 bits each; nothing without a baud rate.
+Clock::duration Line_Time(long baud, size_t characters)
 {
-    const auto until = std::chrono::steady_clock::now() + span;
-    while (!Stop && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            until - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+    if (baud <= 0)
+        return Clock::duration::zero();
+    return std::chrono::nanoseconds(int64_t(characters) * 10 * 1000000000 / baud);
 }
 
-void Line_Time(const Options& o, size_t characters)
-{
-    if (o.Baud > 0)
-        Sleep_For(std::chrono::microseconds(characters * 10 * 1000000 / size_t(o.Baud)));
-}
-
-void Write_All(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += size_t(n);
+// The traffic log. Entries wait in memory and reach the file in one write whenever the
+// board has time to spare: while an exchange's line time runs, after a quiet spell, and
+// when the simulator is stopped by a signal it catches. A command's own entry is always
+// in the file before its reply leaves, so whoever holds the reply finds the command in
+// the log; a kill that cannot be caught (SIGKILL) loses the last reply's entry.
+class Traffic_Log {
+public:
+    explicit Traffic_Log(const std::string& path) : File(path.empty() ? nullptr : std::fopen(path.c_str(), "a")) {}
+    ~Traffic_Log()
+    {
+        Write();
+        if (File)
+            std::fclose(File);
     }
-}
+    Traffic_Log(const Traffic_Log&) = delete;
+    Traffic_Log& operator=(const Traffic_Log&) = delete;
+
+    // Notes the line with the time now; the time is all that is taken on the spot.
+    void Add(const char* direction, const std::string& text)
+    {
+        if (File)
+            Waiting.push_back({std::chrono::system_clock::now(), direction, text});
+    }
+    bool Has_Waiting() const { return !Waiting.empty(); }
+    void Write()
+    {
+        if (Waiting.empty())
+            return;
+        for (const Entry& entry : Waiting) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(entry.When.time_since_epoch());
+            const std::string stamp = QDateTime::fromMSecsSinceEpoch(ms.count()).toString(Qt::ISODateWithMs).toStdString();
+            std::fprintf(File, "%s %s %s\n", stamp.c_str(), entry.Direction, entry.Text.c_str());
+        }
+        std::fflush(File);
+        Waiting.clear();
+    }
+
+private:
+    struct Entry {
+        std::chrono::system_clock::time_point When;
+        const char* Direction;
+        std::string Text;
+    };
+    std::FILE* File;
+    std::vector<Entry> Waiting;
+};
+
+// One command line in, at most one reply out, on the line's clock: the command is in
+// once its last character has come and all of them have had their time on the line; the
+// reply starts when the board's sending side is free and is handed over whole when its
+// own characters' time has passed, so each exchange sleeps once, to one deadline.
+class Board_Loop {
+public:
+    Board_Loop(const Options& o, Board_Model& model, Pty_Endpoint& pty, Traffic_Log& log)
+        : O(o), Model(model), Pty(pty), Log(log)
+    {
+    }
+
+    void Exchange(const std::string& line, Clock::time_point began, Clock::time_point arrived)
+    {
+        Log.Add("<", line);
+        const auto reply = Model.Handle_Line(line);
+        if (!reply) {
+            Log.Add("-", "(no reply)");
+            Log.Write();
+            return;
+        }
+        const std::string out = *reply + "\r";
+        const auto start = std::max({arrived, began + Line_Time(O.Baud, line.size() + 1), Sending_Free})
+                           + std::chrono::milliseconds(O.Delay_Ms);
+        Log.Write();
+        // A board switched off mid-exchange sends nothing more.
+        if (O.Chunked) {
+            // A character at a time, far enough apart that the program sees each alone.
+            const auto gap = std::max<Clock::duration>(std::chrono::milliseconds(5), Line_Time(O.Baud, 1));
+            for (size_t i = 0; i < out.size(); ++i) {
+                Sleep_Until(start + gap * i);
+                if (Stop)
+                    return;
+                Pty.Write_All(out.substr(i, 1));
+            }
+            Sending_Free = start + gap * (out.size() - 1) + Line_Time(O.Baud, 1);
+        } else {
+            Sending_Free = start + Line_Time(O.Baud, out.size());
+            Sleep_Until(Sending_Free);
+            if (Stop)
+                return;
+            Pty.Write_All(out);
+        }
+        Log.Add(">", *reply);
+    }
+
+private:
+    // Waits until the moment comes or a stop is asked for. The kernel wakes a sleeper
+    // late (tens of microseconds on a virtual machine, whatever the timer slack), and the
+    // line's clock would charge that to every exchange; so the sleep ends early by the
+    // lateness seen lately and the rest is waited awake. The sleep goes in slices of at
+    // most 200 ms, so that a signal landing just before a long wait begins is still seen.
+    void Sleep_Until(Clock::time_point until)
+    {
+        const auto wake = until - Wake_Lateness;
+        for (auto now = Clock::now(); !Stop && now < wake; now = Clock::now()) {
+            const auto slice = std::min(wake, now + std::chrono::milliseconds(200));
+            const auto since = slice.time_since_epoch();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+            const timespec at{time_t(seconds.count()), long((since - seconds) / std::chrono::nanoseconds(1))};
+            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr); // steady_clock's own clock
+            if (slice == wake) {
+                // A slow fall keeps most wakes covered without staying awake for one bad one.
+                const auto late = std::min<Clock::duration>(Clock::now() - wake, std::chrono::microseconds(200));
+                Wake_Lateness = std::max(late, Wake_Lateness - Wake_Lateness / 16);
+            }
+        }
+        while (!Stop && Clock::now() < until) {
+        }
+    }
+
+    const Options& O;
+    Board_Model& Model;
+    Pty_Endpoint& Pty;
+    Traffic_Log& Log;
+    Clock::time_point Sending_Free{};
+    Clock::duration Wake_Lateness{};
+};
 
 } // namespace
 
@@ -123,88 +233,45 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv); // for the user's configuration folder
     const Options o = Parse(argc, argv);
     Board_Model model(*Find_Chip(o.Chip), o.Board);
-
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        std::perror("kvd738-sim: pseudo-terminal");
-        return 1;
-    }
-    const std::string slave_path = ptsname(master);
-    // Holding the slave open keeps the master readable between the program's sessions,
-    // and raw mode keeps the terminal from echoing our replies back to us.
-    const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    if (slave < 0 || tcgetattr(slave, &tio) != 0) {
-        std::perror("kvd738-sim: pseudo-terminal");
-        return 1;
-    }
-    cfmakeraw(&tio);
-    cfsetspeed(&tio, B38400);
-    tcsetattr(slave, TCSANOW, &tio);
+#ifdef __linux__
+    // The kernel may otherwise let each deadline run up to 50 us late, which the line's
+    // clock would charge to every exchange.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
 
     const QString dir = o.Link_Dir.empty() ? kvd::Port_Folder() : QString::fromStdString(o.Link_Dir);
     QDir().mkpath(dir);
-    const std::string link = QDir(dir).filePath(QString("COM%1").arg(o.Port)).toStdString();
-    ::unlink(link.c_str());
-    if (::symlink(slave_path.c_str(), link.c_str()) != 0) {
-        std::perror(("kvd738-sim: cannot link " + link).c_str());
+    std::optional<Pty_Endpoint> pty;
+    try {
+        pty.emplace(QFile::encodeName(QDir(dir).path()).toStdString(), o.Port);
+    } catch (const std::system_error& failure) {
+        std::fprintf(stderr, "kvd738-sim: %s\n", failure.what());
         return 1;
     }
-
-    FILE* log = o.Log_File.empty() ? nullptr : std::fopen(o.Log_File.c_str(), "a");
-    auto log_line = [&](const char* direction, const std::string& text) {
-        if (!log)
-            return;
-        const std::string stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
-        std::fprintf(log, "%s %s %s\n", stamp.c_str(), direction, text.c_str());
-        std::fflush(log);
-    };
+    Traffic_Log log(o.Log_File);
+    Board_Loop board(o, model, *pty, log);
 
     std::signal(SIGINT, On_Signal);
     std::signal(SIGTERM, On_Signal);
     std::signal(SIGHUP, On_Signal);
-    std::printf("pty: %s\nlink: %s\nchip: %s\n", slave_path.c_str(), link.c_str(), o.Chip.c_str());
+    std::printf("pty: %s\nlink: %s\nchip: %s\n", pty->Slave_Path().c_str(), pty->Link_Path().c_str(), o.Chip.c_str());
     std::fflush(stdout);
 
-    std::string pending;
-    char chunk[256];
+    Clock::time_point line_began{};
     while (!Stop) {
-        pollfd pfd{master, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, 200);
+        pollfd pfd{pty->Master(), POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, log.Has_Waiting() ? 20 : 200);
+        if (ready == 0)
+            log.Write();
         if (ready <= 0 || !(pfd.revents & POLLIN))
             continue;
-        const ssize_t n = ::read(master, chunk, sizeof chunk);
-        if (n <= 0)
-            continue;
-        pending.append(chunk, size_t(n));
-        size_t end;
-        while ((end = pending.find('\r')) != std::string::npos) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            log_line("<", line);
-            const auto reply = model.Handle_Line(line);
-            if (!reply) {
-                log_line("-", "(no reply)");
-                continue;
-            }
-            Line_Time(o, line.size() + 1);
-            if (o.Delay_Ms > 0)
-                Sleep_For(std::chrono::milliseconds(o.Delay_Ms));
-            const std::string out = *reply + "\r";
-            if (o.Chunked) {
-                for (char c : out) {
-                    Write_All(master, std::string(1, c));
-                    Sleep_For(std::chrono::milliseconds(5));
-                }
-            } else {
-                Line_Time(o, out.size());
-                Write_All(master, out);
-            }
-            log_line(">", *reply);
-        }
+        const auto arrived = Clock::now();
+        if (!pty->Line_Begun())
+            line_began = arrived;
+        pty->Read_Lines([&](const std::string& line) {
+            board.Exchange(line, line_began, arrived);
+            line_began = arrived;
+        });
     }
-    ::unlink(link.c_str());
-    if (log)
-        std::fclose(log);
     return 0;
 }

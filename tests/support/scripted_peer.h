@@ -1,6 +1,8 @@
 // A bare pseudo-terminal whose other end the test drives itself, for replies cut
 // into exactly the pieces a case needs.
 #pragma once
+#include "pty_endpoint.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,9 +27,7 @@ public:
     void Send_Later(const std::string& text, int delay_ms);
 
 private:
-    int Master = -1;
-    int Slave = -1;
-    std::string Pending;
+    sim::Pty_Endpoint Pty;
     QSocketNotifier* Notifier = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace kvd::test {
 
 Sim_Process::Sim_Process(const QStringList& arguments, int port, const QString& folder)
@@ -36,6 +38,12 @@ void Sim_Process::Stop()
     if (!Process.waitForFinished(3000))
         Process.kill();
     Process.waitForFinished(3000);
+}
+
+bool Sim_Process::End_By_Signal(int signal)
+{
+    ::kill(pid_t(Process.processId()), signal);
+    return Process.waitForFinished(3000) && Process.exitStatus() == QProcess::NormalExit && Process.exitCode() == 0;
 }
 
 void Sim_Process::Kill()

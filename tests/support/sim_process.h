@@ -17,9 +17,14 @@ public:
 
     QString Folder() const { return Link_Folder; }
     QString Log_Path() const { return Log; }
-    // The lines of the traffic log that came in from the program, in order.
+    // The lines of the traffic log that came in from the program, in order; read at any
+    // moment, it holds every command that has had its reply, since the simulator writes a
+    // command's entry before the reply leaves.
     QStringList Lines_Received() const;
     void Stop();
+    // Sends the simulator signal, as a shutdown or an operator's Ctrl-C would, and tells
+    // whether it then ended by itself, cleanly.
+    bool End_By_Signal(int signal);
     // Ends the simulator at once, as a pulled cable would.
     void Kill();
 
