@@ -6,7 +6,7 @@
 namespace kvd::Cli_Texts {
 
 inline const std::string Program = "kvd738";
-inline const std::string Version = "1.0";
+inline const std::string Version = KVD738_VERSION; // the project's version, set in CMake
 inline const std::string Description = "Programs, verifies and reads chips in KVD-738 boards from the command line.";
 
 inline const std::string Operations_Syntax = "[operation...]";

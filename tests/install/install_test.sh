@@ -13,6 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [ -x "$prefix/bin/kvd738-sim" ] || fail "bin/kvd738-sim is missing"
+[ -x "$prefix/bin/kvd738" ] || fail "bin/kvd738 is missing"
+"$prefix/bin/kvd738" --version | grep -q "$version" || fail "kvd738 --version"
 for program in Kestrel Osprey Harrier; do
   key=$(echo "$program" | tr 'A-Z' 'a-z')
   entry="$prefix/share/applications/kvd738-$key.desktop"
