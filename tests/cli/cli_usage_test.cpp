@@ -126,7 +126,7 @@ TEST(Cli_Help, Help_Covers_Options_Operations_Files_Exit_Codes_And_Examples)
         EXPECT_TRUE(help.Out.contains(text)) << text;
     const test::Cli_Run version = Run_Cli({"--version"});
     EXPECT_EQ(version.Code, 0);
-    EXPECT_EQ(version.Out, "kvd738 1.0\n");
+    EXPECT_EQ(version.Out, QString("kvd738 %1\n").arg(KVD738_VERSION));
 }
 
 } // namespace
