@@ -28,15 +28,6 @@ std::string Fuse_Exchange(const Chip_Context& c, const std::string& command)
     return reply;
 }
 
-// The byte of two hex digits at position, or -1 when they are missing or not hex:
-// boxes built from garbage would show fuses the chip does not have.
-int16_t Byte_At(const std::string& reply, size_t position)
-{
-    if (position + 2 > reply.size() || !Is_Hex_Char(reply[position]) || !Is_Hex_Char(reply[position + 1]))
-        return -1;
-    return Hex2_To_Byte(std::string_view(reply).substr(position, 2));
-}
-
 uint8_t Byte_Of(const std::array<bool, 8>& ticked)
 {
     uint8_t byte = 0xFF;
@@ -66,7 +57,7 @@ std::string Read_Fuse_AVR(const Chip_Context& c, Fuses_AT90S2313& boxes)
     const std::string reply = Fuse_Exchange(c, Cmd::Read_Fuse_Lock);
     if (!Chosen_Is(c, "AT90S2313"))
         return Fuse_Texts::Read_Complete;
-    const int16_t byte = Byte_At(reply, 0);
+    const int16_t byte = Hex2_At(reply, 0);
     if (byte < 0)
         return Fuse_Texts::Read_Fail;
     c.State.Fuse_Low = uint8_t(byte);
@@ -83,7 +74,7 @@ std::string Read_Fuse_ATTINY2313(const Chip_Context& c, Fuses_ATTINY2313& boxes)
     const std::string reply = Fuse_Exchange(c, Cmd::Read_Fuse_Lock);
     if (!Chosen_Is(c, "ATTINY2313"))
         return Fuse_Texts::Read_Complete;
-    const int16_t low = Byte_At(reply, 0), high = Byte_At(reply, 2), extend = Byte_At(reply, 4);
+    const int16_t low = Hex2_At(reply, 0), high = Hex2_At(reply, 2), extend = Hex2_At(reply, 4);
     if (low < 0 || high < 0 || extend < 0)
         return Fuse_Texts::Read_Fail;
     c.State.Fuse_Low = uint8_t(low);

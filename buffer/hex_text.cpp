@@ -58,4 +58,11 @@ bool Is_Hex_Value(std::string_view text)
     return text.size() >= 2 && Is_Hex_Char(text[0]) && Is_Hex_Char(text[1]);
 }
 
+int16_t Hex2_At(std::string_view text, size_t position)
+{
+    if (position >= text.size() || !Is_Hex_Value(text.substr(position)))
+        return -1;
+    return Hex2_To_Byte(text.substr(position, 2));
+}
+
 } // namespace kvd

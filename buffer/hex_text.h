@@ -19,5 +19,8 @@ std::string Word_To_Hex4(int16_t value);
 bool Is_Hex_Char(char c);
 // True when the first two characters are hex digits in either case.
 bool Is_Hex_Value(std::string_view text);
+// The byte of the two hex digits at position in a reply, or -1 when they are missing
+// or not hex: a reading made up from garbage would show what the chip does not hold.
+int16_t Hex2_At(std::string_view text, size_t position);
 
 } // namespace kvd

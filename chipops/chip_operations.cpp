@@ -211,14 +211,10 @@ std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
     const bool needs_byte = std::any_of(std::begin(row->Lock_Rules), std::end(row->Lock_Rules), [](const Lock_Rule& rule) {
         return rule.Kind == Lock_Rule_Kind::Bit_Clear || rule.Kind == Lock_Rule_Kind::Bit_Set;
     });
-    const size_t at = size_t(row->Lock_Position - 1);
-    uint16_t value = 0;
-    if (needs_byte) {
-        // Garbage is no reading: bits made up from it would tick boxes the chip never set.
-        if (at + 2 > reply.size() || !Is_Hex_Char(reply[at]) || !Is_Hex_Char(reply[at + 1]))
-            return std::nullopt;
-        value = uint16_t(Hex2_To_Byte(std::string_view(reply).substr(at, 2)));
-    }
+    const int16_t byte = Hex2_At(reply, size_t(row->Lock_Position - 1));
+    if (needs_byte && byte < 0)
+        return std::nullopt; // garbage is no reading
+    const uint16_t value = needs_byte ? uint16_t(byte) : 0;
     Lock_Bits bits{};
     for (size_t k = 0; k < 3; ++k) {
         const Lock_Rule& rule = row->Lock_Rules[k];

@@ -44,6 +44,18 @@ TEST(Hex_Text, Every_Byte_Goes_To_Text_And_Back)
     EXPECT_EQ(Byte_To_Hex2(10), "0A");
 }
 
+TEST(Hex_Text, A_Byte_In_A_Reply_Is_Two_Hex_Digits_At_Its_Place_Or_None)
+{
+    const struct {
+        const char* Reply;
+        size_t Position;
+        int16_t Byte;
+    } cases[] = {{"3E", 0, 0x3E}, {"FFFF6a", 4, 0x6A}, {"FFFFFF", 6, -1}, {"FFFFF", 4, -1},
+                 {"Er", 0, -1},   {"ZZ", 0, -1},       {"", 0, -1},       {"1Z", 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Hex2_At(c.Reply, c.Position), c.Byte) << c.Reply << " at " << c.Position;
+}
+
 TEST(Hex_Text, Words_Are_Written_As_Their_Sixteen_Bit_Pattern)
 {
     EXPECT_EQ(Word_To_Hex4(2032), "07F0");

@@ -52,8 +52,9 @@ public:
     }
 };
 
-// The file-name box, its date label and the reload option.
-class Recording_Files : public File_Inputs {
+// The file-name box, its date label and the reload option, on top of Inputs: the file
+// role alone, or a larger role that includes it.
+template <typename Inputs = File_Inputs> class Recording_Files : public Inputs {
 public:
     std::string File_Name_Box, File_Date = "--/--/--";
     bool Auto_Reload_Ticked = true;
@@ -65,7 +66,7 @@ public:
 };
 
 // All that loading and saving a file asks of the operator.
-struct File_Panel : Recording_Dialogs, Recording_Files {
+struct File_Panel : Recording_Dialogs, Recording_Files<> {
 };
 
 } // namespace kvd::test

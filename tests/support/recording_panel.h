@@ -16,12 +16,10 @@
 namespace kvd::test {
 
 class Recording_Panel : public Recording_Dialogs,
-                        public Settings_Controls,
+                        public Recording_Files<Settings_Controls>,
                         public Recording_Com_Menu,
                         public Window_Requests {
 public:
-    std::string File_Name_Box, File_Date = "--/--/--";
-    bool Auto_Reload_Ticked = true;
     std::array<bool, 4> Lock{}; // boxes 1 to 3 at their numbers
     std::map<Auto_Step, bool> Steps;
     std::string Device_List_Text;
@@ -32,10 +30,6 @@ public:
 
     std::string Device_Text() const override { return Device_List_Text; }
     int Device_Index() const override { return Device_List_Index; }
-    std::string File_Name() const override { return File_Name_Box; }
-    void Set_File_Name(const std::string& name) override { File_Name_Box = name; }
-    void Set_File_Date(const std::string& text) override { File_Date = text; }
-    bool Auto_Reload() const override { return Auto_Reload_Ticked; }
     void Set_Auto_Reload(bool ticked) override { Auto_Reload_Ticked = ticked; }
     bool Lock_Box(int k) const override { return Lock.at(size_t(k)); }
     // Like a check box: a change, and only a change, runs the box's rule.

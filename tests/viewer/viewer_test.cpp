@@ -19,8 +19,7 @@ namespace {
 
 struct Viewer_Bench {
     Program_State State;
-    struct : test::Recording_Dialogs, test::Recording_Files {
-    } Panel;
+    test::File_Panel Panel;
     QWidget Main;
     std::unique_ptr<View_Code_Window> Window;
 
