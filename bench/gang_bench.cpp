@@ -1,11 +1,11 @@
 // Prints how long one job takes kvd738 on four boards at once next to one board alone,
 // each board a kvd738-sim at 38400 baud, measured in the same run: the gang's wall
 // time over one board's.
+#include "cli_process.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -16,18 +16,12 @@ namespace {
 
 double Wall_Seconds(const QString& folder, const QStringList& arguments)
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KVD738_PORT_DIR", folder);
-    cli.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
-    cli.start(KVD738_CLI_PATH, arguments);
-    cli.waitForFinished(-1);
+    const kvd::test::Cli_Run run = kvd::test::Cli_Process(arguments, folder).Finish(-1);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (cli.exitCode() != 0)
-        std::fprintf(stderr, "kvd738 %s: exit %d\n%s", qPrintable(arguments.join(' ')), cli.exitCode(),
-                     cli.readAllStandardError().constData());
+    if (run.Code != 0)
+        std::fprintf(stderr, "kvd738 %s: exit %d\n%s", qPrintable(arguments.join(' ')), run.Code, qPrintable(run.Err));
     return seconds;
 }
 

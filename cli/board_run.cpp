@@ -36,7 +36,11 @@ public:
             Out.Error(text);
         Messages.push_back(text);
     }
-    void Set_Status(int panel, const std::string& text) override { Panel.at(size_t(panel)) = text; }
+    void Set_Status(int panel, const std::string& text) override
+    {
+        if (panel == 2) // the port's panel 1 says nothing the run does not
+            Panel_2 = text;
+    }
     void Set_Progress_Max(int32_t maximum) override
     {
         Total = Blocks_Up_To(maximum) * 8;
@@ -53,7 +57,7 @@ public:
     bool Echo = false;
     Job_Word Word = Job_Word::Id;
     int32_t Total = 0;
-    std::array<std::string, 3> Panel;
+    std::string Panel_2;
     std::vector<std::string> Messages;
 };
 
@@ -80,19 +84,19 @@ private:
 // which is then closed.
 class Fuse_Reader : public Window_Requests {
 public:
-    explicit Fuse_Reader(const Chip_Context& context) : Context(context) {}
     void Show_Fuse_Window(Fuse_Window kind) override
     {
         if (kind == Fuse_Window::frmConfig_AT90S2313) {
             Fuses_AT90S2313 boxes;
-            Status = Read_Fuse_AVR(Context, boxes);
+            Status = Read_Fuse_AVR(Dispatch->Context(), boxes);
         } else if (kind == Fuse_Window::frmConfig_ATTINY2313) {
             Fuses_ATTINY2313 boxes;
-            Status = Read_Fuse_ATTINY2313(Context, boxes);
+            Status = Read_Fuse_ATTINY2313(Dispatch->Context(), boxes);
         }
     }
 
-    Chip_Context Context;
+    // The dispatcher that opened the window: the fuse read works in its context.
+    Dispatcher* Dispatch = nullptr;
     std::string Status;
 };
 
@@ -106,14 +110,18 @@ struct Step_Outcome {
 
 std::string Bytes(int32_t count) { return std::to_string(count) + " " + T::Bytes; }
 
+// " SPIEN=0": one named bit of a fuse byte.
+std::string Bit_Text(const std::string& name, uint8_t byte, int bit)
+{
+    return " " + name + "=" + std::to_string((byte >> bit) & 1);
+}
+
 std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
 {
     std::string text;
-    for (int bit = 7; bit >= 0; --bit) {
-        const std::string name = names[size_t(bit)];
-        if (name != "-")
-            text += " " + name + "=" + std::to_string((byte >> bit) & 1);
-    }
+    for (int bit = 7; bit >= 0; --bit)
+        if (std::string(names[size_t(bit)]) != "-")
+            text += Bit_Text(names[size_t(bit)], byte, bit);
     return text;
 }
 
@@ -122,7 +130,7 @@ std::string Fuse_Lines(const Program_State& state, const Device_Record& part, st
     if (part.Fuse_Window == Fuse_Window::frmConfig_AT90S2313) {
         std::string bits;
         for (const Fuse_Bit_Name& f : AT90S2313_Fuse_Bits)
-            bits += " " + std::string(f.Name) + "=" + std::to_string((state.Fuse_Low >> f.Bit) & 1);
+            bits += Bit_Text(f.Name, state.Fuse_Low, f.Bit);
         more.push_back(" " + bits);
         return ", " + T::Fuse_Byte + " " + Hex_Code(state.Fuse_Low);
     }
@@ -160,7 +168,7 @@ struct Board {
 Step_Outcome Run_Step(const Board& b)
 {
     Dispatcher& d = b.Dispatch;
-    const std::string& panel = b.Operator.Panel[2];
+    const std::string& panel = b.Operator.Panel_2;
     auto failed = [&] { return Step_Outcome{false, panel.empty() ? "" : ", " + panel}; };
     switch (b.Step.Word) {
     case Job_Word::Id:
@@ -200,8 +208,7 @@ Step_Outcome Run_Step(const Board& b)
             return failed();
         return {true, ", " + T::Lock_Bits_Up_To + " " + std::to_string(b.Step.Lock_Level)};
     case Job_Word::Read_Lock:
-        d.Read_Lock();
-        if (panel != Console_Texts::Read_Lock_Complete)
+        if (d.Read_Lock() != C::OK)
             return failed();
         return {true, Lock_Bits_Text(b.Inputs, *b.Job.Part)};
     case Job_Word::Fuses: {
@@ -216,14 +223,6 @@ Step_Outcome Run_Step(const Board& b)
     }
     }
     return {false, ""};
-}
-
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string text;
-    for (const std::string& t : texts)
-        text += (text.empty() ? "" : " ") + t;
-    return text;
 }
 
 } // namespace
@@ -252,7 +251,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     const bool opened = port.Com ? serial.Open_Com_Port(Cmd::Line_Settings, port.Com)
                                  : serial.Open_Device(Cmd::Line_Settings, port.Name);
     if (!opened) {
-        const std::string reason = T::Cannot_Open + " " + device + ": " + Joined(op.Messages);
+        const std::string reason = T::Cannot_Open + " " + device + ": " + Joined(op.Messages, " ");
         out.Error(reason);
         return finish(Exit_Unreachable, "", reason);
     }
@@ -273,14 +272,15 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     }
     op.Echo = true;
 
-    Fuse_Reader fuses({state, link, op, op, inputs, job.Family->Table});
+    Fuse_Reader fuses;
     Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
+    fuses.Dispatch = &dispatch;
     for (const Job_Step& step : job.Steps) {
         const std::string word = Word_Text(step.Word);
         if (stop)
             return finish(Exit_Interrupted, word, T::Interrupted);
         op.Word = step.Word;
-        op.Panel[2].clear();
+        op.Panel_2.clear();
         const int silences = link.Silences();
         const Step_Outcome outcome = Run_Step({job, port, step, state, op, inputs, dispatch, fuses});
         if (stop) {

@@ -95,8 +95,8 @@ inline const std::string Nothing_To_Do = "no operation given";
 inline const std::string Unknown_Part = "unknown part";
 inline const std::string Close_Parts = "did you mean";
 inline const std::string See_Parts = "see --list-parts";
-inline const std::string Unknown_Operation =
-    "unknown operation (one of id, erase, blank, write, verify, read, lock, read-lock, fuses)";
+inline const std::string Unknown_Operation = "unknown operation";
+inline const std::string One_Of = "one of";
 inline const std::string Needs_File = "needs a file name";
 inline const std::string Lock_Level = "needs the number of lock bits, 1 to 3";
 inline const std::string Not_Offered = "not offered for the";

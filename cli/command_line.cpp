@@ -106,13 +106,17 @@ Part_Match Find_Part(const QString& name)
     return match;
 }
 
-std::string Joined(const std::vector<std::string>& names, const char* between)
+} // namespace
+
+std::string Joined(const std::vector<std::string>& texts, const char* between)
 {
     std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : between) + name;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : between) + t;
     return text;
 }
+
+namespace {
 
 // COMn by its number; anything else is a device path.
 std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
@@ -122,7 +126,7 @@ std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
     Port_Choice port{text.toStdString(), 0};
     if (m.hasMatch()) {
         port.Com = m.captured(1).toInt();
-        if (port.Com < 1 || port.Com > 8) {
+        if (port.Com < 1 || port.Com > Com_Count) {
             error = port.Name + ": " + T::Com_Range;
             return std::nullopt;
         }
@@ -225,7 +229,11 @@ std::optional<std::vector<Job_Step>> Read_Steps(const QStringList& words, std::s
     for (int i = 0; i < words.size(); ++i) {
         const std::optional<Job_Word> word = Parse_Word(words[i]);
         if (!word) {
-            error = words[i].toStdString() + ": " + T::Unknown_Operation;
+            std::vector<std::string> known;
+            for (const Word_Name& w : Word_Names)
+                known.push_back(w.Text);
+            error = words[i].toStdString() + ": " + T::Unknown_Operation + " (" + T::One_Of + " " + Joined(known, ", ")
+                    + ")";
             return std::nullopt;
         }
         Job_Step step{*word, {}, 0};
@@ -353,14 +361,15 @@ std::string Parts_Listing()
 std::string Ports_Listing()
 {
     std::string text;
-    for (int n = 1; n <= 8; ++n) {
-        const QString path = Port_Path(n);
+    const Com_Routes routes = Com_Port_Routes(); // one look at the machine for all items
+    for (int n = 1; n <= Com_Count; ++n) {
+        const QString path = routes[size_t(n - 1)].Path;
         const QFileInfo info(path);
         const QString target = info.isSymLink() ? path + " -> " + info.symLinkTarget() : path;
         text += QString("COM%1 %2 %3\n")
                     .arg(n)
                     .arg(target, -48)
-                    .arg(QString::fromStdString(Com_Port_Exists(n) ? T::Present : T::Absent))
+                    .arg(QString::fromStdString(Com_Port_Exists(routes[size_t(n - 1)]) ? T::Present : T::Absent))
                     .toStdString();
     }
     return text;

@@ -44,6 +44,9 @@ struct Command_Line {
 // arguments as QCoreApplication::arguments() gives them, the program first.
 Command_Line Parse_Command_Line(const QStringList& arguments);
 
+// The texts one after another with between them ("COM1, COM2").
+std::string Joined(const std::vector<std::string>& texts, const char* between);
+
 // The operation's word as typed ("read-lock").
 std::string Word_Text(Job_Word word);
 // The file a board's read writes: the name itself for one board, else the port's

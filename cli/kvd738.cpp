@@ -8,6 +8,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromStdString(kvd::Cli_Texts::Program));
-    QCoreApplication::setApplicationVersion(QString::fromStdString(kvd::Cli_Texts::Version));
     return kvd::Cli_Main(QCoreApplication::arguments());
 }

@@ -24,11 +24,11 @@ public:
     bool Port_Open() const override { return Inner.Port_Open(); }
     void Pause(int milliseconds) override;
 
-    bool Stopped() const { return Stop.load(); }
     // Exchanges that went out and got no reply line in time.
     int Silences() const { return Silent; }
 
 private:
+    bool Stopped() const { return Stop.load(); }
     void Trace(char direction, const std::string& text) const;
 
     Board_Link& Inner;

@@ -225,12 +225,12 @@ bool Dispatcher::Show_Lock_Bits(const std::optional<Lock_Bits>& bits)
     return true;
 }
 
-void Dispatcher::Read_Lock()
+std::string Dispatcher::Read_Lock()
 {
     Operation_Guard guard(State, Status);
     if (guard.Refused())
-        return;
-    In_Program_Mode(T::Read_Lock_Fail, [&] {
+        return C::ERR;
+    return In_Program_Mode(T::Read_Lock_Fail, [&] {
         const bool read = Show_Lock_Bits(Read_Lock_Bits(Context()));
         Status.Set_Status(2, read ? T::Read_Lock_Complete : T::Read_Lock_Fail);
         return read ? C::OK : C::ERR;

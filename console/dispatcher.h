@@ -34,8 +34,8 @@ public:
     std::string Auto_Program();
     // The toolbar: a button's key to its mode word; keys without one do nothing.
     void Toolbar_Click(const std::string& key);
-    // READ LOCK: the lock bits into the boxes.
-    void Read_Lock();
+    // READ LOCK: the lock bits into the boxes. "OK" or "ERR".
+    std::string Read_Lock();
 
     Chip_Context Context() const { return {State, Link, Dialogs, Status, Inputs, Family.Table}; }
 

@@ -84,7 +84,7 @@ Options Parse(int argc, char** argv)
         else if (arg == "--delay") o.Delay_Ms = int(number());
         else Usage(("unknown option " + arg).c_str());
     }
-    if (o.Port < 1 || o.Port > 8)
+    if (o.Port < 1 || o.Port > kvd::Com_Count)
         Usage("--port takes 1 to 8");
     if (!Find_Chip(o.Chip))
         Usage(("unknown part " + o.Chip).c_str());

@@ -63,22 +63,18 @@ Pty_Endpoint::~Pty_Endpoint()
         ::unlink(Link_Name.c_str());
 }
 
-bool Pty_Endpoint::Read_Lines(const std::function<void(const std::string&)>& on_line)
+void Pty_Endpoint::Read_Lines(const std::function<void(const std::string&)>& on_line)
 {
-    bool got = false;
     char chunk[256];
     ssize_t n;
-    while ((n = ::read(Master_End.Fd, chunk, sizeof chunk)) > 0) {
-        got = true;
+    while ((n = ::read(Master_End.Fd, chunk, sizeof chunk)) > 0)
         Pending.append(chunk, size_t(n));
-    }
     size_t end;
     while ((end = Pending.find('\r')) != std::string::npos) {
         const std::string line = Pending.substr(0, end);
         Pending.erase(0, end + 1);
         on_line(line);
     }
-    return got;
 }
 
 void Pty_Endpoint::Write_All(const std::string& text)

@@ -10,7 +10,6 @@ namespace kvd::sim {
 // Closes the descriptor it holds, so that a constructor that fails halfway leaks nothing.
 struct Fd_Owner {
     int Fd = -1;
-    Fd_Owner() = default;
     explicit Fd_Owner(int fd) : Fd(fd) {}
     ~Fd_Owner();
     Fd_Owner(const Fd_Owner&) = delete;
@@ -47,9 +46,8 @@ public:
     const std::string& Link_Path() const { return Link_Name; }
 
     // Takes in what has arrived and hands on each complete line, without its carriage
-    // return; a line cut between two reads waits here for its end. False when nothing
-    // could be read.
-    bool Read_Lines(const std::function<void(const std::string&)>& on_line);
+    // return; a line cut between two reads waits here for its end.
+    void Read_Lines(const std::function<void(const std::string&)>& on_line);
     // True when part of a line has arrived and its carriage return has not.
     bool Line_Begun() const { return !Pending.empty(); }
     // Writes all of text, waiting for room when the terminal's queue is full.

@@ -1,4 +1,5 @@
 #include "disk_files.h"
+#include "fixture_files.h"
 #include "hex_text.h"
 #include "intel_hex.h"
 #include "recording_dialogs.h"
@@ -19,7 +20,6 @@ protected:
     Buffer_State State;
     File_Panel Panel;
 
-    static std::string Fixture(const char* name) { return std::string(KVD_FIXTURES) + "/" + name; }
     // srec_cat reads the file with checksum checking; its exit code says whether it is sound.
     static int Srec(const QStringList& arguments)
     {
@@ -82,7 +82,7 @@ TEST_F(Intel_Hex, The_Whole_128_Kilobytes_Go_Out_And_Come_Back_Through_A_Linear_
 
 TEST_F(Intel_Hex, An_Avr_Objcopy_File_Loads_And_Saves_Back_Equal_Over_Its_Range)
 {
-    const std::string original = Fixture("blink_avr.hex");
+    const std::string original = test::Fixture("blink_avr.hex").toStdString();
     State.Max_Address = 2047;
     ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, original));
     EXPECT_EQ(Panel.File_Name_Box, original);
@@ -91,14 +91,12 @@ TEST_F(Intel_Hex, An_Avr_Objcopy_File_Loads_And_Saves_Back_Equal_Over_Its_Range)
     EXPECT_EQ(State.Code_Buffer.Cell_Text(1), "C0");
     const std::string saved = Dir.filePath("saved.hex").toStdString();
     ASSERT_TRUE(Save_Hex_File(State.Code_Buffer, Panel, saved, State.Max_Address));
-    const QString o = QString::fromStdString(original);
-    EXPECT_EQ(Srec({"srec_cmp", o, "-intel", QString::fromStdString(saved), "-intel", "-crop", "-within", o, "-intel"}),
-              0);
+    EXPECT_EQ(test::Srec_Compare(QString::fromStdString(original), QString::fromStdString(saved)), 0);
 }
 
 TEST_F(Intel_Hex, An_Sdcc_File_With_Line_Feeds_And_Records_Out_Of_Order_Loads_Whole)
 {
-    const std::string original = Fixture("blink_51.ihx");
+    const std::string original = test::Fixture("blink_51.ihx").toStdString();
     ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, original));
     EXPECT_TRUE(Panel.Messages.empty());
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "02");   // the first record: ljmp at 0
@@ -106,9 +104,7 @@ TEST_F(Intel_Hex, An_Sdcc_File_With_Line_Feeds_And_Records_Out_Of_Order_Loads_Wh
     EXPECT_EQ(State.Last_Address, 0xBD);                // highest byte of all, not of the last record
     const std::string saved = Dir.filePath("saved.hex").toStdString();
     ASSERT_TRUE(Save_Hex_File(State.Code_Buffer, Panel, saved, 2047));
-    const QString o = QString::fromStdString(original);
-    EXPECT_EQ(Srec({"srec_cmp", o, "-intel", QString::fromStdString(saved), "-intel", "-crop", "-within", o, "-intel"}),
-              0);
+    EXPECT_EQ(test::Srec_Compare(QString::fromStdString(original), QString::fromStdString(saved)), 0);
 }
 
 TEST_F(Intel_Hex, Lines_That_Are_No_Records_Are_Skipped_And_Reading_Goes_On_Past_The_End_Record)

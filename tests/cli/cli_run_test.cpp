@@ -9,6 +9,7 @@
 #include "fuse_logic.h"
 #include "intel_hex.h"
 #include "mcs51_table.h"
+#include "pty_endpoint.h"
 #include "qt_print.h"
 #include "recording_panel.h"
 #include "serial_link.h"
@@ -326,12 +327,8 @@ TEST(Cli_Output, The_Progress_Bar_Goes_To_A_Terminal_And_Nowhere_Else)
     EXPECT_EQ(piped.Code, 0);
     EXPECT_EQ(piped.Err, "");
 
-    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(::grantpt(terminal), 0);
-    ASSERT_EQ(::unlockpt(terminal), 0);
-    const std::string stderr_path = ::ptsname(terminal);
-    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    const sim::Pty_Endpoint terminal({}, 0);
+    const std::string stderr_path = terminal.Slave_Path();
     test::Cli_Process process(blank, sim.Folder(), [&stderr_path] {
         const int fd = ::open(stderr_path.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(fd, STDERR_FILENO);
@@ -340,13 +337,12 @@ TEST(Cli_Output, The_Progress_Bar_Goes_To_A_Terminal_And_Nowhere_Else)
     auto drain = [&] {
         char chunk[4096];
         ssize_t n;
-        while ((n = ::read(terminal, chunk, sizeof chunk)) > 0)
+        while ((n = ::read(terminal.Master(), chunk, sizeof chunk)) > 0)
             shown.append(chunk, int(n));
     };
     while (!process.Process.waitForFinished(50))
         drain();
     drain();
-    ::close(terminal);
     const test::Cli_Run run = process.Finish();
     EXPECT_EQ(run.Code, 0);
     EXPECT_EQ(run.Out, "blank: ok, 8192 bytes\n");

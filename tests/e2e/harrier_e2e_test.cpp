@@ -1,13 +1,13 @@
 // Harrier as an operator uses it, against kvd738-sim over a pseudo-terminal: a file
 // loaded, programmed, verified, read back and saved, then compared by srec_cmp.
 #include "eeprom_table.h"
+#include "fixture_files.h"
 #include "intel_hex.h"
 #include "qt_print.h"
 #include "sim_process.h"
 #include "test_window.h"
 #include "view_code_window.h"
 
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,10 +55,7 @@ protected:
         w.Action("tbrSave")->trigger();
         EXPECT_EQ(w.Status(2), "Save file complete");
 
-        QProcess compare;
-        compare.start("srec_cmp", {original, "-intel", saved, "-intel", "-crop", "-within", original, "-intel"});
-        EXPECT_TRUE(compare.waitForFinished(30000));
-        EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
+        EXPECT_EQ(test::Srec_Compare(original, saved), 0);
         EXPECT_TRUE(w.Alerts.empty());
         return sim.Lines_Received();
     }

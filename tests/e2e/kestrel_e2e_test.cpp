@@ -3,11 +3,11 @@
 #include "avr_table.h"
 #include "qt_print.h"
 #include "chip_operations.h"
+#include "fixture_files.h"
 #include "sim_process.h"
 #include "test_window.h"
 
 #include <QCheckBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,10 +62,7 @@ TEST(Kestrel_End_To_End, Auto_Program_Then_Read_And_Save_Give_Back_The_File)
     EXPECT_TRUE(w.Messages.size() == 1 && w.Messages[0].rfind("Error to load config", 0) == 0);
     EXPECT_TRUE(w.Alerts.empty());
 
-    QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", saved, "-intel", "-crop", "-within", original, "-intel"});
-    ASSERT_TRUE(compare.waitForFinished(30000));
-    EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
+    EXPECT_EQ(test::Srec_Compare(original, saved), 0);
 
     const QStringList bracket_end{"07", "04"};
     QStringList expected{"90"};

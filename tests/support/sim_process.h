@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <string>
 
 namespace kvd::test {
 

@@ -2,6 +2,7 @@
 // tests never wait on a modal window.
 #pragma once
 #include "main_window.h"
+#include "recording_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,17 +34,17 @@ public:
     std::string Open_File_Name() override
     {
         ++Open_Asked;
-        return Pop(Open_Names);
+        return Pop_Front(Open_Names, std::string());
     }
     std::string Save_File_Name() override
     {
         ++Save_Asked;
-        return Pop(Save_Names);
+        return Pop_Front(Save_Names, std::string());
     }
     std::string Input_Box(const std::string& prompt) override
     {
         Prompts.push_back(prompt);
-        return Pop(Answers);
+        return Pop_Front(Answers, std::string());
     }
 
     // The fuse windows have tests of their own; here it is enough to know which one opened.
@@ -52,16 +53,6 @@ public:
     template <typename T> T* Find(const char* name) { return findChild<T*>(name); }
     QAction* Action(const char* name) { return findChild<QAction*>(name); }
     QString Status(int panel) { return Find<QWidget>(panel == 1 ? "StatusBar1_Panel1" : "StatusBar1_Panel2")->property("text").toString(); }
-
-private:
-    static std::string Pop(std::deque<std::string>& queue)
-    {
-        if (queue.empty())
-            return {};
-        std::string value = queue.front();
-        queue.pop_front();
-        return value;
-    }
 };
 
 } // namespace kvd::test

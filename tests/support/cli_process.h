@@ -1,6 +1,8 @@
 // kvd738 as a script runs it: a child process with its own ports folder, its exit code
 // and both of its output streams.
 #pragma once
+#include "fixture_files.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -52,17 +54,6 @@ public:
 inline Cli_Run Run_Cli(const QStringList& arguments, const QString& port_folder = {})
 {
     return Cli_Process(arguments, port_folder).Finish();
-}
-
-inline QString Fixture(const char* name) { return QString(KVD_FIXTURES) + "/" + name; }
-
-// srecord's own reading of two HEX files: 0 when they agree over the first one's data.
-inline int Srec_Compare(const QString& original, const QString& copy)
-{
-    QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", copy, "-intel", "-crop", "-within", original, "-intel"});
-    compare.waitForFinished(30000);
-    return compare.exitCode();
 }
 
 // For failure messages: the whole run.
