@@ -4,7 +4,7 @@
 // what a silent board costs in processor time, and how long a full-size HEX file takes
 // to load and to save.
 #include "command_set.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "file_inputs.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
@@ -234,10 +234,10 @@ int main(int argc, char** argv)
     const std::string file = dir.filePath("full.hex").toStdString();
     QElapsedTimer clock;
     clock.start();
-    kvd::Save_Hex_File(state.Code_Buffer, panel, file, state.Max_Address);
+    kvd::Save_Image_File(state.Code_Buffer, panel, file, state.Max_Address);
     const double save_ms = double(clock.nsecsElapsed()) / 1e6;
     clock.restart();
-    kvd::Load_Hex_File(state, panel, panel, file);
+    kvd::Load_Image_File(state, panel, panel, file);
     const double load_ms = double(clock.nsecsElapsed()) / 1e6;
     std::printf("full-size HEX file (128 KB of data): save %.1f ms, load %.1f ms\n", save_ms, load_ms);
     return 0;

@@ -5,7 +5,7 @@
 #include "console_texts.h"
 #include "dispatcher.h"
 #include "fuse_logic.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "link_texts.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
@@ -180,13 +180,13 @@ Step_Outcome Run_Step(const Board& b)
     case Job_Word::Blank:
         return d.Run_Mode(Mode::Blank) == C::OK ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
     case Job_Word::Write:
-        if (!Load_Hex_File(b.State, b.Operator, b.Inputs, b.Step.File))
+        if (!Load_Image_File(b.State, b.Operator, b.Inputs, b.Step.File))
             return {false, ""};
         if (d.Run_Mode(Mode::Program) != C::OK)
             return failed();
         return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.Step.File};
     case Job_Word::Verify: {
-        if (!Load_Hex_File(b.State, b.Operator, b.Inputs, b.Step.File))
+        if (!Load_Image_File(b.State, b.Operator, b.Inputs, b.Step.File))
             return {false, ""};
         if (d.Run_Mode(Mode::Verify) == C::OK)
             return {true, ", " + Bytes(b.State.Last_Verify.Compared)};
@@ -197,7 +197,7 @@ Step_Outcome Run_Step(const Board& b)
         if (d.Run_Mode(Mode::Read) != C::OK)
             return failed();
         const std::string file = Read_File_For(b.Step.File, b.Port, b.Job.Ports.size());
-        if (!Save_Hex_File(b.State.Code_Buffer, b.Operator, file, b.State.Max_Address))
+        if (!Save_Image_File(b.State.Code_Buffer, b.Operator, file, b.State.Max_Address))
             return {false, ""};
         return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + file};
     }

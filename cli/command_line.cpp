@@ -4,7 +4,7 @@
 #include "cli_texts.h"
 #include "eeprom_table.h"
 #include "file_inputs.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "mcs51_table.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
@@ -203,7 +203,7 @@ std::string Check_Step(const Job& job, const Job_Step& step, const std::vector<J
         Collected_Messages messages;
         File_Inputs files;
         // Over capacity loads but says so: a file the part cannot hold is the wrong file.
-        if (!Load_Hex_File(image, messages, files, step.File) || !messages.Texts.empty())
+        if (!Load_Image_File(image, messages, files, step.File) || !messages.Texts.empty())
             return what + ": " + Joined(messages.Texts, " ");
     }
     if (step.Word == Job_Word::Read) {

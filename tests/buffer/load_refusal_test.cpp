@@ -1,7 +1,8 @@
-// LOAD refuses what is not an image: a file that would block or never end, and a
-// file in which no line is a record. The buffer, its bound and the file boxes stay.
+// LOAD refuses what is not an image: a file that would block or never end, a file in
+// no format it knows, an ELF for another machine, a file cut short or spoilt. The
+// buffer, its bound and the file boxes stay.
 #include "disk_files.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "recording_dialogs.h"
 
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -19,7 +21,8 @@ using test::File_Panel;
 
 class Loading : public test::File_Test {
 protected:
-    void Expect_Refused(const std::string& path, const std::string& what)
+    // why: what the refusal says after "Error to open file.", if anything.
+    void Expect_Refused(const std::string& path, const std::string& what, const std::string& why = "")
     {
         Buffer_State state;
         state.Code_Buffer.Set_Cell(0, 0x5A);
@@ -27,8 +30,9 @@ protected:
         const Code_Buffer before = state.Code_Buffer;
         File_Panel panel;
         panel.File_Name_Box = "earlier.hex";
-        EXPECT_FALSE(Load_Hex_File(state, panel, panel, path)) << what;
-        EXPECT_EQ(panel.Messages, std::vector<std::string>{Hex_Texts::Open_Error}) << what;
+        EXPECT_FALSE(Load_Image_File(state, panel, panel, path)) << what;
+        const std::string said = Image_File_Texts::Open_Error + (why.empty() ? "" : " (" + why + ")");
+        EXPECT_EQ(panel.Messages, std::vector<std::string>{said}) << what;
         EXPECT_TRUE(state.Code_Buffer == before) << what;
         EXPECT_EQ(state.Last_Address, 77) << what;
         EXPECT_EQ(panel.File_Name_Box, "earlier.hex") << what;
@@ -59,7 +63,7 @@ TEST_F(Loading, Anything_But_A_Regular_File_Of_Sensible_Size_Is_Refused_At_Once)
         Expect_Refused(path, what);
 }
 
-TEST_F(Loading, A_File_In_Which_No_Line_Is_A_Record_Is_No_Blank_Chip)
+TEST_F(Loading, A_File_In_No_Known_Format_Or_For_Another_Machine_Or_Cut_Short_Is_Refused)
 {
     QProcess gzip;
     gzip.start("gzip", {"-c", "-n", QString(KVD_FIXTURES) + "/blink_avr.hex"});
@@ -77,18 +81,33 @@ TEST_F(Loading, A_File_In_Which_No_Line_Is_A_Record_Is_No_Blank_Chip)
         QStringEncoder encoder(encoding, flags);
         return QByteArray(encoder(text)).toStdString();
     };
+    const std::string elf = Read(std::string(KVD_FIXTURES) + "/blink_avr.elf");
+    const std::string s19 = Read(std::string(KVD_FIXTURES) + "/blink_avr.s19");
+    const size_t second_record = s19.find("\nS1") + 1;
+    std::string bad_sum = s19;
+    bad_sum[s19.find('\n', second_record) - 1] ^= 1; // the record's last checksum digit
+    const std::string not_image = Image_File_Texts::Not_Image;
 
-    const std::pair<std::string, const char*> cases[] = {
-        {Write("program.hex", Read("/bin/true")), "an ELF program"},
-        {Write("blink.hex.gz", gzipped), "a gzipped HEX file"},
-        {Write("wide.hex", utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)), "UTF-16LE text"},
-        {Write("wide-be.txt", utf16(QStringConverter::Utf16BE, QStringConverter::Flag::Default)), "UTF-16BE text"},
-        {Write("noise.ihx", noise), "random bytes"},
-        {Write("notes.txt", "Blink build of 3 May\r\nflash with the bench\r\n"), "prose"},
-        {Write("blank-lines.hex", "\r\n\r\n  \r\n"), "blank lines only"},
+    const std::tuple<std::string, const char*, std::string> cases[] = {
+        {Write("program.elf", Read("/bin/true")), "an x86-64 program", "an ELF for another machine: x86-64"},
+        {Write("program.hex", Read("/bin/true")), "an x86-64 program named as HEX", "an ELF for another machine: x86-64"},
+        {Write("cut.elf", elf.substr(0, elf.size() / 2)), "an AVR ELF cut in half", ""},
+        {Write("header.elf", elf.substr(0, 40)), "an AVR ELF cut inside its header", ""},
+        {Write("bad-sum.s19", bad_sum), "an S-record with a bad checksum", ""},
+        {Write("cut.s19", s19.substr(0, second_record + 20)), "S-records cut mid-line", ""},
+        {Write("cut.hex", ":1000000012C018C017C016C015C014C0\r\n:10001000"), "Intel HEX cut mid-line", ""},
+        {Write("colon.hex", ":0100000011EE\r\n:\r\n:00000001FF\r\n"), "a record that is only its colon", ""},
+        {Write("blink.hex.gz", gzipped), "a gzipped HEX file", not_image},
+        {Write("wide.hex", utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)), "UTF-16LE text",
+         not_image},
+        {Write("wide-be.txt", utf16(QStringConverter::Utf16BE, QStringConverter::Flag::Default)), "UTF-16BE text",
+         not_image},
+        {Write("noise.ihx", noise), "random bytes", not_image},
+        {Write("notes.txt", "Blink build of 3 May\r\nflash with the bench\r\n"), "prose", not_image},
+        {Write("blank-lines.hex", "\r\n\r\n  \r\n"), "blank lines only", ""},
     };
-    for (const auto& [path, what] : cases)
-        Expect_Refused(path, what);
+    for (const auto& [path, what, why] : cases)
+        Expect_Refused(path, what, why);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "command_set.h"
 #include "eeprom_table.h"
 #include "fuse_logic.h"
+#include "image_file.h"
 #include "intel_hex.h"
 #include "mcs51_table.h"
 #include "pty_endpoint.h"
@@ -145,7 +146,7 @@ public:
     }
     void Load_Then(const QString& file, const char* mode)
     {
-        Load_Hex_File(State, Panel, Panel, file.toStdString());
+        Load_Image_File(State, Panel, Panel, file.toStdString());
         EXPECT_EQ(Dispatch.Program_Control(mode), "OK") << mode;
     }
     void Run(const char* mode) { EXPECT_EQ(Dispatch.Program_Control(mode), "OK") << mode; }
@@ -245,8 +246,8 @@ TEST(Cli_Verify, A_Mismatch_Names_The_First_Address_Both_Bytes_And_The_Count_As_
     for (int32_t a = 0x1F0; a < 0x200; ++a) // sixteen more further on
         other.Set_Cell(a, uint8_t(~programmed.Cell_Byte(a)));
     const QString written = dir.filePath("written.hex"), expected = dir.filePath("expected.hex");
-    ASSERT_TRUE(Save_Hex_File(programmed, dialogs, written.toStdString(), 511));
-    ASSERT_TRUE(Save_Hex_File(other, dialogs, expected.toStdString(), 511));
+    ASSERT_TRUE(Save_Image_File(programmed, dialogs, written.toStdString(), 511));
+    ASSERT_TRUE(Save_Image_File(other, dialogs, expected.toStdString(), 511));
     const QString detail = "at 0x0123: file 3C, chip FF (17 of 512 bytes differ)";
 
     test::Sim_Process sim({"--chip", "AT89S52"}, 1);
@@ -258,9 +259,9 @@ TEST(Cli_Verify, A_Mismatch_Names_The_First_Address_Both_Bytes_And_The_Count_As_
     EXPECT_FALSE(QFile::exists(dir.filePath("no.hex")));
 
     test::Board_Bench window(Osprey_Family(), "AT89S52", "AT89S52");
-    Load_Hex_File(window.State, window.Panel, window.Panel, written.toStdString());
+    Load_Image_File(window.State, window.Panel, window.Panel, written.toStdString());
     ASSERT_EQ(window.Dispatch.Program_Control("PROGRAM"), "OK");
-    Load_Hex_File(window.State, window.Panel, window.Panel, expected.toStdString());
+    Load_Image_File(window.State, window.Panel, window.Panel, expected.toStdString());
     EXPECT_EQ(window.Dispatch.Program_Control("VERIFY"), "ERR");
     EXPECT_EQ(window.Panel.Status[2], "Verify Fail!!!. " + detail.toStdString());
 }
