@@ -106,7 +106,11 @@ void Main_Window::Build_Menus()
     file->setObjectName("mnuFile");
     Load_File_Item = file->addAction("&Load File");
     Load_File_Item->setObjectName("mnuFile_LoadFile");
-    connect(Load_File_Item, &QAction::triggered, this, [this] { Load_File_Action(Program, *this, *this, *this); });
+    connect(Load_File_Item, &QAction::triggered, this, [this] {
+        Load_File_Action(Program, *this, *this, *this);
+        if (Viewer_Window)
+            Viewer_Window->Show_Checksums();
+    });
     QAction* view = file->addAction("View Buffer");
     view->setObjectName("mnuFile_View_Buffer");
     connect(view, &QAction::triggered, this, &Main_Window::Show_Viewer);
@@ -471,6 +475,9 @@ void Main_Window::Operation_Running(bool running)
         const int left = panel->mapTo(centralWidget(), QPoint(0, 0)).x();
         panel->setMaximumWidth(idle ? QWIDGETSIZE_MAX : std::max(0, Progress->x() - left - 1));
     }
+    // A load or a read may have changed the buffer.
+    if (idle && Viewer_Window)
+        Viewer_Window->Show_Checksums();
     if (idle && Close_Pending)
         QTimer::singleShot(0, this, [this] {
             Close_Pending = false;
