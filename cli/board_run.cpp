@@ -10,6 +10,7 @@
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
+#include "result_text.h"
 #include "serial_link.h"
 
 #include <algorithm>
@@ -44,18 +45,18 @@ public:
     void Set_Progress_Max(int32_t maximum) override
     {
         Total = Blocks_Up_To(maximum) * 8;
-        Out.Progress(Word, 0, Total);
+        Out.Progress(Operation, 0, Total);
     }
     void Set_Progress_Value(int32_t value) override
     {
         // Straight walks give a block's first address, paged ones its last.
-        Out.Progress(Word, std::min(value / 8 * 8 + 8, Total), Total);
+        Out.Progress(Operation, std::min(value / 8 * 8 + 8, Total), Total);
     }
 
     Run_Output& Out;
     const std::atomic<bool>& Stop;
     bool Echo = false;
-    Job_Word Word = Job_Word::Id;
+    Job_Operation Operation = Job_Operation::Id;
     int32_t Total = 0;
     std::string Panel_2;
     std::vector<std::string> Messages;
@@ -108,53 +109,8 @@ struct Step_Outcome {
     std::vector<std::string> More = {};
 };
 
-std::string Bytes(int32_t count) { return std::to_string(count) + " " + T::Bytes; }
-
-// " SPIEN=0": one named bit of a fuse byte.
-std::string Bit_Text(const std::string& name, uint8_t byte, int bit)
-{
-    return " " + name + "=" + std::to_string((byte >> bit) & 1);
-}
-
-std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
-{
-    std::string text;
-    for (int bit = 7; bit >= 0; --bit)
-        if (std::string(names[size_t(bit)]) != "-")
-            text += Bit_Text(names[size_t(bit)], byte, bit);
-    return text;
-}
-
-std::string Fuse_Lines(const Program_State& state, const Device_Record& part, std::vector<std::string>& more)
-{
-    if (part.Fuse_Window == Fuse_Window::frmConfig_AT90S2313) {
-        std::string bits;
-        for (const Fuse_Bit_Name& f : AT90S2313_Fuse_Bits)
-            bits += Bit_Text(f.Name, state.Fuse_Low, f.Bit);
-        more.push_back(" " + bits);
-        return ", " + T::Fuse_Byte + " " + Hex_Code(state.Fuse_Low);
-    }
-    const std::array<uint8_t, 3> bytes{state.Fuse_Low, state.Fuse_High, state.Fuse_Extend};
-    for (size_t i = 0; i < bytes.size(); ++i)
-        more.push_back("  " + std::string(ATTINY2313_Fuse_Bytes[i].Title) + " " + Hex_Code(bytes[i]) + ":"
-                       + Named_Bits(bytes[i], ATTINY2313_Fuse_Bytes[i].Bits));
-    return ", " + T::Fuse_Low + " " + Hex_Code(bytes[0]) + ", " + T::Fuse_High + " " + Hex_Code(bytes[1]) + ", "
-           + T::Fuse_Extended + " " + Hex_Code(bytes[2]);
-}
-
-std::string Lock_Bits_Text(const Plain_Inputs& inputs, const Device_Record& part)
-{
-    std::string text;
-    for (int k = 1; k <= 3; ++k) {
-        // A part that cannot report a bit would only echo the box back.
-        const bool readable = part.Lock_Rules[k - 1].Kind != Lock_Rule_Kind::Keep_Box;
-        text += ", " + T::Bit + " " + std::to_string(k) + " "
-                + (!readable ? T::Bit_Unknown : inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
-    }
-    return text;
-}
-
-struct Board {
+// What a step runs with: the job, its board's port and everything the board's run set up.
+struct Step_Context {
     const kvd::Job& Job;
     const Port_Choice& Port;
     const Job_Step& Step;
@@ -165,27 +121,27 @@ struct Board {
     Fuse_Reader& Fuses;
 };
 
-Step_Outcome Run_Step(const Board& b)
+Step_Outcome Run_Step(const Step_Context& b)
 {
     Dispatcher& d = b.Dispatch;
     const std::string& panel = b.Operator.Panel_2;
     auto failed = [&] { return Step_Outcome{false, panel.empty() ? "" : ", " + panel}; };
-    switch (b.Step.Word) {
-    case Job_Word::Id:
+    switch (b.Step.Operation) {
+    case Job_Operation::Id:
         if (d.Run_Mode(Mode::Detect_ID) != C::OK)
             return failed();
         return {true, ", " + b.State.Device_ID};
-    case Job_Word::Erase:
+    case Job_Operation::Erase:
         return d.Run_Mode(Mode::Erase) == C::OK ? Step_Outcome{true, ""} : failed();
-    case Job_Word::Blank:
+    case Job_Operation::Blank:
         return d.Run_Mode(Mode::Blank) == C::OK ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
-    case Job_Word::Write:
+    case Job_Operation::Write:
         if (!Load_Image_File(b.State, b.Operator, b.Inputs, b.Step.File))
             return {false, ""};
         if (d.Run_Mode(Mode::Program) != C::OK)
             return failed();
         return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.Step.File};
-    case Job_Word::Verify: {
+    case Job_Operation::Verify: {
         if (!Load_Image_File(b.State, b.Operator, b.Inputs, b.Step.File))
             return {false, ""};
         if (d.Run_Mode(Mode::Verify) == C::OK)
@@ -193,7 +149,7 @@ Step_Outcome Run_Step(const Board& b)
         const std::string detail = Verify_Detail(b.State.Last_Verify);
         return detail.empty() ? failed() : Step_Outcome{false, " " + detail};
     }
-    case Job_Word::Read: {
+    case Job_Operation::Read: {
         if (d.Run_Mode(Mode::Read) != C::OK)
             return failed();
         const std::string file = Read_File_For(b.Step.File, b.Port, b.Job.Ports.size());
@@ -201,17 +157,17 @@ Step_Outcome Run_Step(const Board& b)
             return {false, ""};
         return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + file};
     }
-    case Job_Word::Lock:
+    case Job_Operation::Lock:
         for (int k = 1; k <= 3; ++k)
             b.Inputs.Set_Lock_Box(k, k <= b.Step.Lock_Level);
         if (d.Run_Mode(Mode::Lock) != C::OK)
             return failed();
         return {true, ", " + T::Lock_Bits_Up_To + " " + std::to_string(b.Step.Lock_Level)};
-    case Job_Word::Read_Lock:
+    case Job_Operation::Read_Lock:
         if (d.Read_Lock() != C::OK)
             return failed();
         return {true, Lock_Bits_Text(b.Inputs, *b.Job.Part)};
-    case Job_Word::Fuses: {
+    case Job_Operation::Fuses: {
         b.Fuses.Status.clear();
         if (d.Run_Mode(Mode::Config) != C::OK)
             return failed();
@@ -276,19 +232,19 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
     fuses.Dispatch = &dispatch;
     for (const Job_Step& step : job.Steps) {
-        const std::string word = Word_Text(step.Word);
+        const std::string name = Operation_Text(step.Operation);
         if (stop)
-            return finish(Exit_Interrupted, word, T::Interrupted);
-        op.Word = step.Word;
+            return finish(Exit_Interrupted, name, T::Interrupted);
+        op.Operation = step.Operation;
         op.Panel_2.clear();
         const int silences = link.Silences();
         const Step_Outcome outcome = Run_Step({job, port, step, state, op, inputs, dispatch, fuses});
         if (stop) {
-            out.Result(word + ": " + T::Interrupted, true);
-            return finish(Exit_Interrupted, word, T::Interrupted);
+            out.Result(name + ": " + T::Interrupted, true);
+            return finish(Exit_Interrupted, name, T::Interrupted);
         }
         if (outcome.Done) {
-            out.Result(word + ": " + T::Ok + outcome.Tail, false);
+            out.Result(name + ": " + T::Ok + outcome.Tail, false);
             for (const std::string& line : outcome.More)
                 out.Result(line, false);
             continue;
@@ -297,8 +253,8 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         const bool port_lost = !serial.Port_Open();
         const bool silent = link.Silences() > silences;
         const std::string why = port_lost ? T::Port_Lost : silent ? T::No_Reply : "";
-        out.Result(word + ": " + T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
-        return finish(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, word, why.empty() ? T::Failed : why);
+        out.Result(name + ": " + T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
+        return finish(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, name, why.empty() ? T::Failed : why);
     }
     return finish(Exit_Done, "", T::Ok);
 }

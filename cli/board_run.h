@@ -1,7 +1,7 @@
 // One board's part of a run: open its port, make sure a KVD-738 answers, then run the
 // job's operations through the dispatcher, exactly as the window's buttons do.
 #pragma once
-#include "command_line.h"
+#include "job.h"
 #include "watched_link.h"
 
 #include <atomic>
@@ -20,7 +20,7 @@ public:
     // --verbose: the board's conversation.
     virtual void Trace(const std::string& line) = 0;
     // How far the operation under way has got, in bytes.
-    virtual void Progress(Job_Word word, int32_t done, int32_t total) = 0;
+    virtual void Progress(Job_Operation operation, int32_t done, int32_t total) = 0;
 };
 
 struct Board_Result {

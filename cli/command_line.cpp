@@ -1,20 +1,14 @@
 #include "command_line.h"
 
-#include "avr_table.h"
+#include "cli_options.h"
 #include "cli_texts.h"
-#include "eeprom_table.h"
-#include "file_inputs.h"
-#include "image_file.h"
-#include "mcs51_table.h"
-#include "operator_dialogs.h"
+#include "job_check.h"
 #include "port_names.h"
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace kvd {
@@ -22,43 +16,6 @@ namespace kvd {
 namespace T = Cli_Texts;
 
 namespace {
-
-struct Word_Name {
-    Job_Word Word;
-    const char* Text;
-};
-
-const Word_Name Word_Names[] = {
-    {Job_Word::Id, "id"},         {Job_Word::Erase, "erase"},   {Job_Word::Blank, "blank"},
-    {Job_Word::Write, "write"},   {Job_Word::Verify, "verify"}, {Job_Word::Read, "read"},
-    {Job_Word::Lock, "lock"},     {Job_Word::Read_Lock, "read-lock"}, {Job_Word::Fuses, "fuses"},
-};
-
-const std::array<const Device_Family*, 3>& Families()
-{
-    static const std::array<const Device_Family*, 3> families{&Kestrel_Family(), &Osprey_Family(), &Harrier_Family()};
-    return families;
-}
-
-// The options, built once for the parse and for the help.
-struct Options {
-    QCommandLineOption Part{{"p", "part"}, QString::fromStdString(T::Part_Help), "NAME"};
-    QCommandLineOption Port{{"P", "port"}, QString::fromStdString(T::Port_Help), "PORT"};
-    QCommandLineOption List_Parts{"list-parts", QString::fromStdString(T::List_Parts_Help)};
-    QCommandLineOption List_Ports{"list-ports", QString::fromStdString(T::List_Ports_Help)};
-    QCommandLineOption Quiet{{"q", "quiet"}, QString::fromStdString(T::Quiet_Help)};
-    QCommandLineOption Verbose{{"v", "verbose"}, QString::fromStdString(T::Verbose_Help)};
-    QCommandLineOption Help{{"h", "help"}, QString::fromStdString(T::Help_Help)};
-    QCommandLineOption Version{"version", QString::fromStdString(T::Version_Help)};
-
-    void Set_Up(QCommandLineParser& parser) const
-    {
-        parser.setApplicationDescription(QString::fromStdString(T::Description));
-        parser.addOptions({Part, Port, List_Parts, List_Ports, Quiet, Verbose, Help, Version});
-        parser.addPositionalArgument("operations", QString::fromStdString(T::Operations_Help),
-                                     QString::fromStdString(T::Operations_Syntax));
-    }
-};
 
 size_t Edit_Distance(const std::string& a, const std::string& b)
 {
@@ -106,18 +63,6 @@ Part_Match Find_Part(const QString& name)
     return match;
 }
 
-} // namespace
-
-std::string Joined(const std::vector<std::string>& texts, const char* between)
-{
-    std::string text;
-    for (const std::string& t : texts)
-        text += (text.empty() ? "" : between) + t;
-    return text;
-}
-
-namespace {
-
 // COMn by its number; anything else is a device path.
 std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
 {
@@ -143,77 +88,6 @@ QString Device_Of(const Port_Choice& port)
     return canonical.isEmpty() ? path : canonical;
 }
 
-std::optional<Job_Word> Parse_Word(const QString& text)
-{
-    for (const Word_Name& w : Word_Names)
-        if (text == w.Text)
-            return w.Word;
-    return std::nullopt;
-}
-
-// What a load tells the operator, kept to be shown as a usage error.
-struct Collected_Messages : Operator_Dialogs {
-    std::vector<std::string> Texts;
-    void Message_Box(const std::string& text) override { Texts.push_back(text); }
-};
-
-// The family's mode for the word; Read_Lock has none (it is the family's READ LOCK button).
-std::optional<Mode> Mode_Of(Job_Word word)
-{
-    switch (word) {
-    case Job_Word::Id: return Mode::Detect_ID;
-    case Job_Word::Erase: return Mode::Erase;
-    case Job_Word::Blank: return Mode::Blank;
-    case Job_Word::Write: return Mode::Program;
-    case Job_Word::Verify: return Mode::Verify;
-    case Job_Word::Read: return Mode::Read;
-    case Job_Word::Lock: return Mode::Lock;
-    case Job_Word::Fuses: return Mode::Config;
-    case Job_Word::Read_Lock: break;
-    }
-    return std::nullopt;
-}
-
-bool Offered(const Job& job, Job_Word word)
-{
-    if (word == Job_Word::Read_Lock)
-        return job.Family->Layout.Read_Lock_Button;
-    if (word == Job_Word::Fuses && job.Part->Fuse_Window == Fuse_Window::None)
-        return false;
-    return job.Family->Operations.Find(*Mode_Of(word)).has_value();
-}
-
-// "" when the step can run on the part, else why not. earlier: the steps before it.
-std::string Check_Step(const Job& job, const Job_Step& step, const std::vector<Job_Step>& earlier)
-{
-    const std::string what = Word_Text(step.Word) + (step.File.empty() ? "" : " " + step.File)
-                             + (step.Lock_Level ? " " + std::to_string(step.Lock_Level) : "");
-    if (!Offered(job, step.Word))
-        return what + ": " + T::Not_Offered + " " + job.Part->Part_Name + " (" + job.Part->Type_Label + ", "
-               + job.Family->Program_Name + ")";
-    if (step.Word == Job_Word::Lock && step.Lock_Level == 3 && !job.Family->Layout.Lock_Bit3_Enabled)
-        return "lock 3: the " + std::string(job.Part->Part_Name) + " " + T::Two_Lock_Bits;
-    // A file that an earlier read writes is only there once that read has run.
-    const bool read_first = std::any_of(earlier.begin(), earlier.end(), [&](const Job_Step& e) {
-        return e.Word == Job_Word::Read && e.File == step.File;
-    });
-    if ((step.Word == Job_Word::Write || step.Word == Job_Word::Verify) && !read_first) {
-        Buffer_State image;
-        image.Max_Address = job.Part->Max_Address;
-        Collected_Messages messages;
-        File_Inputs files;
-        // Over capacity loads but says so: a file the part cannot hold is the wrong file.
-        if (!Load_Image_File(image, messages, files, step.File) || !messages.Texts.empty())
-            return what + ": " + Joined(messages.Texts, " ");
-    }
-    if (step.Word == Job_Word::Read) {
-        const QFileInfo folder(QFileInfo(QString::fromStdString(step.File)).absolutePath());
-        if (!folder.isDir() || !folder.isWritable())
-            return what + ": " + T::Cannot_Write_Folder + " " + folder.filePath().toStdString();
-    }
-    return {};
-}
-
 Command_Line Usage(const std::string& error)
 {
     Command_Line line;
@@ -227,20 +101,18 @@ std::optional<std::vector<Job_Step>> Read_Steps(const QStringList& words, std::s
 {
     std::vector<Job_Step> steps;
     for (int i = 0; i < words.size(); ++i) {
-        const std::optional<Job_Word> word = Parse_Word(words[i]);
-        if (!word) {
-            std::vector<std::string> known;
-            for (const Word_Name& w : Word_Names)
-                known.push_back(w.Text);
-            error = words[i].toStdString() + ": " + T::Unknown_Operation + " (" + T::One_Of + " " + Joined(known, ", ")
-                    + ")";
+        Job_Step step{Job_Operation::Id, {}, 0};
+        if (!Parse_Operation(words[i].toStdString(), step.Operation)) {
+            error = words[i].toStdString() + ": " + T::Unknown_Operation + " (" + T::One_Of + " "
+                    + Joined(Operation_Texts(), ", ") + ")";
             return std::nullopt;
         }
-        Job_Step step{*word, {}, 0};
-        const bool takes_file = *word == Job_Word::Write || *word == Job_Word::Verify || *word == Job_Word::Read;
-        if (takes_file || *word == Job_Word::Lock) {
+        const Job_Operation operation = step.Operation;
+        const bool takes_file = operation == Job_Operation::Write || operation == Job_Operation::Verify
+                                || operation == Job_Operation::Read;
+        if (takes_file || operation == Job_Operation::Lock) {
             if (i + 1 >= words.size()) {
-                error = Word_Text(*word) + ": " + (takes_file ? T::Needs_File : T::Lock_Level);
+                error = Operation_Text(operation) + ": " + (takes_file ? T::Needs_File : T::Lock_Level);
                 return std::nullopt;
             }
             const QString value = words[++i];
@@ -262,30 +134,10 @@ std::optional<std::vector<Job_Step>> Read_Steps(const QStringList& words, std::s
 
 } // namespace
 
-std::string Word_Text(Job_Word word)
-{
-    for (const Word_Name& w : Word_Names)
-        if (w.Word == word)
-            return w.Text;
-    return {};
-}
-
-std::string Read_File_For(const std::string& file, const Port_Choice& port, size_t boards)
-{
-    if (boards <= 1)
-        return file;
-    const QString name = QString::fromStdString(file);
-    const QString tag = QFileInfo(QString::fromStdString(port.Name)).fileName();
-    const qsizetype leaf = name.lastIndexOf('/') + 1;
-    const qsizetype dot = name.lastIndexOf('.');
-    const qsizetype at = dot > leaf ? dot : name.size(); // a leading dot names, it does not extend
-    return (name.left(at) + "." + tag + name.mid(at)).toStdString();
-}
-
 Command_Line Parse_Command_Line(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const Options o;
+    const Cli_Options o;
     o.Set_Up(parser);
     if (!parser.parse(arguments))
         return Usage(parser.errorText().toStdString());
@@ -335,52 +187,11 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
         devices << device;
         job.Ports.push_back(*port);
     }
-    for (size_t i = 0; i < job.Steps.size(); ++i) {
-        error = Check_Step(job, job.Steps[i], {job.Steps.begin(), job.Steps.begin() + ptrdiff_t(i)});
-        if (!error.empty())
-            return Usage(error);
-    }
+    error = Check_Job(job);
+    if (!error.empty())
+        return Usage(error);
     line.What = Command_Line::Action::Run;
     return line;
-}
-
-std::string Parts_Listing()
-{
-    std::string text;
-    for (const Device_Family* family : Families())
-        for (const Device_Record& row : family->Table)
-            text += QString("%1 %2 %3 %4\n")
-                        .arg(row.Part_Name, -11)
-                        .arg(family->Program_Name, -8)
-                        .arg(row.Type_Label, -14)
-                        .arg(row.Memory_Label)
-                        .toStdString();
-    return text;
-}
-
-std::string Ports_Listing()
-{
-    std::string text;
-    const Com_Routes routes = Com_Port_Routes(); // one look at the machine for all items
-    for (int n = 1; n <= Com_Count; ++n) {
-        const QString path = routes[size_t(n - 1)].Path;
-        const QFileInfo info(path);
-        const QString target = info.isSymLink() ? path + " -> " + info.symLinkTarget() : path;
-        text += QString("COM%1 %2 %3\n")
-                    .arg(n)
-                    .arg(target, -48)
-                    .arg(QString::fromStdString(Com_Port_Exists(routes[size_t(n - 1)]) ? T::Present : T::Absent))
-                    .toStdString();
-    }
-    return text;
-}
-
-std::string Help_Text()
-{
-    QCommandLineParser parser;
-    const Options o;
-    o.Set_Up(parser);
-    return parser.helpText().toStdString() + T::Help_Tail;
 }
 
 } // namespace kvd

@@ -2,6 +2,9 @@
 
 #include "board_run.h"
 #include "cli_texts.h"
+#include "progress_line.h"
+#include "result_text.h"
+#include "terminal_output.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,11 +17,6 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace kvd {
 
@@ -39,61 +37,10 @@ extern "C" void On_Stop_Signal(int signal)
     std::signal(signal, SIG_DFL); // a second Ctrl-C ends the program at once
 }
 
-bool Stderr_Is_Terminal()
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stderr));
-#else
-    return ::isatty(STDERR_FILENO);
-#endif
-}
-
-// The terminal, written from the main thread only. The progress line lives on
-// standard error and is wiped before any other line is written.
-class Terminal {
-public:
-    Terminal(bool quiet, bool progress) : Quiet(quiet), Shows_Progress(progress) {}
-
-    void Out(const std::string& line, bool failed)
-    {
-        if (Quiet && !failed)
-            return;
-        Wipe();
-        std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout);
-    }
-    void Err(const std::string& line)
-    {
-        Wipe();
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-    }
-    void Draw(const std::string& line)
-    {
-        if (!Shows_Progress)
-            return;
-        std::fprintf(stderr, "\r%s\033[K", line.c_str());
-        std::fflush(stderr);
-        Drawn = true;
-    }
-    void Wipe()
-    {
-        if (!Drawn)
-            return;
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-        Drawn = false;
-    }
-
-private:
-    bool Quiet, Shows_Progress;
-    bool Drawn = false;
-};
-
 struct Board_Slot {
     Port_Choice Port;
     // Written by the board's thread, read by the progress line.
-    std::atomic<int> Word{-1};
+    std::atomic<int> Operation{-1};
     std::atomic<int32_t> Done{0}, Total{0};
     // Written by the board's thread before it ends, read after.
     Board_Result Result;
@@ -119,9 +66,9 @@ public:
     {
         Post([this, text = Prefix + line] { Term.Err(text); });
     }
-    void Progress(Job_Word word, int32_t done, int32_t total) override
+    void Progress(Job_Operation operation, int32_t done, int32_t total) override
     {
-        Slot.Word = int(word);
+        Slot.Operation = int(operation);
         Slot.Total = total;
         Slot.Done = done;
     }
@@ -135,39 +82,6 @@ private:
     Board_Slot& Slot;
     std::string Prefix;
 };
-
-std::string Seconds(double s)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", s);
-    return text;
-}
-
-std::string Progress_Line(const std::deque<Board_Slot>& boards, double elapsed)
-{
-    std::string line;
-    for (const Board_Slot& slot : boards) {
-        if (slot.Word < 0)
-            continue;
-        const int32_t total = slot.Total, done = slot.Done;
-        const int percent = total > 0 ? int(int64_t(done) * 100 / total) : 0;
-        line += slot.Port.Name + " " + Word_Text(Job_Word(slot.Word.load())) + " " + std::to_string(percent) + "%";
-        if (boards.size() == 1) {
-            const int filled = percent / 5;
-            line += " [" + std::string(size_t(filled), '#') + std::string(size_t(20 - filled), '.') + "] "
-                    + std::to_string(done) + "/" + std::to_string(total) + " " + T::Bytes;
-        }
-        line += "  ";
-    }
-    return line + Seconds(elapsed);
-}
-
-std::string Summary_Result(const Board_Result& r)
-{
-    if (r.Code == Exit_Done)
-        return T::Ok;
-    return r.Reason + (r.Step.empty() ? "" : ": " + r.Step) + " (" + std::to_string(r.Code) + ")";
-}
 
 } // namespace
 
@@ -199,7 +113,12 @@ int Run_Job(const Job& job)
     }
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, &loop, [&] {
-        terminal.Draw(Progress_Line(boards, std::chrono::duration<double>(Watched_Link::Clock::now() - start).count()));
+        std::vector<Board_Progress> progress;
+        for (const Board_Slot& slot : boards)
+            if (slot.Operation >= 0)
+                progress.push_back({slot.Port.Name, Job_Operation(slot.Operation.load()), slot.Done, slot.Total});
+        terminal.Draw(Progress_Line(progress, !several,
+                                    std::chrono::duration<double>(Watched_Link::Clock::now() - start).count()));
     });
     redraw.start(100);
     for (auto& thread : threads)
@@ -225,31 +144,6 @@ int Run_Job(const Job& job)
     if (Stop_Requested)
         terminal.Err(T::Program + ": " + T::Interrupted);
     return code;
-}
-
-int Cli_Main(const QStringList& arguments)
-{
-    const Command_Line line = Parse_Command_Line(arguments);
-    switch (line.What) {
-    case Command_Line::Action::Help:
-        std::fputs(Help_Text().c_str(), stdout);
-        return Exit_Done;
-    case Command_Line::Action::Version:
-        std::printf("%s %s\n", T::Program.c_str(), T::Version.c_str());
-        return Exit_Done;
-    case Command_Line::Action::List_Parts:
-        std::fputs(Parts_Listing().c_str(), stdout);
-        return Exit_Done;
-    case Command_Line::Action::List_Ports:
-        std::fputs(Ports_Listing().c_str(), stdout);
-        return Exit_Done;
-    case Command_Line::Action::Usage_Error:
-        std::fprintf(stderr, "%s: %s\n%s\n", T::Program.c_str(), line.Error.c_str(), T::Try_Help.c_str());
-        return Exit_Usage;
-    case Command_Line::Action::Run:
-        break;
-    }
-    return Run_Job(line.Job);
 }
 
 } // namespace kvd

@@ -1,8 +1,6 @@
-// A run on every board given, all at once, and the whole program around it.
+// A run on every board given, all at once.
 #pragma once
-#include "command_line.h"
-
-#include <QStringList>
+#include "job.h"
 
 namespace kvd {
 
@@ -10,8 +8,5 @@ namespace kvd {
 // thread alone writes to the terminal. Gives the exit code: the worst of the boards,
 // or Exit_Interrupted after Ctrl-C.
 int Run_Job(const Job& job);
-
-// kvd738: parse, then list, help or run. Gives the exit code.
-int Cli_Main(const QStringList& arguments);
 
 } // namespace kvd

@@ -1,8 +1,45 @@
-// kvd738: the command-line programmer. A Qt event loop, no widgets.
+// kvd738: the command-line programmer. A Qt event loop, no widgets: parse, then list,
+// help or run.
 #include "cli_texts.h"
+#include "command_line.h"
 #include "gang.h"
+#include "listings.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
+
+namespace kvd {
+namespace {
+
+int Cli_Main(const QStringList& arguments)
+{
+    namespace T = Cli_Texts;
+    const Command_Line line = Parse_Command_Line(arguments);
+    switch (line.What) {
+    case Command_Line::Action::Help:
+        std::fputs(Help_Text().c_str(), stdout);
+        return Exit_Done;
+    case Command_Line::Action::Version:
+        std::printf("%s %s\n", T::Program.c_str(), T::Version.c_str());
+        return Exit_Done;
+    case Command_Line::Action::List_Parts:
+        std::fputs(Parts_Listing().c_str(), stdout);
+        return Exit_Done;
+    case Command_Line::Action::List_Ports:
+        std::fputs(Ports_Listing().c_str(), stdout);
+        return Exit_Done;
+    case Command_Line::Action::Usage_Error:
+        std::fprintf(stderr, "%s: %s\n%s\n", T::Program.c_str(), line.Error.c_str(), T::Try_Help.c_str());
+        return Exit_Usage;
+    case Command_Line::Action::Run:
+        break;
+    }
+    return Run_Job(line.Job);
+}
+
+} // namespace
+} // namespace kvd
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,13 @@
+// The check of a whole job before any port is opened: every operation offered for the
+// part, every file there and right for it, every folder a read writes to writable.
+#pragma once
+#include "job.h"
+
+#include <string>
+
+namespace kvd {
+
+// "" when every step can run on the part, else why the first that cannot, one line.
+std::string Check_Job(const Job& job);
+
+} // namespace kvd

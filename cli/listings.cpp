@@ -1,0 +1,53 @@
+#include "listings.h"
+
+#include "cli_options.h"
+#include "cli_texts.h"
+#include "job.h"
+#include "port_names.h"
+
+#include <QFileInfo>
+
+namespace kvd {
+
+namespace T = Cli_Texts;
+
+std::string Parts_Listing()
+{
+    std::string text;
+    for (const Device_Family* family : Families())
+        for (const Device_Record& row : family->Table)
+            text += QString("%1 %2 %3 %4\n")
+                        .arg(row.Part_Name, -11)
+                        .arg(family->Program_Name, -8)
+                        .arg(row.Type_Label, -14)
+                        .arg(row.Memory_Label)
+                        .toStdString();
+    return text;
+}
+
+std::string Ports_Listing()
+{
+    std::string text;
+    const Com_Routes routes = Com_Port_Routes(); // one look at the machine for all items
+    for (int n = 1; n <= Com_Count; ++n) {
+        const QString path = routes[size_t(n - 1)].Path;
+        const QFileInfo info(path);
+        const QString target = info.isSymLink() ? path + " -> " + info.symLinkTarget() : path;
+        text += QString("COM%1 %2 %3\n")
+                    .arg(n)
+                    .arg(target, -48)
+                    .arg(QString::fromStdString(Com_Port_Exists(routes[size_t(n - 1)]) ? T::Present : T::Absent))
+                    .toStdString();
+    }
+    return text;
+}
+
+std::string Help_Text()
+{
+    QCommandLineParser parser;
+    const Cli_Options o;
+    o.Set_Up(parser);
+    return parser.helpText().toStdString() + T::Help_Tail;
+}
+
+} // namespace kvd

@@ -1,0 +1,77 @@
+#include "result_text.h"
+
+#include "cli_texts.h"
+#include "fuse_logic.h"
+
+#include <array>
+#include <cstdio>
+
+namespace kvd {
+
+namespace T = Cli_Texts;
+
+namespace {
+
+// " SPIEN=0": one named bit of a fuse byte.
+std::string Bit_Text(const std::string& name, uint8_t byte, int bit)
+{
+    return " " + name + "=" + std::to_string((byte >> bit) & 1);
+}
+
+std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
+{
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit)
+        if (std::string(names[size_t(bit)]) != "-")
+            text += Bit_Text(names[size_t(bit)], byte, bit);
+    return text;
+}
+
+} // namespace
+
+std::string Bytes(int32_t count) { return std::to_string(count) + " " + T::Bytes; }
+
+std::string Seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+std::string Fuse_Lines(const Program_State& state, const Device_Record& part, std::vector<std::string>& more)
+{
+    if (part.Fuse_Window == Fuse_Window::frmConfig_AT90S2313) {
+        std::string bits;
+        for (const Fuse_Bit_Name& f : AT90S2313_Fuse_Bits)
+            bits += Bit_Text(f.Name, state.Fuse_Low, f.Bit);
+        more.push_back(" " + bits);
+        return ", " + T::Fuse_Byte + " " + Hex_Code(state.Fuse_Low);
+    }
+    const std::array<uint8_t, 3> bytes{state.Fuse_Low, state.Fuse_High, state.Fuse_Extend};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        more.push_back("  " + std::string(ATTINY2313_Fuse_Bytes[i].Title) + " " + Hex_Code(bytes[i]) + ":"
+                       + Named_Bits(bytes[i], ATTINY2313_Fuse_Bytes[i].Bits));
+    return ", " + T::Fuse_Low + " " + Hex_Code(bytes[0]) + ", " + T::Fuse_High + " " + Hex_Code(bytes[1]) + ", "
+           + T::Fuse_Extended + " " + Hex_Code(bytes[2]);
+}
+
+std::string Lock_Bits_Text(const Program_Inputs& inputs, const Device_Record& part)
+{
+    std::string text;
+    for (int k = 1; k <= 3; ++k) {
+        // A part that cannot report a bit would only echo the box back.
+        const bool readable = part.Lock_Rules[k - 1].Kind != Lock_Rule_Kind::Keep_Box;
+        text += ", " + T::Bit + " " + std::to_string(k) + " "
+                + (!readable ? T::Bit_Unknown : inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
+    }
+    return text;
+}
+
+std::string Summary_Result(const Board_Result& r)
+{
+    if (r.Code == Exit_Done)
+        return T::Ok;
+    return r.Reason + (r.Step.empty() ? "" : ": " + r.Step) + " (" + std::to_string(r.Code) + ")";
+}
+
+} // namespace kvd

@@ -1,0 +1,26 @@
+// How kvd738 words what a board did: the tails of its result lines and the summary's
+// result column.
+#pragma once
+#include "board_run.h"
+#include "device_record.h"
+#include "program_inputs.h"
+#include "program_state.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+// "2048 bytes"
+std::string Bytes(int32_t count);
+// "1.5 s"
+std::string Seconds(double s);
+// The fuse bytes on the result line's tail; each byte's named bits go into more.
+std::string Fuse_Lines(const Program_State& state, const Device_Record& part, std::vector<std::string>& more);
+// ", bit 1 set, bit 2 clear, bit 3 unknown": the boxes after READ LOCK.
+std::string Lock_Bits_Text(const Program_Inputs& inputs, const Device_Record& part);
+// A board's result in the summary: "ok", or why and where, with its exit code.
+std::string Summary_Result(const Board_Result& r);
+
+} // namespace kvd
