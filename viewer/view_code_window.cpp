@@ -89,10 +89,10 @@ void View_Code_Window::Load_Grid()
 
 void View_Code_Window::Show_Checksums()
 {
-    Checksums_Label->setText(QString::fromStdString(Checksums_Text(Image_Checksums(State.Code_Buffer, State.Max_Address))));
+    Checksums_Label->setText(QString::fromStdString(kvd::Checksums_Text(Image_Checksums(State.Code_Buffer, State.Max_Address))));
 }
 
-QString View_Code_Window::Checksums_Text() const
+QString View_Code_Window::Shown_Checksums() const
 {
     return Checksums_Label->text();
 }

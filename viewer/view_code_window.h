@@ -25,7 +25,7 @@ public:
     // The buffer's CRC-32 and sum over the part: the window calls it after every load,
     // read and edit.
     void Show_Checksums();
-    QString Checksums_Text() const;
+    QString Shown_Checksums() const;
     // Makes the byte at address the current cell, in sight.
     void Show_Address(int32_t address);
     QTableView* Grid() const { return Table; }

@@ -403,12 +403,12 @@ TEST_F(Kestrel_Window, Load_Read_And_Edit_Show_The_Buffers_Checksums)
 {
     auto w = Open_Window();
     w->Action("mnuCom_Com3")->trigger();
-    w->Action("tbrViewCode")->trigger();
+    w->Action("mnuFile_View_Buffer")->trigger();
     ASSERT_TRUE(w->Viewer());
     const auto figures = [&] {
         return QString::fromStdString(Checksums_Text(Image_Checksums(w->State().Code_Buffer, w->State().Max_Address)));
     };
-    EXPECT_EQ(w->Viewer()->Checksums_Text(), figures()); // the empty buffer: all FF
+    EXPECT_EQ(w->Viewer()->Shown_Checksums(), figures()); // the empty buffer: all FF
 
     w->Open_Names.push_back(test::Fixture("blink_avr.elf").toStdString());
     w->Action("tbrLoad")->trigger();
@@ -416,7 +416,7 @@ TEST_F(Kestrel_Window, Load_Read_And_Edit_Show_The_Buffers_Checksums)
     const std::string crc = Crc_Text(Image_Checksums(w->State().Code_Buffer, w->State().Max_Address));
     EXPECT_TRUE(w->Status(2).startsWith(QString::fromStdString("Load file complete, " + crc + "; ignored: .eeprom")))
         << w->Status(2).toStdString();
-    const QString loaded = w->Viewer()->Checksums_Text();
+    const QString loaded = w->Viewer()->Shown_Checksums();
     EXPECT_EQ(loaded, figures());
     EXPECT_TRUE(loaded.startsWith(QString::fromStdString(crc)));
 
@@ -427,21 +427,21 @@ TEST_F(Kestrel_Window, Load_Read_And_Edit_Show_The_Buffers_Checksums)
         w->Action("mnuFile_LoadFile")->trigger();
         EXPECT_EQ(w->Messages.size(), 1u) << image.What;
         EXPECT_TRUE(w->State().Code_Buffer == before) << image.What;
-        EXPECT_EQ(w->Viewer()->Checksums_Text(), loaded) << image.What;
+        EXPECT_EQ(w->Viewer()->Shown_Checksums(), loaded) << image.What;
     }
 
     w->Action("tbrRead")->trigger(); // the simulator's chip is blank
     EXPECT_TRUE(w->State().Code_Buffer.Cell_Text(0) == "FF");
-    EXPECT_EQ(w->Viewer()->Checksums_Text(), figures());
-    EXPECT_NE(w->Viewer()->Checksums_Text(), loaded);
+    EXPECT_EQ(w->Viewer()->Shown_Checksums(), figures());
+    EXPECT_NE(w->Viewer()->Shown_Checksums(), loaded);
 
-    const QString read = w->Viewer()->Checksums_Text();
+    const QString read = w->Viewer()->Shown_Checksums();
     w->Answers.push_back("5A");
     w->Viewer()->Grid()->setFocus();
     QTest::keyClick(w->Viewer()->Grid(), Qt::Key_Space);
     EXPECT_EQ(w->State().Code_Buffer.Cell_Text(0), "5A");
-    EXPECT_EQ(w->Viewer()->Checksums_Text(), figures());
-    EXPECT_NE(w->Viewer()->Checksums_Text(), read);
+    EXPECT_EQ(w->Viewer()->Shown_Checksums(), figures());
+    EXPECT_NE(w->Viewer()->Shown_Checksums(), read);
 }
 
 } // namespace
