@@ -1,6 +1,7 @@
 #include "checksums.h"
 
 #include "hex_text.h"
+#include "image_file_texts.h"
 
 #include <zlib.h>
 
@@ -23,12 +24,13 @@ Checksums Image_Checksums(const Code_Buffer& buffer, int32_t max_address)
 
 std::string Crc_Text(const Checksums& sums)
 {
-    return "CRC-32 " + Word_To_Hex4(int16_t(sums.Crc_32 >> 16)) + Word_To_Hex4(int16_t(sums.Crc_32 & 0xFFFF));
+    return Image_File_Texts::Crc_32 + " " + Word_To_Hex4(int16_t(sums.Crc_32 >> 16))
+           + Word_To_Hex4(int16_t(sums.Crc_32 & 0xFFFF));
 }
 
 std::string Checksums_Text(const Checksums& sums)
 {
-    return Crc_Text(sums) + ", sum " + Word_To_Hex4(int16_t(sums.Sum));
+    return Crc_Text(sums) + ", " + Image_File_Texts::Sum + " " + Word_To_Hex4(int16_t(sums.Sum));
 }
 
 } // namespace kvd

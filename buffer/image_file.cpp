@@ -61,8 +61,9 @@ Image_Load Read_Image(const std::string& path, std::string_view bytes)
         return {Read_Hex_Text(bytes), "", false};
     if (Is_S_Record_Text(start))
         return {Read_S_Record_File(path), "", false};
-    if (auto image = Read_Other_Load_File(path))
-        return {std::move(image), "", false};
+    Other_Format_Read other = Read_Other_Load_File(path);
+    if (other.Recognised)
+        return {std::move(other.Image), "", false};
     // Text before the first record has always been passed over by the HEX reader.
     if (Has_Record_Line(bytes))
         return {Read_Hex_Text(bytes), "", false};

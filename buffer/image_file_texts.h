@@ -12,6 +12,9 @@ inline const std::string Load_Complete = "Load file complete,";
 // Why a file was refused, after Open_Error.
 inline const std::string Not_Image = "not an image file";
 inline const std::string Other_Machine = "an ELF for another machine:";
+// The image's figures: "CRC-32 1A2B3C4D, sum 7E21".
+inline const std::string Crc_32 = "CRC-32";
+inline const std::string Sum = "sum";
 // Notes on a file that loaded.
 inline const std::string Ignored = "ignored:";
 inline const std::string Bytes_Flash_Only = "bytes — this board programs flash only";

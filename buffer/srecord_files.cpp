@@ -55,29 +55,31 @@ protected:
 
 using Reader_Factory = srecord::input_file::pointer (*)(const std::string&);
 
-std::optional<Loaded_Image> Read_With(Reader_Factory create, const std::string& path)
+Other_Format_Read Read_With(Reader_Factory create, const std::string& path)
 {
     Throwing_Quit quit;
+    Other_Format_Read result;
     try {
         // Named by its absolute path: to the library "-" would mean the standard input.
-        const srecord::input_file::pointer input = create(QDir::current().absoluteFilePath(QString::fromStdString(path)).toStdString());
+        const srecord::input_file::pointer input =
+            create(QDir::current().absoluteFilePath(QString::fromStdString(path)).toStdString());
         input->set_quit(quit);
         Loaded_Image image = Blank_Image();
         bool any = false;
         srecord::record record;
         while (input->read(record)) {
+            result.Recognised = true;
             if (record.get_type() != srecord::record::type_data)
                 continue;
             if (!Store_Bytes(image, record.get_address(), record.get_data(), record.get_length()))
-                return std::nullopt;
+                return result;
             any = any || record.get_length() > 0;
         }
-        if (!any)
-            return std::nullopt; // a file with no data is no image: PROG would erase the part
-        return image;
+        if (any) // a file with no data is no image: PROG would erase the part
+            result.Image = std::move(image);
     } catch (const Throwing_Quit::Refused&) {
-        return std::nullopt;
     }
+    return result;
 }
 
 srecord::input_file::pointer Create_Atmel_Generic(const std::string& path)
@@ -112,15 +114,17 @@ bool Is_S_Record_Text(std::string_view text)
 
 std::optional<Loaded_Image> Read_S_Record_File(const std::string& path)
 {
-    return Read_With(srecord::input_file_motorola::create, path);
+    return Read_With(srecord::input_file_motorola::create, path).Image;
 }
 
-std::optional<Loaded_Image> Read_Other_Load_File(const std::string& path)
+Other_Format_Read Read_Other_Load_File(const std::string& path)
 {
-    for (Reader_Factory create : Other_Formats)
-        if (auto image = Read_With(create, path))
-            return image;
-    return std::nullopt;
+    for (Reader_Factory create : Other_Formats) {
+        Other_Format_Read read = Read_With(create, path);
+        if (read.Recognised)
+            return read;
+    }
+    return {};
 }
 
 std::optional<std::string> S_Record_File_Text(const Code_Buffer& buffer, int32_t bound)

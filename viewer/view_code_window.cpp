@@ -89,7 +89,8 @@ void View_Code_Window::Load_Grid()
 
 void View_Code_Window::Show_Checksums()
 {
-    Checksums_Label->setText(QString::fromStdString(kvd::Checksums_Text(Image_Checksums(State.Code_Buffer, State.Max_Address))));
+    const Checksums sums = Image_Checksums(State.Code_Buffer, State.Max_Address);
+    Checksums_Label->setText(QString::fromStdString(kvd::Checksums_Text(sums)));
 }
 
 QString View_Code_Window::Shown_Checksums() const

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 namespace kvd {
 namespace {
@@ -149,6 +150,33 @@ TEST_F(Image_Formats, The_Checksums_Agree_With_Srecords_Own_Over_The_Padded_Part
     }
     Code_Buffer blank; // nothing written: every cell counts as FF
     EXPECT_EQ(Checksums_Text(Image_Checksums(blank, 0)), "CRC-32 FF000000, sum 00FF");
+}
+
+// The bounds the HEX reader keeps hold for every format: data past the part loads and
+// says so, data past the buffer is refused.
+TEST_F(Image_Formats, Data_Past_The_Part_Or_The_Buffer_Meets_The_Same_Bounds_In_Every_Format)
+{
+    const auto generated = [&](const char* name, const char* from, const char* to, const char* format) {
+        return Write(name, Srec_Cat({"-generate", from, to, "-constant", "0x55", "-o", "-", format}).toStdString());
+    };
+    const std::tuple<std::string, const char*, bool> cases[] = {
+        {generated("past-part.s19", "0x7FC", "0x804", "-motorola"), "S-records past a 2 KB part", true},
+        {generated("past-part.tex", "0x7FC", "0x804", "-tektronix-extended"), "Tektronix past a 2 KB part", true},
+        {generated("past-buffer.s37", "0x1FFFC", "0x20004", "-motorola"), "S-records past the buffer", false},
+        {generated("past-buffer.tex", "0x1FFFC", "0x20004", "-tektronix-extended"), "Tektronix past the buffer",
+         false},
+    };
+    for (const auto& [path, what, loads] : cases) {
+        Buffer_State state;
+        state.Max_Address = 2047;
+        File_Panel panel;
+        EXPECT_EQ(Load_Image_File(state, panel, panel, path).has_value(), loads) << what;
+        EXPECT_EQ(panel.Messages,
+                  std::vector<std::string>{loads ? Image_File_Texts::Over_Capacity : Image_File_Texts::Open_Error})
+            << what;
+        if (loads)
+            EXPECT_EQ(state.Last_Address, 0x803) << what;
+    }
 }
 
 } // namespace
