@@ -1,0 +1,49 @@
+// The PostgreSQL log when the server is not there or goes away, and the address's rules.
+#include "production_log.h"
+
+#include "postgres_cluster.h"
+
+#include <gtest/gtest.h>
+
+namespace kvd {
+namespace {
+
+TEST(Log_Server, A_Password_In_The_Address_Is_Refused_Without_Showing_It)
+{
+    for (const std::string location : {"postgresql://line:secret@db.example/production", "postgres://:secret@db/production"}) {
+        std::string error;
+        EXPECT_FALSE(Production_Log::Open(location, error));
+        EXPECT_EQ(error, "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass");
+    }
+    std::string error;
+    EXPECT_FALSE(Production_Log::Open("postgresql://line@db.example", error));
+    EXPECT_EQ(error, "log \"postgresql://line@db.example\": postgresql://user@host[:port]/db expected");
+}
+
+TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason)
+{
+    test::Postgres_Cluster cluster;
+    ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
+    const std::string location = cluster.Create_Database("line").toStdString();
+    std::string error, note;
+    auto log = Production_Log::Open(location, error);
+    ASSERT_TRUE(log) << error;
+    const auto counter = log->Open_Counter("line.job", {0x100, 4, Serial_Form::Le}, 1, 1, note);
+    const auto chip = log->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 1}, &*counter);
+    ASSERT_TRUE(chip);
+
+    cluster.Stop();
+    const std::string named = "production log " + location + ": ";
+    EXPECT_FALSE(log->End_Chip(chip->Id, {true, {}, "", "", 0}));
+    EXPECT_EQ(log->Error().substr(0, named.size()), named);
+    EXPECT_GT(log->Error().size(), named.size() + 5) << log->Error();
+    EXPECT_FALSE(log->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 1}, &*counter));
+    EXPECT_EQ(log->Error().substr(0, named.size()), named);
+
+    EXPECT_FALSE(Production_Log::Open(location, error));
+    EXPECT_EQ(error.substr(0, named.size()), named);
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace kvd
