@@ -68,6 +68,7 @@ struct Production_Log::Connection {
     bool Postgres = false;
     std::string Shown; // the location as errors name it
     QSqlDatabase Db;
+    bool Durable = true; // SQLite: the synchronous mode set
 
     ~Connection()
     {
@@ -128,6 +129,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     // reach the disk, so that a power cut cannot hand a number out twice.
     const QStringList setup = log->Db->Postgres ? QStringList{"SET client_min_messages TO WARNING"}
                                                 : QStringList{"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"};
+    log->Db->Durable = true;
     QSqlQuery query(log->Db->Db);
     for (const QString& statement : setup)
         if (!query.exec(statement)) {
@@ -155,10 +157,25 @@ bool Production_Log::Fail(const QSqlQuery& query) { return Fail(Reason(query.las
 
 // SQLite takes the write lock at once, so that two processes reading a counter cannot
 // both go on to write it; PostgreSQL locks the rows each statement touches.
-bool Production_Log::Begin()
+//
+// In SQLite a durable transaction reaches the disk before it returns. The end of a chip
+// need not: a crash of the program keeps it all the same (it sits in the system's cache),
+// and a power cut loses at most the last chip's end, which reaches the disk with the next
+// durable transaction (the next chip's number); such a chip is then found unfinished.
+// Numbers are always durable, so that no power cut hands a number out twice. This halves
+// the disk's waits per chip. PostgreSQL commits everything durably: its commits cost the
+// same either way.
+bool Production_Log::Begin(bool durable)
 {
     QSqlQuery query(Db->Db);
-    return query.exec(Db->Postgres ? "BEGIN" : "BEGIN IMMEDIATE") || Fail(query);
+    if (Db->Postgres)
+        return query.exec("BEGIN") || Fail(query);
+    if (durable != Db->Durable) {
+        if (!query.exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
+            return Fail(query);
+        Db->Durable = durable;
+    }
+    return query.exec("BEGIN IMMEDIATE") || Fail(query);
 }
 
 bool Production_Log::Commit()
@@ -372,7 +389,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
 bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 {
     const QString when = Now();
-    if (!Begin())
+    if (!Begin(false))
         return false;
     QSqlQuery query(Db->Db);
     query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?"

@@ -102,7 +102,7 @@ private:
     bool Fail(const QSqlQuery& query);
     bool Fail(const std::string& reason);
     bool Refuse(const std::string& text);
-    bool Begin();
+    bool Begin(bool durable = true);
     bool Commit();
     bool Create_Schema();
     bool Mark_Unfinished();
