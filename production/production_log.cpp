@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QUrl>
+#include <QUuid>
 #include <QVariant>
 
 #include <atomic>
@@ -44,10 +45,21 @@ std::string Reason(const QSqlError& error)
     return text.section('\n', 0, 0).trimmed().toStdString();
 }
 
-// Whether the process that began a chip on this station still runs. This process has
-// begun none at open, so a row with its id is a dead one's whose id came round again.
-bool Process_Alive(qint64 pid)
+// This process among every one that ever ran on the station: its id comes round again
+// after it ends, this does not.
+const QString& Process_Run()
 {
+    static const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return run;
+}
+
+// Whether the process that began a chip on this station still runs: this one (the log of
+// another of its boards), or another whose id the system still knows. A row with this
+// process's id but not its run is a dead process's whose id came round again.
+bool Process_Alive(qint64 pid, const QString& run)
+{
+    if (run == Process_Run())
+        return true;
     if (pid <= 0 || pid == qint64(getpid()))
         return false;
     return kill(pid_t(pid), 0) == 0 || errno == EPERM;
@@ -207,7 +219,7 @@ bool Production_Log::Create_Schema()
             + ", job TEXT NOT NULL, field TEXT NOT NULL, next_number BIGINT NOT NULL, UNIQUE (job, field))",
         "CREATE TABLE chips (id " + id
             + ", job TEXT NOT NULL, started TEXT NOT NULL, ended TEXT, station TEXT NOT NULL,"
-              " process BIGINT NOT NULL, port TEXT NOT NULL, part TEXT NOT NULL, image_file TEXT NOT NULL,"
+              " process BIGINT NOT NULL, run TEXT NOT NULL, port TEXT NOT NULL, part TEXT NOT NULL, image_file TEXT NOT NULL,"
               " image_crc BIGINT NOT NULL, counter_id BIGINT REFERENCES counters (id), serial BIGINT,"
               " status TEXT NOT NULL, failing_operation TEXT, failure_detail TEXT, exit_code INTEGER)",
         "CREATE INDEX chips_status ON chips (status)",
@@ -247,7 +259,7 @@ bool Production_Log::Mark_Unfinished()
     if (!Begin())
         return false;
     QSqlQuery running(Db->Db);
-    running.prepare("SELECT id, counter_id, serial, process, station FROM chips WHERE status = ?");
+    running.prepare("SELECT id, counter_id, serial, process, run, station FROM chips WHERE status = ?");
     running.addBindValue(QString(Running));
     if (!running.exec())
         return Fail(running);
@@ -263,7 +275,8 @@ bool Production_Log::Mark_Unfinished()
             if (!lock.value(0).toBool())
                 continue;
             taken_locks.push_back(id);
-        } else if (running.value(4).toString() != station || Process_Alive(running.value(3).toLongLong())) {
+        } else if (running.value(5).toString() != station
+                   || Process_Alive(running.value(3).toLongLong(), running.value(4).toString())) {
             continue;
         }
         // The chip may have ended between the look and the lock: then the row is no longer running.
@@ -357,12 +370,13 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
         begun.Serial = uint64_t(query.value(0).toLongLong()) - counter->Step;
         query.finish();
     }
-    query.prepare("INSERT INTO chips (job, started, station, process, port, part, image_file, image_crc, counter_id,"
-                  " serial, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    query.prepare("INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc,"
+                  " counter_id, serial, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     query.addBindValue(QString::fromStdString(chip.Job));
     query.addBindValue(Now());
     query.addBindValue(QSysInfo::machineHostName());
     query.addBindValue(qlonglong(getpid()));
+    query.addBindValue(Process_Run());
     query.addBindValue(QString::fromStdString(chip.Port));
     query.addBindValue(QString::fromStdString(chip.Part));
     query.addBindValue(QString::fromStdString(chip.Image_File));

@@ -63,6 +63,8 @@ struct Report_Line {
     std::map<std::string, int> Failed_By_Operation; // unfinished chips under "unfinished"
 };
 
+// One connection to the log, used by the thread that opened it: each board of a gang
+// opens its own (they wait their turn in SQLite and never share a number).
 class Production_Log {
 public:
     // location: an SQLite file (created when missing) or postgresql://user@host[:port]/db,

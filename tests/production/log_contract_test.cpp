@@ -152,6 +152,11 @@ TEST_P(Log_Contract, A_Chips_Row_Holds_Its_Run_And_A_Failed_Chip_Spoils_Its_Numb
     const auto counter = log->Open_Counter("line.job", Field, 41, 1, note);
     const auto failed = log->Begin_Chip(Chip("COM2"), &*counter);
     ASSERT_TRUE(failed);
+    { // another board's log in the same process leaves the chip in progress alone
+        const auto beside = Open();
+        ASSERT_TRUE(beside);
+        EXPECT_EQ(beside->Unfinished_Marked(), 0);
+    }
     EXPECT_EQ(Column("SELECT status FROM chips"), std::vector<std::string>{"running"});
     ASSERT_TRUE(log->End_Chip(failed->Id, {false,
                                            {{"erase", "ok"}, {"write", "ok, 232 bytes, serial 41"}, {"verify", "FAILED at 0x0123"}},
