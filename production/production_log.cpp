@@ -139,7 +139,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator.
     // SQLite: WAL lets the report read while stations write; FULL makes each chip's commit
     // reach the disk, so that a power cut cannot hand a number out twice.
-    const QStringList setup = log->Db->Postgres ? QStringList{"SET client_min_messages TO WARNING"}
+    const QStringList setup = log->Db->Postgres ? QStringList{"SET client_min_messages TO ERROR"}
                                                 : QStringList{"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"};
     log->Db->Durable = true;
     QSqlQuery query(log->Db->Db);
@@ -159,7 +159,8 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
 bool Production_Log::Refuse(const std::string& text)
 {
     Last_Error = text;
-    QSqlQuery(Db->Db).exec("ROLLBACK");
+    if (Db->Db.isOpen())
+        QSqlQuery(Db->Db).exec("ROLLBACK");
     return false;
 }
 
@@ -179,6 +180,8 @@ bool Production_Log::Fail(const QSqlQuery& query) { return Fail(Reason(query.las
 // same either way.
 bool Production_Log::Begin(bool durable)
 {
+    if (!Db->Db.isOpen()) // a server that went away: Qt closed the connection
+        return Refuse(Last_Error);
     QSqlQuery query(Db->Db);
     if (Db->Postgres)
         return query.exec("BEGIN") || Fail(query);

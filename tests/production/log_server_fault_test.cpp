@@ -20,6 +20,26 @@ TEST(Log_Server, A_Password_In_The_Address_Is_Refused_Without_Showing_It)
     EXPECT_EQ(error, "log \"postgresql://line@db.example\": postgresql://user@host[:port]/db expected");
 }
 
+// The password reaches the server from PGPASSWORD (or ~/.pgpass), never from the address.
+TEST(Log_Server, The_Password_Comes_From_The_Environment)
+{
+    test::Postgres_Cluster cluster("line 3 secret");
+    ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
+    const std::string location = cluster.Create_Database("line").toStdString();
+    ASSERT_FALSE(location.empty()) << cluster.Error().toStdString();
+    qunsetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    std::string error;
+    EXPECT_FALSE(Production_Log::Open(location, error));
+    const std::string refused = "fe_sendauth: no password supplied";
+    EXPECT_EQ(error.substr(0, 16 + location.size()), "production log " + location + ":");
+    EXPECT_EQ(error.substr(error.size() - refused.size()), refused);
+    qputenv("PGPASSWORD", "line 3 secret");
+    EXPECT_TRUE(Production_Log::Open(location, error)) << error;
+    qunsetenv("PGPASSWORD");
+    qunsetenv("PGPASSFILE");
+}
+
 TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason)
 {
     test::Postgres_Cluster cluster;
@@ -37,8 +57,9 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason)
     EXPECT_FALSE(log->End_Chip(chip->Id, {true, {}, "", "", 0}));
     EXPECT_EQ(log->Error().substr(0, named.size()), named);
     EXPECT_GT(log->Error().size(), named.size() + 5) << log->Error();
+    const std::string lost = log->Error();
     EXPECT_FALSE(log->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 1}, &*counter));
-    EXPECT_EQ(log->Error().substr(0, named.size()), named);
+    EXPECT_EQ(log->Error(), lost);
 
     EXPECT_FALSE(Production_Log::Open(location, error));
     EXPECT_EQ(error.substr(0, named.size()), named);

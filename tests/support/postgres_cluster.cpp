@@ -1,6 +1,7 @@
 #include "postgres_cluster.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
@@ -27,7 +28,7 @@ const passwd* Unprivileged_Owner() { return geteuid() == 0 ? getpwnam("nobody") 
 
 } // namespace
 
-Postgres_Cluster::Postgres_Cluster()
+Postgres_Cluster::Postgres_Cluster(const QString& password) : Password(password)
 {
     Bin = Server_Bin();
     if (Bin.isEmpty() || !Folder.isValid()) {
@@ -43,7 +44,21 @@ Postgres_Cluster::Postgres_Cluster()
             return;
         }
     }
-    Started = Run("initdb", {"-D", Data, "-U", User, "--auth=trust", "--no-sync", "-E", "UTF8"})
+    QStringList initdb{"-D", Data, "-U", User, "--no-sync", "-E", "UTF8", "--auth=trust"};
+    if (!Password.isEmpty()) {
+        QFile file(Folder.filePath("password"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(Password.toUtf8() + '\n') <= 0) {
+            Problem = "cannot write " + file.fileName();
+            return;
+        }
+        file.close();
+        if (const passwd* owner = Unprivileged_Owner())
+            if (chown(file.fileName().toLocal8Bit().constData(), owner->pw_uid, owner->pw_gid) != 0)
+                return;
+        initdb.last() = "--auth=scram-sha-256";
+        initdb << "--pwfile" << file.fileName();
+    }
+    Started = Run("initdb", initdb)
               && Run("pg_ctl", {"-D", Data, "-l", Folder.filePath("server.log"), "-w", "-t", "60", "-o",
                                 QString("-k %1 -p %2 -c listen_addresses=''").arg(Socket).arg(Port), "start"});
 }
@@ -72,6 +87,11 @@ bool Postgres_Cluster::Run(const QString& tool, const QStringList& arguments, bo
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(Folder.path()); // nobody may not enter the test's own folder
+    if (!Password.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PGPASSWORD", Password);
+        process.setProcessEnvironment(environment);
+    }
     const QString program = Bin + '/' + tool;
     if (as_owner && Unprivileged_Owner())
         process.start("runuser", QStringList{"-u", "nobody", "--", program} + arguments);

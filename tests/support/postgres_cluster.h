@@ -10,8 +10,9 @@ namespace kvd::test {
 
 class Postgres_Cluster {
 public:
-    // Makes and starts the cluster; Error() says why when it could not.
-    Postgres_Cluster();
+    // Makes and starts the cluster; Error() says why when it could not. With a password,
+    // every connection must give it (scram-sha-256); without one, none is asked.
+    explicit Postgres_Cluster(const QString& password = {});
     ~Postgres_Cluster();
     Postgres_Cluster(const Postgres_Cluster&) = delete;
     Postgres_Cluster& operator=(const Postgres_Cluster&) = delete;
@@ -35,7 +36,7 @@ private:
     bool Run(const QString& tool, const QStringList& arguments, bool as_owner = true);
 
     QTemporaryDir Folder;
-    QString Bin, Data, Socket, Problem;
+    QString Bin, Data, Socket, Password, Problem;
     bool Started = false;
 };
 
