@@ -1,5 +1,6 @@
 #include "job_file.h"
 
+#include "production_log.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
 
@@ -21,8 +22,6 @@ const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operatio
 
 // The operation words whose argument is a file.
 const QStringList File_Words{"write", "verify", "read"};
-
-bool Is_Log_Address(const std::string& log) { return QString::fromStdString(log).startsWith("postgres"); }
 
 QString Crc_Text(uint32_t crc) { return QString::number(crc, 16).toUpper().rightJustified(8, '0'); }
 
@@ -83,7 +82,7 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
     if (settings.contains(Image_Key))
         job.Image = full(text(Image_Key)).toStdString();
     job.Log = text(Log_Key).toStdString();
-    if (!job.Log.empty() && !Is_Log_Address(job.Log))
+    if (!job.Log.empty() && !Is_Server_Log(job.Log))
         job.Log = full(QString::fromStdString(job.Log)).toStdString();
     if (const auto crc = number(Crc_Key, 16, UINT32_MAX))
         job.Image_Crc = uint32_t(*crc);
@@ -138,7 +137,7 @@ bool Write_Job(const std::string& path, const Production_Job& job, std::string& 
         settings.setValue(Over_Key, job.Serial_Over ? "true" : "false");
     }
     if (!job.Log.empty())
-        settings.setValue(Log_Key, Is_Log_Address(job.Log) ? QString::fromStdString(job.Log)
+        settings.setValue(Log_Key, Is_Server_Log(job.Log) ? QString::fromStdString(job.Log)
                                                            : relative(QString::fromStdString(job.Log)));
     settings.endGroup();
     settings.sync();

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -75,6 +76,12 @@ bool Exec_Lock(QSqlQuery& query, const char* statement, qint64 key)
 
 } // namespace
 
+bool Is_Server_Log(const std::string& location)
+{
+    const QString text = QString::fromStdString(location);
+    return text.startsWith("postgresql://") || text.startsWith("postgres://");
+}
+
 struct Production_Log::Connection {
     QString Name;
     bool Postgres = false;
@@ -101,20 +108,23 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     connection->Name = QStringLiteral("kvd_production_log_%1").arg(++opened);
     connection->Shown = location;
     const QString text = QString::fromStdString(location);
-    connection->Postgres = text.startsWith("postgresql://") || text.startsWith("postgres://");
+    connection->Postgres = Is_Server_Log(location);
     const QString driver = connection->Postgres ? "QPSQL" : "QSQLITE";
     if (!QSqlDatabase::isDriverAvailable(driver)) {
         error = Filled(Production_Texts::Log_Driver_Missing, driver);
         return nullptr;
     }
     if (connection->Postgres) {
-        static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
-        const QRegularExpressionMatch match = url.match(text);
-        const QString user = match.captured(1);
-        if (text.section('/', 2).section('/', 0, 0).section('@', 0, -2).contains(':')) {
+        // Whatever stands before the last @ is the user, and a colon in it a password,
+        // even one holding a slash or an @: it is refused before anything else is read.
+        const QString authority = text.section("://", 1);
+        if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':')) {
             error = Production_Texts::Log_Password_In_Url;
             return nullptr;
         }
+        static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
+        const QRegularExpressionMatch match = url.match(text);
+        const QString user = match.captured(1);
         if (!match.hasMatch()) {
             error = Filled(Production_Texts::Log_Bad_Url, location);
             return nullptr;

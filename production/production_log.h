@@ -63,6 +63,9 @@ struct Report_Line {
     std::map<std::string, int> Failed_By_Operation; // unfinished chips under "unfinished"
 };
 
+// Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
+bool Is_Server_Log(const std::string& location);
+
 // One connection to the log, used by the thread that opened it: each board of a gang
 // opens its own (they wait their turn in SQLite and never share a number).
 class Production_Log {

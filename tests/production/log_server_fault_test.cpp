@@ -10,7 +10,8 @@ namespace {
 
 TEST(Log_Server, A_Password_In_The_Address_Is_Refused_Without_Showing_It)
 {
-    for (const std::string location : {"postgresql://line:secret@db.example/production", "postgres://:secret@db/production"}) {
+    for (const std::string location : {"postgresql://line:secret@db.example/production", "postgres://:secret@db/production",
+                                       "postgresql://line:s/e@c:r@et@db.example:5433/production"}) {
         std::string error;
         EXPECT_FALSE(Production_Log::Open(location, error));
         EXPECT_EQ(error, "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass");
