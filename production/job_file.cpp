@@ -23,8 +23,6 @@ const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operatio
 // The operation words whose argument is a file.
 const QStringList File_Words{"write", "verify", "read"};
 
-QString Crc_Text(uint32_t crc) { return QString::number(crc, 16).toUpper().rightJustified(8, '0'); }
-
 // The operation with its file's name passed through change; other operations as they are.
 std::string Operation_With_File(const std::string& operation, const std::function<QString(const QString&)>& change)
 {

@@ -19,12 +19,10 @@ std::string Yield(const Report_Line& line)
     return QString::number(line.Chips ? 100.0 * line.Passed / line.Chips : 0.0, 'f', 1).toStdString() + '%';
 }
 
-std::string Crc_Text(uint32_t crc) { return QString::number(crc, 16).toUpper().rightJustified(8, '0').toStdString(); }
-
 // The fields of a line in the headings' order.
 std::vector<std::string> Fields(const Report_Line& line)
 {
-    return {line.Part, line.Image, Crc_Text(line.Image_Crc), line.Day, std::to_string(line.Chips),
+    return {line.Part, line.Image, Crc_Text(line.Image_Crc).toStdString(), line.Day, std::to_string(line.Chips),
             std::to_string(line.Passed), std::to_string(Failed(line)), Yield(line)};
 }
 
