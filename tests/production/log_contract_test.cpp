@@ -214,10 +214,7 @@ QProcess* Start_Worker(const std::string& location, const QStringList& arguments
 
 TEST_P(Log_Contract, Eight_Processes_At_Once_Get_Distinct_Numbers_With_No_Gap)
 {
-    { // the tables exist before the stations start, as after a line's first run
-        auto log = Open();
-        ASSERT_TRUE(log);
-    }
+    // A fresh log: the stations also race to make its tables.
     constexpr int Stations = 8, Chips = 10;
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < Stations; ++i)
