@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace kvd {
 namespace {
@@ -237,6 +238,37 @@ TEST_P(Log_Contract, Eight_Processes_At_Once_Get_Distinct_Numbers_With_No_Gap)
                      " WHERE c.status = 'failed' AND c.serial = s.number"),
               std::vector<std::string>{"16"});
     EXPECT_EQ(Column("SELECT count(*) FROM spoiled_numbers"), std::vector<std::string>{"16"});
+}
+
+// A gang: each board's thread opens its own log.
+TEST_P(Log_Contract, The_Boards_Of_A_Gang_Each_With_Its_Own_Log_Share_No_Number)
+{
+    constexpr int Boards = 4, Chips = 10;
+    std::vector<std::vector<uint64_t>> taken(Boards);
+    std::vector<std::string> errors(Boards);
+    std::vector<std::thread> boards;
+    for (int board = 0; board < Boards; ++board)
+        boards.emplace_back([&, board] {
+            std::string note;
+            auto log = Production_Log::Open(Location, errors[size_t(board)]);
+            const auto counter = log ? log->Open_Counter("line.job", Field, 1, 1, note) : std::nullopt;
+            for (int chip = 0; counter && chip < Chips; ++chip) {
+                const auto begun = log->Begin_Chip(Chip("COM" + std::to_string(board + 1)), &*counter);
+                if (!begun || !log->End_Chip(begun->Id, {true, {}, "", "", 0})) {
+                    errors[size_t(board)] = log->Error();
+                    return;
+                }
+                taken[size_t(board)].push_back(*begun->Serial);
+            }
+        });
+    std::set<uint64_t> numbers;
+    for (int board = 0; board < Boards; ++board) {
+        boards[size_t(board)].join();
+        EXPECT_EQ(errors[size_t(board)], "");
+        numbers.insert(taken[size_t(board)].begin(), taken[size_t(board)].end());
+    }
+    EXPECT_EQ(numbers.size(), size_t(Boards * Chips));
+    EXPECT_EQ(*numbers.rbegin(), uint64_t(Boards * Chips));
 }
 
 TEST_P(Log_Contract, A_Process_Killed_Mid_Chip_Leaves_Its_Chip_Unfinished_And_Its_Number_Spoiled)
