@@ -41,7 +41,7 @@ TEST(Log_Server, The_Password_Comes_From_The_Environment)
     qunsetenv("PGPASSFILE");
 }
 
-TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason)
+TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And_Loses_No_Finished_Chip)
 {
     test::Postgres_Cluster cluster;
     ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
@@ -50,7 +50,12 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason)
     auto log = Production_Log::Open(location, error);
     ASSERT_TRUE(log) << error;
     const auto counter = log->Open_Counter("line.job", {0x100, 4, Serial_Form::Le}, 1, 1, note);
-    const auto chip = log->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 1}, &*counter);
+    const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
+    for (int finished = 0; finished < 3; ++finished) {
+        const auto chip = log->Begin_Chip(start, &*counter);
+        ASSERT_TRUE(chip && log->End_Chip(chip->Id, {true, {}, "", "", 0})) << log->Error();
+    }
+    const auto chip = log->Begin_Chip(start, &*counter);
     ASSERT_TRUE(chip);
 
     cluster.Stop();
@@ -59,12 +64,25 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason)
     EXPECT_EQ(log->Error().substr(0, named.size()), named);
     EXPECT_GT(log->Error().size(), named.size() + 5) << log->Error();
     const std::string lost = log->Error();
-    EXPECT_FALSE(log->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 1}, &*counter));
+    EXPECT_FALSE(log->Begin_Chip(start, &*counter));
     EXPECT_EQ(log->Error(), lost);
 
     EXPECT_FALSE(Production_Log::Open(location, error));
     EXPECT_EQ(error.substr(0, named.size()), named);
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+
+    // Back again: every chip finished before is there, the one in progress unfinished.
+    ASSERT_TRUE(cluster.Start()) << cluster.Error().toStdString();
+    log = Production_Log::Open(location, error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->Unfinished_Marked(), 1);
+    const auto lines = log->Report({"", "line.job"});
+    ASSERT_TRUE(lines && lines->size() == 1);
+    EXPECT_EQ(lines->front().Chips, 4);
+    EXPECT_EQ(lines->front().Passed, 3);
+    EXPECT_EQ(lines->front().Failed_By_Operation, (std::map<std::string, int>{{"unfinished", 1}}));
+    const auto next = log->Open_Counter("line.job", {0x100, 4, Serial_Form::Le}, std::nullopt, 1, note);
+    EXPECT_EQ(log->Begin_Chip(start, &*next)->Serial, 5u);
 }
 
 } // namespace

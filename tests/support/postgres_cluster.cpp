@@ -38,12 +38,8 @@ Postgres_Cluster::Postgres_Cluster(const QString& password) : Password(password)
     Data = Folder.filePath("data");
     // The port only names the socket file; the socket lies in the cluster's own folder.
     Socket = Folder.path();
-    if (const passwd* owner = Unprivileged_Owner()) {
-        if (chown(Socket.toLocal8Bit().constData(), owner->pw_uid, owner->pw_gid) != 0) {
-            Problem = "cannot hand " + Socket + " to nobody";
-            return;
-        }
-    }
+    if (!Hand_To_Owner(Socket))
+        return;
     QStringList initdb{"-D", Data, "-U", User, "--no-sync", "-E", "UTF8", "--auth=trust"};
     if (!Password.isEmpty()) {
         QFile file(Folder.filePath("password"));
@@ -52,18 +48,32 @@ Postgres_Cluster::Postgres_Cluster(const QString& password) : Password(password)
             return;
         }
         file.close();
-        if (const passwd* owner = Unprivileged_Owner())
-            if (chown(file.fileName().toLocal8Bit().constData(), owner->pw_uid, owner->pw_gid) != 0)
-                return;
+        if (!Hand_To_Owner(file.fileName()))
+            return;
         initdb.last() = "--auth=scram-sha-256";
         initdb << "--pwfile" << file.fileName();
     }
-    Started = Run("initdb", initdb)
-              && Run("pg_ctl", {"-D", Data, "-l", Folder.filePath("server.log"), "-w", "-t", "60", "-o",
-                                QString("-k %1 -p %2 -c listen_addresses=''").arg(Socket).arg(Port), "start"});
+    if (Run("initdb", initdb))
+        Start();
 }
 
 Postgres_Cluster::~Postgres_Cluster() { Stop(); }
+
+bool Postgres_Cluster::Hand_To_Owner(const QString& path)
+{
+    const passwd* owner = Unprivileged_Owner();
+    if (!owner || chown(path.toLocal8Bit().constData(), owner->pw_uid, owner->pw_gid) == 0)
+        return true;
+    Problem = "cannot hand " + path + " to nobody";
+    return false;
+}
+
+bool Postgres_Cluster::Start()
+{
+    Started = Run("pg_ctl", {"-D", Data, "-l", Folder.filePath("server.log"), "-w", "-t", "60", "-o",
+                             QString("-k %1 -p %2 -c listen_addresses=''").arg(Socket).arg(Port), "start"});
+    return Started;
+}
 
 void Postgres_Cluster::Stop()
 {

@@ -29,11 +29,14 @@ public:
     QString Create_Database(const QString& name);
     // The server ends at once, as a crashed or unplugged server would for its clients.
     void Stop();
+    // Starts the stopped server again on the same data; false with Error() set when it did not.
+    bool Start();
 
     static constexpr const char* User = "kvd";
 
 private:
     bool Run(const QString& tool, const QStringList& arguments, bool as_owner = true);
+    bool Hand_To_Owner(const QString& path);
 
     QTemporaryDir Folder;
     QString Bin, Data, Socket, Password, Problem;
