@@ -34,7 +34,7 @@ TEST(No_False_Success, Read_Lock_Of_Garbage_Fails_And_Leaves_The_Boxes)
         SCOPED_TRACE(reply);
         Board_Bench b(Osprey_Family(), "AT89S52", "AT89S52", Spoilt(3, reply)); // select, 03, 24
         b.Panel.Lock = {false, true, false, false};
-        b.Dispatch.Read_Lock();
+        b.Dispatch.Run_Mode(Mode::Read_Lock);
         EXPECT_EQ(b.Panel.Lock, (std::array<bool, 4>{false, true, false, false}));
         EXPECT_EQ(b.Panel.Status[2], "Read Lock Bit Fail!!!.");
         EXPECT_EQ(b.Wire(), (Lines{"010121000000", "03", "24", "04"}));
@@ -124,7 +124,7 @@ TEST(No_False_Success, Program_With_Nothing_Loaded_Sends_Nothing_In_Any_Program)
     b.Panel.Steps[Auto_Step::Erase_Chip] = true;
     b.Panel.Steps[Auto_Step::Program_Code] = true;
     b.Panel.Steps[Auto_Step::Verify_Code] = true;
-    EXPECT_EQ(b.Dispatch.Auto_Program(), "ERR");
+    EXPECT_EQ(b.Dispatch.Auto_Program(), Run_Result::Failed);
     EXPECT_EQ(b.Wire(), (Lines{"010201000000", "03", "10", "07", "04"})); // the erase, and no more
 }
 
