@@ -94,8 +94,13 @@ bool Verify_Walk(const Chip_Context& c, bool paged, int32_t bound)
         const std::string reply = c.Send(Cmd::Read_Block);
         if (reply.empty())
             Block_Missing(c);
-        if (reply.size() != 16)
+        if (reply.size() != 16) {
+            if (!reply.empty()) {
+                report.No_Block_At = address;
+                report.Reply = reply;
+            }
             return false;
+        }
         const std::string expected = c.State.Code_Buffer.Block_Text(address);
         for (size_t i = 0; i < 16; i += 2) {
             if (expected.compare(i, 2, reply, i, 2) == 0)
@@ -230,10 +235,13 @@ std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
 
 std::string Verify_Detail(const Verify_Report& report)
 {
-    if (report.First_Difference < 0)
+    const int32_t at = report.First_Difference >= 0 ? report.First_Difference : report.No_Block_At;
+    if (at < 0)
         return {};
     char address[16];
-    std::snprintf(address, sizeof address, "0x%04X", unsigned(report.First_Difference));
+    std::snprintf(address, sizeof address, "0x%04X", unsigned(at));
+    if (report.First_Difference < 0)
+        return std::string("at ") + address + ": the board answered \"" + report.Reply + "\", not a block";
     return std::string("at ") + address + ": file " + report.File_Byte + ", chip " + report.Chip_Byte + " ("
            + "differing bytes in its block: " + std::to_string(report.Differing) + " of 8)";
 }

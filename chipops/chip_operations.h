@@ -90,7 +90,8 @@ bool Write_Lock_Bits(const Chip_Context& c);
 std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c);
 
 // "at 0x0123: file 3C, chip FF (differing bytes in its block: 2 of 8)": where a failed
-// verify first differed; "" when it found no difference.
+// verify first differed, or where the board's reply was no block ("at 0x0000: the
+// board answered "Er", not a block"); "" when it found neither.
 std::string Verify_Detail(const Verify_Report& report);
 
 // The signature check: a second read when the first does not begin with 1E. Gives the

@@ -201,9 +201,8 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     const std::string path = port.Com ? Port_Path(port.Com).toStdString() : port.Name;
     const std::string device = !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
     auto unreachable = [&](const std::string& why) {
-        const std::string reason = device + ": " + why;
-        out.Error(reason);
-        return finish(Exit_Unreachable, "", reason);
+        out.Port_Error(device, why);
+        return finish(Exit_Unreachable, "", why);
     };
     if (path.empty())
         return unreachable(T::Cannot_Open + ": " + T::No_Device);

@@ -65,6 +65,10 @@ public:
     {
         Post([this, text = T::Program + ": " + Prefix + line] { Term.Err(text); });
     }
+    void Port_Error(const std::string& device, const std::string& why) override
+    {
+        Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
+    }
     void Trace(const std::string& line) override
     {
         Post([this, text = Prefix + line] { Term.Err(text); });
