@@ -73,7 +73,8 @@ bool Write_Whole_File(const std::string& path, std::string_view data, std::strin
     // otherwise the temporary file is dropped when file goes out of scope.
     if (file.write(data.data(), qint64(data.size())) != qint64(data.size()) || !file.flush()
         || file.error() != QFileDevice::NoError) {
-        Refused(why, file.errorString().toStdString());
+        // A write cut short by the system sets no error of its own.
+        Refused(why, file.error() == QFileDevice::NoError ? T::Short_Write : file.errorString().toStdString());
         file.cancelWriting();
         return false;
     }

@@ -16,6 +16,7 @@ inline const std::string Folder = "it is a folder";
 inline const std::string Not_Regular = "it is not a regular file";
 inline const std::string Too_Large = "it is larger than";
 inline const std::string Bytes = "bytes";
+inline const std::string Short_Write = "not every byte could be written (a full disk or a file-size limit)";
 } // namespace Whole_File_Texts
 
 // The bytes of a regular file of at most limit bytes. Anything else (a FIFO, a

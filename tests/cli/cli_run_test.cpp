@@ -22,7 +22,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -298,6 +300,51 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
     // The identity check is all that went out: nothing was erased.
     EXPECT_EQ(stranger.Lines_Received(), QStringList{"90"});
     EXPECT_EQ(silent.Lines_Received(), QStringList{"90"});
+}
+
+// What failed, on what, and why, in kvd738's own words: the windows' texts for the same
+// faults never reach its output, and a failed verify always says why.
+TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
+{
+    QTemporaryDir dir;
+    const QString file = Fixture("blink_51.ihx"), dump = dir.filePath("dump.hex");
+    // The file-size limit stops the save of a read partway, as a full disk would.
+    auto small_files = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    struct Case {
+        QStringList Sim;
+        QStringList Operations;
+        std::function<void()> In_Child;
+        int Code;
+        QString Says; // the run's last line on standard output
+    };
+    const Case cases[] = {
+        {{"--refuse", "22"}, {"verify", file}, {}, 1,
+         "verify: FAILED at 0x0000: the board answered \"Er\", not a block"},
+        // Silent at the verify's third block, after a write of 24 blocks.
+        {{"--no-reply", "35"}, {"write", file, "verify", file}, {}, 3,
+         "verify: FAILED, Verify Fail!!!. (the board stopped answering)"},
+        {{}, {"read", dump}, small_files, 1,
+         "read: FAILED, " + dump + ": cannot write: not every byte could be written (a full disk or a file-size limit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Operations.join(' ').toStdString());
+        test::Sim_Process sim(QStringList{"--chip", "AT89S52"} + c.Sim, 1, dir.path());
+        const test::Cli_Run run =
+            test::Cli_Process(QStringList{"-p", "AT89S52", "-P", "COM1"} + c.Operations, dir.path(), c.In_Child).Finish();
+        EXPECT_EQ(run.Code, c.Code) << run;
+        const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << run;
+        EXPECT_TRUE(lines.back().startsWith(c.Says)) << run;
+        EXPECT_GT(lines.back().size(), c.Says.size() - 1) << run;
+        for (const char* window_text : {"Can't to open port!!!", "Error to save config", "Error to open file.",
+                                        "Programmer not found!!!."})
+            EXPECT_FALSE((run.Out + run.Err).contains(window_text)) << run;
+    }
+    EXPECT_FALSE(QFile::exists(dump));
 }
 
 TEST(Cli_Output, Quiet_Keeps_Only_Failures_And_Verbose_Shows_The_Conversation_With_Times)
