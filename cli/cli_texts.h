@@ -28,11 +28,13 @@ stops at the first that fails):
   erase         erase the chip
   blank         check that the chip is blank
   write FILE    load FILE, then program it (up to the file's end, as PROGRAM does)
-  verify FILE   load FILE, then compare the chip with it; a mismatch names the first
-                differing address, both bytes and how many bytes differ
+  verify FILE   load FILE, then compare the chip with it, stopping at the first block
+                of 8 bytes that differs: names the first differing address, both
+                bytes and how many bytes of that block differ
   read FILE     read the whole part and save it to FILE
-  lock N        program lock bits 1 to N (N is 1, 2 or 3; the AVR parts have 2)
-  read-lock     read the lock bits (MCS-51 parts)
+  lock N        program lock bits 1 to N (N up to the part's highest lock bit: 2 on
+                the AVR parts and the AT89S/LP 20-pin parts, 3 on the others)
+  read-lock     read the lock bits (MCS-51 parts whose lock bits can be read back)
   fuses         read the fuse bytes and print each named bit; 0 is programmed (AVR parts)
 An operation the part's family does not have (erase, blank, id or lock on a serial
 EEPROM) is refused before anything is sent.
@@ -78,7 +80,6 @@ inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
 inline const std::string Bit = "bit";
 inline const std::string Bit_Set = "set";
 inline const std::string Bit_Clear = "clear";
-inline const std::string Bit_Unknown = "unknown"; // a part that cannot report it
 inline const std::string Fuse_Byte = "fuse byte";
 inline const std::string Fuse_Low = "low";
 inline const std::string Fuse_High = "high";
@@ -100,15 +101,30 @@ inline const std::string One_Of = "one of";
 inline const std::string Needs_File = "needs a file name";
 inline const std::string Lock_Level = "needs the number of lock bits, 1 to 3";
 inline const std::string Not_Offered = "not offered for the";
-inline const std::string Two_Lock_Bits = "has lock bits 1 and 2 only";
+inline const std::string No_Lock_Bit = "has no lock bit %1: its highest is lock bit %2";
+inline const std::string Lock_Bits_Unreadable = "cannot report its lock bits: a read would only echo what was asked";
 inline const std::string Com_Range = "the COM ports are COM1 to COM8";
+inline const std::string Empty_Port = "--port needs COM1 to COM8 or a device path, not an empty name";
 inline const std::string Port_Twice = "given twice";
 inline const std::string Cannot_Write_Folder = "cannot write to folder";
+inline const std::string Is_Folder = "it is a folder; give a file name";
+
+// Files that cannot be used, in the run as before it.
+inline const std::string Cannot_Read = "cannot read";
+inline const std::string Cannot_Write = "cannot write";
+inline const std::string Not_Hex_File = "not an Intel HEX file: a record is malformed or runs past 128 KB";
+inline const std::string Not_Binary_Image = "not a binary image: it is empty or larger than 128 KB";
+inline const std::string Reaches = "its code reaches";
+inline const std::string Past_The = "past the";
+inline const std::string Last_Address = "'s last address";
 
 // Unreachable boards.
 inline const std::string Cannot_Open = "cannot open";
-inline const std::string No_Board = "no KVD-738 board answers on";
+inline const std::string No_Device = "it leads to no serial device on this machine (see --list-ports)";
+inline const std::string Join_Group = "(join group %1, then log in again)";
+inline const std::string No_Board = "no KVD-738 board answers";
 inline const std::string It_Answered = "it answered";
+inline const std::string No_Reply_At_All = "nothing came back";
 inline const std::string Port_Lost = "the port went away";
 inline const std::string No_Reply = "the board stopped answering";
 

@@ -53,7 +53,7 @@ void Com_Menu::Scan_Com_Ports(int count)
 
 void Com_Menu::Check_Programmer()
 {
-    if (Link.Send_Command(Cmd::Identify) == Cmd::Identity_Text) {
+    if (Identify_Board(Link).Found) {
         Status.Set_Status(2, Link_Texts::Connect_Ready);
     } else {
         Status.Set_Status(2, Link_Texts::Not_Found);
@@ -92,7 +92,7 @@ void Com_Menu::Click_Check_Firmware()
         Dialogs.Show_Alert(0);
         return;
     }
-    if (Link.Send_Command(Cmd::Identify) != Cmd::Identity_Text)
+    if (!Identify_Board(Link).Found)
         return;
     const std::string version = Link.Send_Command(Cmd::Read_Version);
     if (!version.empty())
