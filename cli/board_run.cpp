@@ -81,16 +81,7 @@ private:
 // which is then closed.
 class Fuse_Reader : public Window_Requests {
 public:
-    void Show_Fuse_Window(Fuse_Window kind) override
-    {
-        if (kind == Fuse_Window::frmConfig_AT90S2313) {
-            Fuses_AT90S2313 boxes;
-            Status = Read_Fuse_AVR(Dispatch->Context(), boxes);
-        } else if (kind == Fuse_Window::frmConfig_ATTINY2313) {
-            Fuses_ATTINY2313 boxes;
-            Status = Read_Fuse_ATTINY2313(Dispatch->Context(), boxes);
-        }
-    }
+    void Show_Fuse_Window(Fuse_Window kind) override { Status = Read_Fuses(Dispatch->Context(), kind); }
 
     // The dispatcher that opened the window: the fuse read works in its context.
     Dispatcher* Dispatch = nullptr;

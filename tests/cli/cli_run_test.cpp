@@ -133,14 +133,7 @@ public:
         Panel.Auto_Reload_Ticked = false;
         Apply_Device(State, family.Table, part);
         // Opening a fuse window reads the fuses; closing it is all the operator does.
-        Panel.On_Fuse_Window = [this](Fuse_Window kind) {
-            Fuses_AT90S2313 avr;
-            Fuses_ATTINY2313 tiny;
-            if (kind == Fuse_Window::frmConfig_AT90S2313)
-                Read_Fuse_AVR(Dispatch.Context(), avr);
-            else
-                Read_Fuse_ATTINY2313(Dispatch.Context(), tiny);
-        };
+        Panel.On_Fuse_Window = [this](Fuse_Window kind) { Read_Fuses(Dispatch.Context(), kind); };
         test::Port_Folder_Guard guard(folder);
         Link.Open_Com_Port(Cmd::Line_Settings, port);
         Link.Send_Command(Cmd::Identify); // the COM item's connection check
