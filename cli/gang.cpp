@@ -61,10 +61,6 @@ public:
     {
         Post([this, text = Prefix + line, failed] { Term.Out(text, failed); });
     }
-    void Error(const std::string& line) override
-    {
-        Post([this, text = T::Program + ": " + Prefix + line] { Term.Err(text); });
-    }
     void Port_Error(const std::string& device, const std::string& why) override
     {
         Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
