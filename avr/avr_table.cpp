@@ -30,7 +30,7 @@ const Device_Family& Kestrel_Family()
         "Kestrel",
         Avr_Table(),
         {Operations, std::size(Operations)},
-        Microcontroller_Layout(false, false),
+        Microcontroller_Layout(false),
         Settings_Form::Full,
         "config_kestrel.vkj",
         {1, 2, 3},

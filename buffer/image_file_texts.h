@@ -12,6 +12,16 @@ inline const std::string Load_Complete = "Load file complete,";
 // Why a file was refused, after Open_Error.
 inline const std::string Not_Image = "not an image file";
 inline const std::string Other_Machine = "an ELF for another machine:";
+// A file read as one format that holds another: "it holds Motorola S-records, not Intel HEX".
+inline const std::string It_Holds = "it holds";
+inline const std::string Not = "not";
+inline const std::string Intel_Hex = "Intel HEX";
+inline const std::string S_Records = "Motorola S-records";
+inline const std::string Other_Load_File = "another load-file format";
+inline const std::string Elf = "an ELF image";
+inline const std::string Raw = "a raw image";
+// Why an image could not be put into a file's format: "cannot make Motorola S-records".
+inline const std::string Cannot_Make = "cannot make";
 // The image's figures: "CRC-32 1A2B3C4D, sum 7E21".
 inline const std::string Crc_32 = "CRC-32";
 inline const std::string Sum = "sum";

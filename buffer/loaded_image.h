@@ -17,11 +17,16 @@ struct Loaded_Image {
     std::vector<std::string> Notes; // what the operator should know about a file that loaded
 };
 
+// The formats an image file is read or written in.
+enum class Image_Format { Intel_Hex, S_Record, Other_Load_File, Elf, Raw };
+
 // A file read: its image, or nothing and perhaps why.
 struct Image_Load {
     std::optional<Loaded_Image> Image; // nothing: the file is refused
     std::string Refusal;               // why, when there is more to say than that it is malformed
     bool Over_Capacity = false;        // data past the part's highest address
+    std::optional<Image_Format> Format = std::nullopt; // what the file holds, when a reader knew it
+    std::string Read_Fault = {};       // why the file could not be read at all: the system's words
 };
 
 // Every cell blank (FF): a load replaces the whole buffer.

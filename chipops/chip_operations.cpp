@@ -82,9 +82,10 @@ bool Program_Walk(const Chip_Context& c, bool paged, int32_t bound)
     });
 }
 
-// Compares block by block, byte by byte as texts (replies are compared exactly), and
-// goes on past a difference so that the report can say how many bytes differ. A reply
-// that is no block at all ends the walk.
+// Compares block by block, byte by byte as texts (replies are compared exactly). The
+// first block that differs ends the walk, as a reply that is no block at all does: the
+// rest of the part would tell the operator nothing more about a wrong chip, and on a
+// large part at a slow line reading on would cost him minutes per chip.
 bool Verify_Walk(const Chip_Context& c, bool paged, int32_t bound)
 {
     Verify_Report& report = c.State.Last_Verify;
@@ -93,8 +94,13 @@ bool Verify_Walk(const Chip_Context& c, bool paged, int32_t bound)
         const std::string reply = c.Send(Cmd::Read_Block);
         if (reply.empty())
             Block_Missing(c);
-        if (reply.size() != 16)
+        if (reply.size() != 16) {
+            if (!reply.empty()) {
+                report.No_Block_At = address;
+                report.Reply = reply;
+            }
             return false;
+        }
         const std::string expected = c.State.Code_Buffer.Block_Text(address);
         for (size_t i = 0; i < 16; i += 2) {
             if (expected.compare(i, 2, reply, i, 2) == 0)
@@ -107,9 +113,9 @@ bool Verify_Walk(const Chip_Context& c, bool paged, int32_t bound)
             ++report.Differing;
         }
         report.Compared += 8;
-        return true;
+        return report.Differing == 0;
     });
-    return walked && report.Differing == 0;
+    return walked;
 }
 
 } // namespace
@@ -154,13 +160,13 @@ bool Enter_Program_Mode(const Chip_Context& c)
     return c.Link.Port_Open();
 }
 
-std::string Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure)
+Run_Result Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure)
 {
     c.Status.Set_Status(2, done ? success : failure);
     if (!done)
-        return Chip_Texts::ERR;
+        return Run_Result::Failed;
     c.Send(Cmd::Signal_Success);
-    return Chip_Texts::OK;
+    return Run_Result::Done;
 }
 
 bool Erase_Chip(const Chip_Context& c) { return !c.Send(Cmd::Erase_Device).empty(); }
@@ -188,6 +194,10 @@ bool Read_Pages(const Chip_Context& c)
 {
     if (!Read_Walk(c, true))
         return false;
+    // A complete paged read leaves program mode at once, before the success signal, so
+    // the EEPROM is let go as soon as its last page is in; the dispatcher's closing "04"
+    // still follows as after every operation ("04", "07", "04"). The board answers a
+    // second "04" like the first, and Harrier has always sent the pair: the wire keeps it.
     c.Send(Cmd::Leave_Program_Mode);
     return true;
 }
@@ -208,9 +218,7 @@ std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
     const Device_Record* row = c.Chosen();
     if (!row)
         return Lock_Bits{false, false, false};
-    const bool needs_byte = std::any_of(std::begin(row->Lock_Rules), std::end(row->Lock_Rules), [](const Lock_Rule& rule) {
-        return rule.Kind == Lock_Rule_Kind::Bit_Clear || rule.Kind == Lock_Rule_Kind::Bit_Set;
-    });
+    const bool needs_byte = Lock_Bits_Readable(*row);
     const int16_t byte = Hex2_At(reply, size_t(row->Lock_Position - 1));
     if (needs_byte && byte < 0)
         return std::nullopt; // garbage is no reading
@@ -231,16 +239,22 @@ std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
 
 std::string Verify_Detail(const Verify_Report& report)
 {
-    if (report.First_Difference < 0)
+    const int32_t at = report.First_Difference >= 0 ? report.First_Difference : report.No_Block_At;
+    if (at < 0)
         return {};
     char address[16];
-    std::snprintf(address, sizeof address, "0x%04X", unsigned(report.First_Difference));
+    std::snprintf(address, sizeof address, "0x%04X", unsigned(at));
+    if (report.First_Difference < 0)
+        return std::string("at ") + address + ": the board answered \"" + report.Reply + "\", not a block";
     return std::string("at ") + address + ": file " + report.File_Byte + ", chip " + report.Chip_Byte + " ("
-           + std::to_string(report.Differing) + " of " + std::to_string(report.Compared) + " bytes differ)";
+           + "differing bytes in its block: " + std::to_string(report.Differing) + " of 8)";
 }
 
 Signature_Check Check_Signature(const Chip_Context& c)
 {
+    // Every part's signature begins with its maker's code, 1E. A reply without it is no
+    // signature (the first read after the program-mode pause can miss the chip), so the
+    // chip is asked once more; a second miss is its answer, not a reason to ask forever.
     std::string reply = Read_Device_ID(c);
     if (reply.compare(0, 2, "1E") != 0)
         reply = Read_Device_ID(c);

@@ -19,7 +19,7 @@ class Program_Inputs;
 // The board wants a moment in program mode before the first chip command.
 constexpr int Program_Mode_Pause_Ms = 200;
 
-// The operation texts every program shows in status panel 2, and its result words.
+// The operation texts every program shows in status panel 2.
 namespace Chip_Texts {
 inline const std::string Read_Data_Error = "Read Data Error!!!";
 inline const std::string Reading = "Reading .....";
@@ -30,9 +30,10 @@ inline const std::string Program_Fail = "Program Chip Fail!!!";
 inline const std::string Verifying = "Verify ...";
 inline const std::string Verify_Complete = "Verify Complete.";
 inline const std::string Verify_Fail = "Verify Fail!!!.";
-inline const std::string OK = "OK";
-inline const std::string ERR = "ERR";
 } // namespace Chip_Texts
+
+// How an operation ended.
+enum class Run_Result { Done, Failed };
 
 // What every routine works on: the program's state, the board, the operator and the
 // family's table.
@@ -63,8 +64,8 @@ std::string Select_Device(const Chip_Context& c);
 // False when the board said nothing to the first of them or the port went away:
 // there is no point in a block loop of time-outs.
 bool Enter_Program_Mode(const Chip_Context& c);
-// Shows how an operation ended; a success ends with Signal_Success. "OK" or "ERR".
-std::string Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure);
+// Shows how an operation ended; a success ends with Signal_Success.
+Run_Result Report_Outcome(const Chip_Context& c, bool done, const std::string& success, const std::string& failure);
 // False when the board did not answer at all.
 bool Erase_Chip(const Chip_Context& c);
 std::string Read_Device_ID(const Chip_Context& c);
@@ -73,8 +74,8 @@ bool Blank_Check_Chip(const Chip_Context& c);
 // back as 16 hex digits; otherwise "Read Data Error!!!" and the buffer stays as it was.
 bool Read_Chip(const Chip_Context& c);
 bool Program_Chip(const Chip_Context& c);
-// Compares the blocks up to Last_Address (with Program_Chip's bound); the comparison
-// runs on past a difference to count them all, into State.Last_Verify.
+// Compares the blocks up to Last_Address (with Program_Chip's bound) and stops at the
+// first block that differs; where and how it differed goes into State.Last_Verify.
 bool Verify_Chip(const Chip_Context& c);
 
 // The same over a serial EEPROM's pages: always the whole part, each page opened by its
@@ -88,8 +89,9 @@ bool Write_Lock_Bits(const Chip_Context& c);
 // Nothing when the reply lacks the hex digits the part's rules need.
 std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c);
 
-// "at 0x0123: file 3C, chip FF (17 of 2048 bytes differ)": where a failed verify
-// first differed; "" when it never compared a block.
+// "at 0x0123: file 3C, chip FF (differing bytes in its block: 2 of 8)": where a failed
+// verify first differed, or where the board's reply was no block ("at 0x0000: the
+// board answered "Er", not a block"); "" when it found neither.
 std::string Verify_Detail(const Verify_Report& report);
 
 // The signature check: a second read when the first does not begin with 1E. Gives the

@@ -18,6 +18,7 @@ const Mode_Name Mode_Names[] = {
     {Mode::Read, "READ", "tbrRead"},          {Mode::Erase, "ERASE", "tbrErase"},
     {Mode::Blank, "BLANK", "tbrBlank"},       {Mode::Program, "PROGRAM", "tbrProgram"},
     {Mode::Verify, "VERIFY", "tbrVerify"},    {Mode::Lock, "LOCK", "tbrLock"},
+    {Mode::Read_Lock, "READ_LOCK", "cmdRead_Lock"},
     {Mode::Config, "CONFIG", "tbrConfig"},    {Mode::Detect_ID, "DETECT_ID", "tbrDetect_ID"},
     {Mode::View, "VIEW", "tbrViewCode"},
 };
@@ -83,10 +84,10 @@ const std::array<Step_Box, 7> Microcontroller_Steps = {{
 
 } // namespace
 
-Window_Layout Microcontroller_Layout(bool lock_bit3_enabled, bool read_lock_button)
+Window_Layout Microcontroller_Layout(bool lock_bit3_enabled)
 {
     return {482, 371, " [www.kvd738.example]", 385, Microcontroller_Toolbar, std::size(Microcontroller_Toolbar), 336,
-            Microcontroller_Steps, true, 304, lock_bit3_enabled, read_lock_button, {328, 352, 153, 18}};
+            Microcontroller_Steps, true, 304, lock_bit3_enabled, {328, 352, 153, 18}};
 }
 
 } // namespace kvd

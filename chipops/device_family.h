@@ -12,7 +12,8 @@
 namespace kvd {
 
 // The dispatcher's mode words; VIEW is Harrier's viewer button.
-enum class Mode { Load, Save, Read, Erase, Blank, Program, Verify, Lock, Config, Detect_ID, View };
+// READ_LOCK is the READ LOCK button beside the lock boxes.
+enum class Mode { Load, Save, Read, Erase, Blank, Program, Verify, Lock, Read_Lock, Config, Detect_ID, View };
 
 // "READ" to Mode::Read; nothing for a word that is not one, so a misspelt mode is refused.
 std::optional<Mode> Parse_Mode(std::string_view word);
@@ -35,6 +36,7 @@ enum class Operation {
     Verify_Pages,
     Write_Lock,
     Write_Lock_Read_Back, // write, read back and compare, up to ten times
+    Read_Lock,            // the lock bits into the boxes
     Open_Fuse_Window,
     Detect_ID,
 };
@@ -83,7 +85,6 @@ struct Window_Layout {
     bool Auto_Program_Runs;
     int Lock_Group_Y;
     bool Lock_Bit3_Enabled;
-    bool Read_Lock_Button;
     Box_Geometry Progress;
 };
 
@@ -102,7 +103,7 @@ struct Device_Family {
 };
 
 // The wide window Kestrel and Osprey share: the full toolbar and the auto-program steps;
-// they differ in Lock Bit3 and the READ LOCK button.
-Window_Layout Microcontroller_Layout(bool lock_bit3_enabled, bool read_lock_button);
+// they differ in Lock Bit3. (The READ LOCK button is there for a family whose table has READ_LOCK.)
+Window_Layout Microcontroller_Layout(bool lock_bit3_enabled);
 
 } // namespace kvd

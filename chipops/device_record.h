@@ -40,6 +40,13 @@ struct Device_Record {
     const char* Page_Addresses[8];
 };
 
+// The highest lock bit the part has: lock bits past it never read back as set, so
+// programming one could only fail. 0 for a part without lock bits.
+int Highest_Lock_Bit(const Device_Record& row);
+// Whether the board can report the part's lock bits; where it cannot, a read gives
+// back only what the lock boxes already hold.
+bool Lock_Bits_Readable(const Device_Record& row);
+
 // A family's rows in list order.
 struct Device_Table {
     const Device_Record* Rows;

@@ -9,12 +9,16 @@ namespace kvd {
 
 class Operation_Status;
 
-// How the last verify went: the first byte that differed and how many did.
+// How the last verify went: the first byte that differed, and how many bytes of its
+// block did.
 struct Verify_Report {
     int32_t First_Difference = -1; // none
     std::string File_Byte, Chip_Byte;
     int32_t Differing = 0;
-    int32_t Compared = 0;
+    int32_t Compared = 0; // bytes, up to the block that differed
+    // A reply that was no block at all, and the block it stood for.
+    int32_t No_Block_At = -1; // none
+    std::string Reply;
 };
 
 struct Program_State : Buffer_State {

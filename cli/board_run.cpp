@@ -2,11 +2,9 @@
 
 #include "cli_texts.h"
 #include "command_set.h"
-#include "console_texts.h"
 #include "dispatcher.h"
 #include "fuse_logic.h"
-#include "image_file.h"
-#include "link_texts.h"
+#include "job_files.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
@@ -20,23 +18,17 @@
 namespace kvd {
 
 namespace T = Cli_Texts;
-namespace C = Chip_Texts;
 
 namespace {
 
-// The operator on a terminal: boxes become error lines (once the board is found; before
-// that they are the reason it was not), panel texts are kept for the result line, and
-// the block walks' progress goes to the output in bytes.
+// The operator on a terminal. The windows' boxes are not shown: the link's reason for
+// a port and the result line's panel text and detail say in kvd738's words what a box
+// would. Panel texts are kept for the result line, and the block walks' progress goes
+// to the output in bytes.
 class Terminal_Operator : public Operator_Dialogs, public Operation_Status {
 public:
-    Terminal_Operator(Run_Output& out, const std::atomic<bool>& stop) : Out(out), Stop(stop) {}
+    explicit Terminal_Operator(Run_Output& out) : Out(out) {}
 
-    void Message_Box(const std::string& text) override
-    {
-        if (Echo && !Stop)
-            Out.Error(text);
-        Messages.push_back(text);
-    }
     void Set_Status(int panel, const std::string& text) override
     {
         if (panel == 2) // the port's panel 1 says nothing the run does not
@@ -54,12 +46,9 @@ public:
     }
 
     Run_Output& Out;
-    const std::atomic<bool>& Stop;
-    bool Echo = false;
     Job_Operation Operation = Job_Operation::Id;
     int32_t Total = 0;
     std::string Panel_2;
-    std::vector<std::string> Messages;
 };
 
 // What the command line sets up instead of a window's controls. The lock boxes have no
@@ -85,16 +74,7 @@ private:
 // which is then closed.
 class Fuse_Reader : public Window_Requests {
 public:
-    void Show_Fuse_Window(Fuse_Window kind) override
-    {
-        if (kind == Fuse_Window::frmConfig_AT90S2313) {
-            Fuses_AT90S2313 boxes;
-            Status = Read_Fuse_AVR(Dispatch->Context(), boxes);
-        } else if (kind == Fuse_Window::frmConfig_ATTINY2313) {
-            Fuses_ATTINY2313 boxes;
-            Status = Read_Fuse_ATTINY2313(Dispatch->Context(), boxes);
-        }
-    }
+    void Show_Fuse_Window(Fuse_Window kind) override { Status = Read_Fuses(Dispatch->Context(), kind); }
 
     // The dispatcher that opened the window: the fuse read works in its context.
     Dispatcher* Dispatch = nullptr;
@@ -109,11 +89,12 @@ struct Step_Outcome {
     std::vector<std::string> More = {};
 };
 
-// What a step runs with: the job, its board's port and everything the board's run set up.
+// What a step runs with: the job, the board's own file for it and everything the
+// board's run set up.
 struct Step_Context {
     const kvd::Job& Job;
-    const Port_Choice& Port;
     const Job_Step& Step;
+    const std::string& File;
     Program_State& State;
     Terminal_Operator& Operator;
     Plain_Inputs& Inputs;
@@ -128,48 +109,48 @@ Step_Outcome Run_Step(const Step_Context& b)
     auto failed = [&] { return Step_Outcome{false, panel.empty() ? "" : ", " + panel}; };
     switch (b.Step.Operation) {
     case Job_Operation::Id:
-        if (d.Run_Mode(Mode::Detect_ID) != C::OK)
+        if (d.Run_Mode(Mode::Detect_ID) != Run_Result::Done)
             return failed();
         return {true, ", " + b.State.Device_ID};
     case Job_Operation::Erase:
-        return d.Run_Mode(Mode::Erase) == C::OK ? Step_Outcome{true, ""} : failed();
+        return d.Run_Mode(Mode::Erase) == Run_Result::Done ? Step_Outcome{true, ""} : failed();
     case Job_Operation::Blank:
-        return d.Run_Mode(Mode::Blank) == C::OK ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
+        return d.Run_Mode(Mode::Blank) == Run_Result::Done ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
     case Job_Operation::Write:
-        if (!Load_Image_File(b.State, b.Operator, b.Inputs, b.Step.File))
-            return {false, ""};
-        if (d.Run_Mode(Mode::Program) != C::OK)
+        if (const std::string why = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part).Refusal; !why.empty())
+            return {false, ", " + b.File + ": " + why};
+        if (d.Run_Mode(Mode::Program) != Run_Result::Done)
             return failed();
-        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.Step.File};
+        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File};
     case Job_Operation::Verify: {
-        if (!Load_Image_File(b.State, b.Operator, b.Inputs, b.Step.File))
-            return {false, ""};
-        if (d.Run_Mode(Mode::Verify) == C::OK)
+        if (const std::string why = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part).Refusal; !why.empty())
+            return {false, ", " + b.File + ": " + why};
+        if (d.Run_Mode(Mode::Verify) == Run_Result::Done)
             return {true, ", " + Bytes(b.State.Last_Verify.Compared)};
         const std::string detail = Verify_Detail(b.State.Last_Verify);
         return detail.empty() ? failed() : Step_Outcome{false, " " + detail};
     }
     case Job_Operation::Read: {
-        if (d.Run_Mode(Mode::Read) != C::OK)
+        if (d.Run_Mode(Mode::Read) != Run_Result::Done)
             return failed();
-        const std::string file = Read_File_For(b.Step.File, b.Port, b.Job.Ports.size());
-        if (!Save_Image_File(b.State.Code_Buffer, b.Operator, file, b.State.Max_Address))
-            return {false, ""};
-        return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + file};
+        if (const std::string why = Save_Job_File(b.State.Code_Buffer, b.File, std::nullopt, b.State.Max_Address);
+            !why.empty())
+            return {false, ", " + b.File + ": " + why};
+        return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + b.File};
     }
     case Job_Operation::Lock:
         for (int k = 1; k <= 3; ++k)
             b.Inputs.Set_Lock_Box(k, k <= b.Step.Lock_Level);
-        if (d.Run_Mode(Mode::Lock) != C::OK)
+        if (d.Run_Mode(Mode::Lock) != Run_Result::Done)
             return failed();
         return {true, ", " + T::Lock_Bits_Up_To + " " + std::to_string(b.Step.Lock_Level)};
     case Job_Operation::Read_Lock:
-        if (d.Read_Lock() != C::OK)
+        if (d.Run_Mode(Mode::Read_Lock) != Run_Result::Done)
             return failed();
-        return {true, Lock_Bits_Text(b.Inputs, *b.Job.Part)};
+        return {true, Lock_Bits_Text(b.Inputs)};
     case Job_Operation::Fuses: {
         b.Fuses.Status.clear();
-        if (d.Run_Mode(Mode::Config) != C::OK)
+        if (d.Run_Mode(Mode::Config) != Run_Result::Done)
             return failed();
         if (b.Fuses.Status != Fuse_Texts::Read_Complete)
             return {false, ", " + b.Fuses.Status};
@@ -196,20 +177,25 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         return result;
     };
 
-    Terminal_Operator op(out, stop);
+    Terminal_Operator op(out);
     Plain_Inputs inputs(job.Part->Part_Name);
     Program_State state;
     Apply_Device(state, job.Family->Table, job.Part->Part_Name);
 
+    // The board named once, with the device behind a COM name: "COM1 (/dev/ttyUSB0)".
+    const std::string path = port.Com ? Port_Path(port.Com).toStdString() : port.Name;
+    const std::string device = !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
+    auto unreachable = [&](const std::string& why) {
+        out.Port_Error(device, why);
+        return finish(Exit_Unreachable, "", why);
+    };
+    if (path.empty())
+        return unreachable(T::Cannot_Open + ": " + T::No_Device);
     Serial_Link serial(op, op);
-    const std::string path = port.Com ? Port_Path(port.Com).toStdString() : std::string();
-    const std::string device = path.empty() ? port.Name : port.Name + " (" + path + ")";
-    const bool opened = port.Com ? serial.Open_Com_Port(Cmd::Line_Settings, port.Com)
-                                 : serial.Open_Device(Cmd::Line_Settings, port.Name);
-    if (!opened) {
-        const std::string reason = T::Cannot_Open + " " + device + ": " + Joined(op.Messages, " ");
-        out.Error(reason);
-        return finish(Exit_Unreachable, "", reason);
+    if (!serial.Open_Device(Cmd::Line_Settings, path)) {
+        const QString group = Group_To_Join(QString::fromStdString(path));
+        return unreachable(T::Cannot_Open + ": " + serial.Open_Error()
+                           + (group.isEmpty() ? "" : " " + QString::fromStdString(T::Join_Group).arg(group).toStdString()));
     }
     std::function<void(const std::string&)> trace;
     if (job.Verbose)
@@ -217,28 +203,26 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     Watched_Link link(serial, stop, start, trace);
 
     // The window's connection check, before anything else goes out.
-    const std::string identity = link.Send_Command(Cmd::Identify);
+    const Board_Identity identity = Identify_Board(link);
     if (stop)
         return finish(Exit_Interrupted, "", T::Interrupted);
-    if (identity != Cmd::Identity_Text) {
-        const std::string reason = T::No_Board + " " + device + ": " + Link_Texts::Not_Found
-                                   + (identity.empty() ? "" : " (" + T::It_Answered + " \"" + identity + "\")");
-        out.Error(reason);
-        return finish(Exit_Unreachable, "", reason);
-    }
-    op.Echo = true;
+    if (!identity.Found)
+        return unreachable(T::No_Board + ": "
+                           + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\""));
 
     Fuse_Reader fuses;
     Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
     fuses.Dispatch = &dispatch;
-    for (const Job_Step& step : job.Steps) {
+    for (size_t index = 0; index < job.Steps.size(); ++index) {
+        const Job_Step& step = job.Steps[index];
         const std::string name = Operation_Text(step.Operation);
         if (stop)
             return finish(Exit_Interrupted, name, T::Interrupted);
         op.Operation = step.Operation;
         op.Panel_2.clear();
         const int silences = link.Silences();
-        const Step_Outcome outcome = Run_Step({job, port, step, state, op, inputs, dispatch, fuses});
+        const std::string file = Board_File(job, index, port);
+        const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses});
         if (stop) {
             out.Result(name + ": " + T::Interrupted, true);
             return finish(Exit_Interrupted, name, T::Interrupted);

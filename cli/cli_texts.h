@@ -28,11 +28,13 @@ stops at the first that fails):
   erase         erase the chip
   blank         check that the chip is blank
   write FILE    load FILE, then program it (up to the file's end, as PROGRAM does)
-  verify FILE   load FILE, then compare the chip with it; a mismatch names the first
-                differing address, both bytes and how many bytes differ
+  verify FILE   load FILE, then compare the chip with it, stopping at the first block
+                of 8 bytes that differs: names the first differing address, both
+                bytes and how many bytes of that block differ
   read FILE     read the whole part and save it to FILE
-  lock N        program lock bits 1 to N (N is 1, 2 or 3; the AVR parts have 2)
-  read-lock     read the lock bits (MCS-51 parts)
+  lock N        program lock bits 1 to N (N up to the part's highest lock bit: 2 on
+                the AVR parts and the AT89S/LP 20-pin parts, 3 on the others)
+  read-lock     read the lock bits (MCS-51 parts whose lock bits can be read back)
   fuses         read the fuse bytes and print each named bit; 0 is programmed (AVR parts)
 An operation the part's family does not have (erase, blank, id or lock on a serial
 EEPROM) is refused before anything is sent.
@@ -40,7 +42,8 @@ EEPROM) is refused before anything is sent.
 Files: Intel HEX (.hex, .ihx, any other name) or raw binary (.bin), chosen by the
 file's extension. Every file is checked before the port is opened. With several
 boards, `read FILE` writes one file per board, the port's name before the
-extension (dump.COM1.hex).
+extension (dump.COM1.hex), and a later `write FILE` or `verify FILE` in the same
+run uses each board's own file.
 
 Ports: COM1 to COM8 lead where they lead for the windows (see --list-ports); any
 other name is a device path (/dev/ttyUSB0). Each --port gets the whole list of
@@ -54,8 +57,9 @@ Exit codes (with several boards, the worst of them):
   0    every operation done
   1    an operation failed: verify mismatch, not blank, wrong ID, lock not taken,
        a file that could not be saved
-  2    usage: unknown option, part or operation, an operation the part lacks, a
-       file that cannot be read
+  2    usage: unknown option, part or operation, an operation the part lacks (a
+       lock bit past its highest, read-lock where the bits cannot be read back),
+       a file that cannot be read, a read into a folder
   3    the port could not be opened, or the board did not answer
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
@@ -78,7 +82,6 @@ inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
 inline const std::string Bit = "bit";
 inline const std::string Bit_Set = "set";
 inline const std::string Bit_Clear = "clear";
-inline const std::string Bit_Unknown = "unknown"; // a part that cannot report it
 inline const std::string Fuse_Byte = "fuse byte";
 inline const std::string Fuse_Low = "low";
 inline const std::string Fuse_High = "high";
@@ -100,15 +103,36 @@ inline const std::string One_Of = "one of";
 inline const std::string Needs_File = "needs a file name";
 inline const std::string Lock_Level = "needs the number of lock bits, 1 to 3";
 inline const std::string Not_Offered = "not offered for the";
-inline const std::string Two_Lock_Bits = "has lock bits 1 and 2 only";
+inline const std::string No_Lock_Bit = "has no lock bit %1: its highest is lock bit %2";
+inline const std::string Lock_Bits_Unreadable = "cannot report its lock bits: a read would only echo what was asked";
 inline const std::string Com_Range = "the COM ports are COM1 to COM8";
+inline const std::string Empty_Port = "--port needs COM1 to COM8 or a device path, not an empty name";
 inline const std::string Port_Twice = "given twice";
 inline const std::string Cannot_Write_Folder = "cannot write to folder";
+inline const std::string Is_Folder = "it is a folder; give a file name";
+
+// Files that cannot be used, in the run as before it.
+inline const std::string Cannot_Read = "cannot read";
+inline const std::string Cannot_Write = "cannot write";
+inline const std::string Not_Hex_File =
+    "not an Intel HEX file: a record is malformed, cut short or runs past 128 KB, or there is none";
+inline const std::string Not_S_Record_File =
+    "not a whole S-record file: a record is malformed, cut short or runs past 128 KB, or none holds data";
+inline const std::string Not_Load_File = "in a load-file format srecord reads, but a record is malformed, cut short or "
+                                         "runs past 128 KB, or none holds data";
+inline const std::string Not_Elf_File = "not a whole ELF file: it is cut short or malformed, or holds no loadable data";
+inline const std::string Not_Binary_Image = "not a binary image: it is empty or larger than 128 KB";
+inline const std::string Reaches = "its code reaches";
+inline const std::string Past_The = "past the";
+inline const std::string Last_Address = "'s last address";
 
 // Unreachable boards.
 inline const std::string Cannot_Open = "cannot open";
-inline const std::string No_Board = "no KVD-738 board answers on";
+inline const std::string No_Device = "it leads to no serial device on this machine (see --list-ports)";
+inline const std::string Join_Group = "(join group %1, then log in again)";
+inline const std::string No_Board = "no KVD-738 board answers";
 inline const std::string It_Answered = "it answered";
+inline const std::string No_Reply_At_All = "nothing came back";
 inline const std::string Port_Lost = "the port went away";
 inline const std::string No_Reply = "the board stopped answering";
 

@@ -67,6 +67,10 @@ Part_Match Find_Part(const QString& name)
 std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
 {
     static const QRegularExpression com("^COM(\\d+)$", QRegularExpression::CaseInsensitiveOption);
+    if (text.isEmpty()) {
+        error = T::Empty_Port;
+        return std::nullopt;
+    }
     const QRegularExpressionMatch m = com.match(text);
     Port_Choice port{text.toStdString(), 0};
     if (m.hasMatch()) {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace kvd {
 
@@ -39,9 +41,10 @@ extern "C" void On_Stop_Signal(int signal)
 
 struct Board_Slot {
     Port_Choice Port;
-    // Written by the board's thread, read by the progress line.
-    std::atomic<int> Operation{-1};
-    std::atomic<int32_t> Done{0}, Total{0};
+    // Written by the board's thread, read by the progress line: one snapshot under
+    // the lock, so the line never meets one operation's count with another's total.
+    std::mutex Progress_Lock;
+    std::optional<Board_Progress> Progress;
     // Written by the board's thread before it ends, read after.
     Board_Result Result;
 };
@@ -58,9 +61,9 @@ public:
     {
         Post([this, text = Prefix + line, failed] { Term.Out(text, failed); });
     }
-    void Error(const std::string& line) override
+    void Port_Error(const std::string& device, const std::string& why) override
     {
-        Post([this, text = T::Program + ": " + Prefix + line] { Term.Err(text); });
+        Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
     }
     void Trace(const std::string& line) override
     {
@@ -68,9 +71,8 @@ public:
     }
     void Progress(Job_Operation operation, int32_t done, int32_t total) override
     {
-        Slot.Operation = int(operation);
-        Slot.Total = total;
-        Slot.Done = done;
+        const std::lock_guard<std::mutex> hold(Slot.Progress_Lock);
+        Slot.Progress = Board_Progress{Slot.Port.Name, operation, done, total};
     }
 
 private:
@@ -93,7 +95,7 @@ int Run_Job(const Job& job)
     Terminal terminal(job.Quiet, !job.Quiet && Stderr_Is_Terminal());
     const bool several = job.Ports.size() > 1;
 
-    std::deque<Board_Slot> boards; // atomics do not move: a deque keeps them in place
+    std::deque<Board_Slot> boards; // a mutex does not move: a deque keeps the slots in place
     std::vector<std::unique_ptr<Slot_Output>> outputs;
     std::vector<std::unique_ptr<QThread>> threads;
     QEventLoop loop;
@@ -114,9 +116,11 @@ int Run_Job(const Job& job)
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, &loop, [&] {
         std::vector<Board_Progress> progress;
-        for (const Board_Slot& slot : boards)
-            if (slot.Operation >= 0)
-                progress.push_back({slot.Port.Name, Job_Operation(slot.Operation.load()), slot.Done, slot.Total});
+        for (Board_Slot& slot : boards) {
+            const std::lock_guard<std::mutex> hold(slot.Progress_Lock);
+            if (slot.Progress)
+                progress.push_back(*slot.Progress);
+        }
         terminal.Draw(Progress_Line(progress, !several,
                                     std::chrono::duration<double>(Watched_Link::Clock::now() - start).count()));
     });

@@ -5,6 +5,9 @@
 #include "mcs51_table.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
 #include <QString>
 
 namespace kvd {
@@ -14,13 +17,26 @@ namespace {
 struct Operation_Name {
     Job_Operation Operation;
     const char* Text;
+    kvd::Mode Mode;
 };
 
 const Operation_Name Operation_Names[] = {
-    {Job_Operation::Id, "id"},         {Job_Operation::Erase, "erase"},   {Job_Operation::Blank, "blank"},
-    {Job_Operation::Write, "write"},   {Job_Operation::Verify, "verify"}, {Job_Operation::Read, "read"},
-    {Job_Operation::Lock, "lock"},     {Job_Operation::Read_Lock, "read-lock"}, {Job_Operation::Fuses, "fuses"},
+    {Job_Operation::Id, "id", Mode::Detect_ID},
+    {Job_Operation::Erase, "erase", Mode::Erase},
+    {Job_Operation::Blank, "blank", Mode::Blank},
+    {Job_Operation::Write, "write", Mode::Program},
+    {Job_Operation::Verify, "verify", Mode::Verify},
+    {Job_Operation::Read, "read", Mode::Read},
+    {Job_Operation::Lock, "lock", Mode::Lock},
+    {Job_Operation::Read_Lock, "read-lock", Mode::Read_Lock},
+    {Job_Operation::Fuses, "fuses", Mode::Config},
 };
+
+const Operation_Name& Name_Of(Job_Operation operation)
+{
+    return *std::find_if(std::begin(Operation_Names), std::end(Operation_Names),
+                         [&](const Operation_Name& o) { return o.Operation == operation; });
+}
 
 } // namespace
 
@@ -30,13 +46,9 @@ const std::array<const Device_Family*, 3>& Families()
     return families;
 }
 
-std::string Operation_Text(Job_Operation operation)
-{
-    for (const Operation_Name& o : Operation_Names)
-        if (o.Operation == operation)
-            return o.Text;
-    return {};
-}
+std::string Operation_Text(Job_Operation operation) { return Name_Of(operation).Text; }
+
+Mode Operation_Mode(Job_Operation operation) { return Name_Of(operation).Mode; }
 
 bool Parse_Operation(const std::string& text, Job_Operation& operation)
 {
@@ -64,9 +76,17 @@ std::string Joined(const std::vector<std::string>& texts, const char* between)
     return text;
 }
 
-std::string Read_File_For(const std::string& file, const Port_Choice& port, size_t boards)
+bool Read_In_Run(const Job& job, size_t step)
 {
-    if (boards <= 1)
+    const std::string& file = job.Steps.at(step).File;
+    const auto reads_it = [&](const Job_Step& s) { return s.Operation == Job_Operation::Read && s.File == file; };
+    return std::any_of(job.Steps.begin(), job.Steps.begin() + ptrdiff_t(step) + 1, reads_it);
+}
+
+std::string Board_File(const Job& job, size_t step, const Port_Choice& port)
+{
+    const std::string& file = job.Steps.at(step).File;
+    if (job.Ports.size() <= 1 || !Read_In_Run(job, step))
         return file;
     const QString name = QString::fromStdString(file);
     const QString tag = QFileInfo(QString::fromStdString(port.Name)).fileName();

@@ -39,14 +39,21 @@ const std::array<const Device_Family*, 3>& Families();
 
 // The operation's word as typed ("read-lock"), and back; every word, for a hint.
 std::string Operation_Text(Job_Operation operation);
+// The family's mode that carries out the operation.
+Mode Operation_Mode(Job_Operation operation);
 bool Parse_Operation(const std::string& text, Job_Operation& operation);
 std::vector<std::string> Operation_Texts();
 
 // The texts one after another with between them ("COM1, COM2").
 std::string Joined(const std::vector<std::string>& texts, const char* between);
 
-// The file a board's read writes: the name itself for one board, else the port's
-// name before the extension.
-std::string Read_File_For(const std::string& file, const Port_Choice& port, size_t boards);
+// Whether step number step reads into its file, or works on a file an earlier read of
+// the run writes.
+bool Read_In_Run(const Job& job, size_t step);
+// The file step number step works on for the board on port. With several boards a
+// read writes one file per board, the port's name before the extension
+// (dump.COM1.hex), and a later write or verify of that name in the run means the
+// board's own file; every other file is the name as given.
+std::string Board_File(const Job& job, size_t step, const Port_Choice& port);
 
 } // namespace kvd

@@ -2,13 +2,10 @@
 
 #include "cli_texts.h"
 #include "file_inputs.h"
-#include "image_file.h"
-#include "operator_dialogs.h"
+#include "job_files.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
-#include <optional>
+#include <QString>
 
 namespace kvd {
 
@@ -16,66 +13,56 @@ namespace T = Cli_Texts;
 
 namespace {
 
-// What a load tells the operator, kept to be shown as a usage error.
-struct Collected_Messages : Operator_Dialogs {
-    std::vector<std::string> Texts;
-    void Message_Box(const std::string& text) override { Texts.push_back(text); }
-};
-
-// The family's mode for the operation; Read_Lock has none (it is the family's READ LOCK button).
-std::optional<Mode> Mode_Of(Job_Operation operation)
+// What the part and its family can do, from their records: the family's operation
+// table, the part's fuse window and its lock rules.
+std::string Refusal(const Job& job, const Job_Step& step)
 {
-    switch (operation) {
-    case Job_Operation::Id: return Mode::Detect_ID;
-    case Job_Operation::Erase: return Mode::Erase;
-    case Job_Operation::Blank: return Mode::Blank;
-    case Job_Operation::Write: return Mode::Program;
-    case Job_Operation::Verify: return Mode::Verify;
-    case Job_Operation::Read: return Mode::Read;
-    case Job_Operation::Lock: return Mode::Lock;
-    case Job_Operation::Fuses: return Mode::Config;
-    case Job_Operation::Read_Lock: break;
-    }
-    return std::nullopt;
+    const Device_Record& part = *job.Part;
+    const bool fuses_missing = step.Operation == Job_Operation::Fuses && part.Fuse_Window == Fuse_Window::None;
+    if (fuses_missing || !job.Family->Operations.Find(Operation_Mode(step.Operation)))
+        return T::Not_Offered + " " + part.Part_Name + " (" + part.Type_Label + ", " + job.Family->Program_Name + ")";
+    const std::string the_part = "the " + std::string(part.Part_Name) + " ";
+    if (step.Operation == Job_Operation::Lock && step.Lock_Level > Highest_Lock_Bit(part))
+        return the_part
+               + QString::fromStdString(T::No_Lock_Bit).arg(step.Lock_Level).arg(Highest_Lock_Bit(part)).toStdString();
+    if (step.Operation == Job_Operation::Read_Lock && !Lock_Bits_Readable(part))
+        return the_part + T::Lock_Bits_Unreadable;
+    return {};
 }
 
-bool Offered(const Job& job, Job_Operation operation)
+// Where a read writes: a file in a folder that can be written, not a folder itself.
+std::string Read_Target_Refusal(const std::string& file)
 {
-    if (operation == Job_Operation::Read_Lock)
-        return job.Family->Layout.Read_Lock_Button;
-    if (operation == Job_Operation::Fuses && job.Part->Fuse_Window == Fuse_Window::None)
-        return false;
-    return job.Family->Operations.Find(*Mode_Of(operation)).has_value();
+    const QFileInfo target(QString::fromStdString(file));
+    if (target.isDir())
+        return file + ": " + T::Is_Folder;
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return T::Cannot_Write_Folder + " " + folder.filePath().toStdString();
+    return {};
 }
 
-// "" when the step can run on the part, else why not. earlier: the steps before it.
-std::string Check_Step(const Job& job, const Job_Step& step, const std::vector<Job_Step>& earlier)
+// "" when the step can run on every board, else why not.
+std::string Check_Step(const Job& job, size_t index)
 {
+    const Job_Step& step = job.Steps[index];
     const std::string what = Operation_Text(step.Operation) + (step.File.empty() ? "" : " " + step.File)
                              + (step.Lock_Level ? " " + std::to_string(step.Lock_Level) : "");
-    if (!Offered(job, step.Operation))
-        return what + ": " + T::Not_Offered + " " + job.Part->Part_Name + " (" + job.Part->Type_Label + ", "
-               + job.Family->Program_Name + ")";
-    if (step.Operation == Job_Operation::Lock && step.Lock_Level == 3 && !job.Family->Layout.Lock_Bit3_Enabled)
-        return "lock 3: the " + std::string(job.Part->Part_Name) + " " + T::Two_Lock_Bits;
-    // A file that an earlier read writes is only there once that read has run.
-    const bool read_first = std::any_of(earlier.begin(), earlier.end(), [&](const Job_Step& e) {
-        return e.Operation == Job_Operation::Read && e.File == step.File;
-    });
-    if ((step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify) && !read_first) {
+    if (const std::string refusal = Refusal(job, step); !refusal.empty())
+        return what + ": " + refusal;
+    // A file an earlier read writes is only there once that read has run.
+    const bool loads = step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify;
+    if (loads && !Read_In_Run(job, index)) {
         Buffer_State image;
-        image.Max_Address = job.Part->Max_Address;
-        Collected_Messages messages;
         File_Inputs files;
-        // Over capacity loads but says so: a file the part cannot hold is the wrong file.
-        if (!Load_Image_File(image, messages, files, step.File) || !messages.Texts.empty())
-            return what + ": " + Joined(messages.Texts, " ");
+        if (const std::string why = Load_Job_File(image, files, step.File, *job.Part).Refusal;
+            !why.empty())
+            return what + ": " + why;
     }
-    if (step.Operation == Job_Operation::Read) {
-        const QFileInfo folder(QFileInfo(QString::fromStdString(step.File)).absolutePath());
-        if (!folder.isDir() || !folder.isWritable())
-            return what + ": " + T::Cannot_Write_Folder + " " + folder.filePath().toStdString();
-    }
+    if (step.Operation == Job_Operation::Read)
+        for (const Port_Choice& port : job.Ports)
+            if (const std::string why = Read_Target_Refusal(Board_File(job, index, port)); !why.empty())
+                return what + ": " + why;
     return {};
 }
 
@@ -83,12 +70,9 @@ std::string Check_Step(const Job& job, const Job_Step& step, const std::vector<J
 
 std::string Check_Job(const Job& job)
 {
-    for (size_t i = 0; i < job.Steps.size(); ++i) {
-        const std::string error =
-            Check_Step(job, job.Steps[i], {job.Steps.begin(), job.Steps.begin() + ptrdiff_t(i)});
-        if (!error.empty())
+    for (size_t i = 0; i < job.Steps.size(); ++i)
+        if (const std::string error = Check_Step(job, i); !error.empty())
             return error;
-    }
     return {};
 }
 

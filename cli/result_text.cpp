@@ -55,15 +55,11 @@ std::string Fuse_Lines(const Program_State& state, const Device_Record& part, st
            + T::Fuse_Extended + " " + Hex_Code(bytes[2]);
 }
 
-std::string Lock_Bits_Text(const Program_Inputs& inputs, const Device_Record& part)
+std::string Lock_Bits_Text(const Program_Inputs& inputs)
 {
     std::string text;
-    for (int k = 1; k <= 3; ++k) {
-        // A part that cannot report a bit would only echo the box back.
-        const bool readable = part.Lock_Rules[k - 1].Kind != Lock_Rule_Kind::Keep_Box;
-        text += ", " + T::Bit + " " + std::to_string(k) + " "
-                + (!readable ? T::Bit_Unknown : inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
-    }
+    for (int k = 1; k <= 3; ++k)
+        text += ", " + T::Bit + " " + std::to_string(k) + " " + (inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
     return text;
 }
 

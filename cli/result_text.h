@@ -18,8 +18,8 @@ std::string Bytes(int32_t count);
 std::string Seconds(double s);
 // The fuse bytes on the result line's tail; each byte's named bits go into more.
 std::string Fuse_Lines(const Program_State& state, const Device_Record& part, std::vector<std::string>& more);
-// ", bit 1 set, bit 2 clear, bit 3 unknown": the boxes after READ LOCK.
-std::string Lock_Bits_Text(const Program_Inputs& inputs, const Device_Record& part);
+// ", bit 1 set, bit 2 clear, bit 3 clear": the boxes after READ LOCK.
+std::string Lock_Bits_Text(const Program_Inputs& inputs);
 // A board's result in the summary: "ok", or why and where, with its exit code.
 std::string Summary_Result(const Board_Result& r);
 

@@ -38,6 +38,7 @@ std::string Failure_Text(Operation op)
     case Operation::Verify_Pages: return C::Verify_Fail;
     case Operation::Write_Lock:
     case Operation::Write_Lock_Read_Back: return T::Lock_Fail;
+    case Operation::Read_Lock: return T::Read_Lock_Fail;
     case Operation::Detect_ID: return T::Device_ID_Wrong + "]";
     default: return {};
     }
@@ -62,23 +63,28 @@ void Dispatcher::Toolbar_Click(const std::string& key)
 
 std::string Dispatcher::Program_Control(const std::string& Mode)
 {
+    // The words of the programs' scripts; inside, a result is a Run_Result.
     const std::optional<kvd::Mode> mode = Parse_Mode(Mode);
-    return mode ? Run_Mode(*mode) : C::ERR;
+    return mode && Run_Mode(*mode) == Run_Result::Done ? "OK" : "ERR";
 }
 
-std::string Dispatcher::Run_Mode(Mode mode)
+Run_Result Dispatcher::Run_Mode(Mode mode)
 {
     Operation_Guard guard(State, Status);
     if (guard.Refused())
-        return C::ERR;
+        return Run_Result::Failed;
     return Run(mode);
 }
 
-std::string Dispatcher::Run(Mode mode)
+Run_Result Dispatcher::Run(Mode mode)
 {
     const std::optional<Operation> op = Family.Operations.Find(mode);
     if (!op)
-        return C::ERR;
+        return Run_Result::Failed;
+    // Program and verify cover the loaded file up to its last address. Without a file
+    // (nothing loaded, or a buffer read from a chip) there is no such end, and a
+    // Last_Address of 0 is what the program starts with: either way the whole part is
+    // meant. (A file whose only byte is at 0 also ends at 0 and so counts as no file.)
     if (State.Last_Address == 0 || Inputs.File_Name().empty())
         State.Last_Address = State.Max_Address;
     if (!Needs_Board(*op))
@@ -88,16 +94,16 @@ std::string Dispatcher::Run(Mode mode)
     const bool reload_first = *op == Operation::Program_Pages && !Inputs.File_Name().empty() && Inputs.Auto_Reload();
     if (Programs(*op) && !reload_first && Link.Port_Open() && !State.Code_Buffer.Any_Cell()) {
         Status.Set_Status(2, With_Detail(C::Program_Fail, T::Nothing_To_Program));
-        return C::ERR;
+        return Run_Result::Failed;
     }
     return In_Program_Mode(Failure_Text(*op), [&] { return Branch(*op); });
 }
 
-std::string Dispatcher::In_Program_Mode(const std::string& failure, const std::function<std::string()>& work)
+Run_Result Dispatcher::In_Program_Mode(const std::string& failure, const std::function<Run_Result()>& work)
 {
     if (!Link.Port_Open()) {
         Dialogs.Show_Alert(0);
-        return C::ERR;
+        return Run_Result::Failed;
     }
     if (!Enter_Program_Mode(Context())) {
         // One time-out is enough: a board that said nothing to the opening gets no
@@ -106,9 +112,9 @@ std::string Dispatcher::In_Program_Mode(const std::string& failure, const std::f
         Status.Set_Status(2, port_gone ? failure : With_Detail(failure, T::No_Answer));
         if (port_gone)
             Dialogs.Show_Alert(0);
-        return C::ERR;
+        return Run_Result::Failed;
     }
-    const std::string result = work();
+    const Run_Result result = work();
     if (Link.Port_Open())
         Link.Send_Command(Cmd::Leave_Program_Mode);
     else
@@ -116,7 +122,7 @@ std::string Dispatcher::In_Program_Mode(const std::string& failure, const std::f
     return result;
 }
 
-std::string Dispatcher::Branch(Operation op)
+Run_Result Dispatcher::Branch(Operation op)
 {
     const Chip_Context c = Context();
     auto outcome = [&](bool done, const std::string& success, const std::string& failure) {
@@ -126,14 +132,14 @@ std::string Dispatcher::Branch(Operation op)
     switch (op) {
     case Operation::Load_File:
         Load_File_Action(State, Dialogs, Inputs, Status);
-        return C::OK;
+        return Run_Result::Done;
     case Operation::Save_File:
         Save_Operation(State, Dialogs, Status);
-        return C::OK;
+        return Run_Result::Done;
     case Operation::Show_Viewer:
         if (Windows)
             Windows->Show_Viewer();
-        return C::OK;
+        return Run_Result::Done;
     case Operation::Read_Chip:
         State.Last_Address = State.Max_Address;
         Status.Set_Status(2, C::Reading);
@@ -159,7 +165,7 @@ std::string Dispatcher::Branch(Operation op)
         const std::string name = Inputs.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
         if (!name.empty() && Inputs.Auto_Reload() && !Load_Image_File(State, Dialogs, Inputs, name))
-            return C::ERR;
+            return Run_Result::Failed;
         Status.Set_Status(2, C::Programming);
         return outcome(Program_Pages(c), C::Program_Complete, C::Program_Fail);
     }
@@ -173,6 +179,12 @@ std::string Dispatcher::Branch(Operation op)
         return Lock(false);
     case Operation::Write_Lock_Read_Back:
         return Lock(true);
+    case Operation::Read_Lock: {
+        // READ LOCK shows what it read without the board's success signal.
+        const bool read = Show_Lock_Bits(Read_Lock_Bits(c));
+        Status.Set_Status(2, read ? T::Read_Lock_Complete : T::Read_Lock_Fail);
+        return read ? Run_Result::Done : Run_Result::Failed;
+    }
     case Operation::Open_Fuse_Window: {
         const Device_Record* row = c.Chosen();
         if (row && row->Fuse_Window != Fuse_Window::None && Windows) {
@@ -181,7 +193,7 @@ std::string Dispatcher::Branch(Operation op)
             Windows->Show_Fuse_Window(row->Fuse_Window);
             State.Busy = true;
         }
-        return C::OK;
+        return Run_Result::Done;
     }
     case Operation::Detect_ID: {
         // Signal_Success only for the expected part.
@@ -189,26 +201,30 @@ std::string Dispatcher::Branch(Operation op)
         return outcome(check.Match, T::Device_ID_Prefix + check.Expected, T::Device_ID_Wrong + check.Read + "]");
     }
     }
-    return C::ERR;
+    return Run_Result::Failed;
 }
 
-std::string Dispatcher::Lock(bool read_back)
+Run_Result Dispatcher::Lock(bool read_back)
 {
     const Chip_Context c = Context();
     if (!Inputs.Lock_Box(1)) {
         Status.Set_Status(2, T::No_Lock_Bit);
-        return C::OK;
+        return Run_Result::Done;
     }
     bool done = false;
     if (!read_back) {
         done = Write_Lock_Bits(c);
     } else {
+        // Where the board cannot report the bits, the read-back gives the boxes back
+        // and proves nothing: only the board's own "Ok" to the write counts.
+        const Device_Record* row = c.Chosen();
+        const bool proof_in_reply = row && !Lock_Bits_Readable(*row);
         for (int tries = Lock_Tries; tries > 0 && !done && Link.Port_Open(); --tries) {
             Status.Set_Status(2, T::Lock_Process);
-            Write_Lock_Bits(c);
+            const bool taken = Write_Lock_Bits(c);
             const std::optional<Lock_Bits> bits = Read_Lock_Bits(c);
-            done = bits && (*bits)[0] == Inputs.Lock_Box(1) && (*bits)[1] == Inputs.Lock_Box(2)
-                   && (*bits)[2] == Inputs.Lock_Box(3);
+            done = (taken || !proof_in_reply) && bits && (*bits)[0] == Inputs.Lock_Box(1)
+                   && (*bits)[1] == Inputs.Lock_Box(2) && (*bits)[2] == Inputs.Lock_Box(3);
             if (!done)
                 Read_Device_ID(c); // the board wants a signature read between tries
         }
@@ -225,36 +241,24 @@ bool Dispatcher::Show_Lock_Bits(const std::optional<Lock_Bits>& bits)
     return true;
 }
 
-std::string Dispatcher::Read_Lock()
+Run_Result Dispatcher::Auto_Program()
 {
     Operation_Guard guard(State, Status);
     if (guard.Refused())
-        return C::ERR;
-    return In_Program_Mode(T::Read_Lock_Fail, [&] {
-        const bool read = Show_Lock_Bits(Read_Lock_Bits(Context()));
-        Status.Set_Status(2, read ? T::Read_Lock_Complete : T::Read_Lock_Fail);
-        return read ? C::OK : C::ERR;
-    });
-}
-
-std::string Dispatcher::Auto_Program()
-{
-    Operation_Guard guard(State, Status);
-    if (guard.Refused())
-        return C::ERR;
-    std::string r = C::OK;
+        return Run_Result::Failed;
+    Run_Result r = Run_Result::Done;
     auto step = [&](Auto_Step box, Mode mode) {
-        if (r == C::OK && Inputs.Step_Ticked(box))
+        if (r == Run_Result::Done && Inputs.Step_Ticked(box))
             r = Run(mode);
     };
     step(Auto_Step::Detect_ID, Mode::Detect_ID);
     step(Auto_Step::Erase_Chip, Mode::Erase);
     step(Auto_Step::Blank_Check, Mode::Blank);
-    if (r == C::OK && Inputs.Step_Ticked(Auto_Step::Program_Code)) {
+    if (r == Run_Result::Done && Inputs.Step_Ticked(Auto_Step::Program_Code)) {
         const std::string name = Inputs.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
         if (!name.empty() && Inputs.Auto_Reload() && !Load_Image_File(State, Dialogs, Inputs, name))
-            r = C::ERR;
+            r = Run_Result::Failed;
         else
             r = Run(Mode::Program);
     }

@@ -27,24 +27,23 @@ public:
     Dispatcher(const Device_Family& family, Program_State& state, Board_Link& link, Operator_Dialogs& dialogs,
                Operation_Status& status, Program_Inputs& inputs, Window_Requests* windows = nullptr);
 
-    // "OK" or "ERR". A word that is no mode, or a mode the family does not offer, gives
-    // "ERR" with nothing sent; so does a call while another operation runs.
+    // The mode word's operation, as the programs' scripts call it: "OK" or "ERR".
     std::string Program_Control(const std::string& Mode);
-    std::string Run_Mode(Mode mode);
-    std::string Auto_Program();
+    // A mode the family does not offer fails with nothing sent; so does a call while
+    // another operation runs.
+    Run_Result Run_Mode(Mode mode);
+    Run_Result Auto_Program();
     // The toolbar: a button's key to its mode word; keys without one do nothing.
     void Toolbar_Click(const std::string& key);
-    // READ LOCK: the lock bits into the boxes. "OK" or "ERR".
-    std::string Read_Lock();
 
     Chip_Context Context() const { return {State, Link, Dialogs, Status, Inputs, Family.Table}; }
 
 private:
-    std::string Run(Mode mode);
-    std::string Branch(Operation op);
+    Run_Result Run(Mode mode);
+    Run_Result Branch(Operation op);
     // Program mode around work: the port check, the opening, the closing "04".
-    std::string In_Program_Mode(const std::string& failure, const std::function<std::string()>& work);
-    std::string Lock(bool read_back);
+    Run_Result In_Program_Mode(const std::string& failure, const std::function<Run_Result()>& work);
+    Run_Result Lock(bool read_back);
     bool Show_Lock_Bits(const std::optional<Lock_Bits>& bits);
 
     const Device_Family& Family;

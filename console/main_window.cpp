@@ -278,12 +278,12 @@ void Main_Window::Build_Controls(QWidget* client)
     }
     Lock_Boxes[2]->setEnabled(Layout.Lock_Bit3_Enabled);
 
-    if (Layout.Read_Lock_Button) {
+    if (Family.Operations.Find(Mode::Read_Lock)) {
         // Below the client area's lower edge: reached by the keyboard only.
         Read_Lock_Button = new QPushButton("READ LOCK", client);
         Read_Lock_Button->setObjectName("cmdRead_Lock");
         Read_Lock_Button->setGeometry(8, 376, 121, 25);
-        connect(Read_Lock_Button, &QPushButton::clicked, this, [this] { Operations.Read_Lock(); });
+        connect(Read_Lock_Button, &QPushButton::clicked, this, [this] { Operations.Run_Mode(Mode::Read_Lock); });
     }
 
     auto* status = new QStatusBar(client);

@@ -52,7 +52,7 @@ const Device_Family& Harrier_Family()
         "Harrier",
         Eeprom_Table(),
         {Operations, std::size(Operations)},
-        Window_Layout{333, 350, "", 241, Toolbar, std::size(Toolbar), 344, Steps, false, 352, true, false, {8, 304, 321, 18}},
+        Window_Layout{333, 350, "", 241, Toolbar, std::size(Toolbar), 344, Steps, false, 352, true, {8, 304, 321, 18}},
         Settings_Form::Short,
         "config_harrier.vkj",
         {1, 2, 3},

@@ -15,4 +15,12 @@ public:
     virtual void Pause(int milliseconds) = 0;
 };
 
+// The connection check every front end makes before anything else goes out: the
+// identity request, what came back, and whether it was a KVD-738 board's answer.
+struct Board_Identity {
+    bool Found;
+    std::string Reply;
+};
+Board_Identity Identify_Board(Board_Link& link);
+
 } // namespace kvd

@@ -1,6 +1,17 @@
 #include "command_set.h"
 
+#include "board_link.h"
 #include "hex_text.h"
+
+namespace kvd {
+
+Board_Identity Identify_Board(Board_Link& link)
+{
+    const std::string reply = link.Send_Command(Cmd::Identify);
+    return {reply == Cmd::Identity_Text, reply};
+}
+
+} // namespace kvd
 
 namespace kvd::Cmd {
 

@@ -148,6 +148,24 @@ bool Com_Port_Exists(int n)
     return Com_Port_Exists(Com_Port_Routes()[n - 1]);
 }
 
+QString Group_To_Join(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return {};
+#else
+    // Asked with the caller's own rights, as the open was, so root is not told to join a group.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat device {};
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES
+        && ::stat(name.constData(), &device) == 0) {
+        const group* owner = ::getgrgid(device.st_gid);
+        return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(device.st_gid);
+    }
+    return {};
+#endif
+}
+
 std::string Cannot_Open_Text(int n, const QString& path, const QString& reason)
 {
     auto line = [](const std::string& text) { return QString::fromStdString(text); };
@@ -155,18 +173,10 @@ std::string Cannot_Open_Text(int n, const QString& path, const QString& reason)
     if (path.isEmpty())
         return (text + '\n' + line(Link_Texts::No_Device).arg(n)).toStdString();
     text += '\n' + line(Link_Texts::Device_Reason).arg(path, reason);
-#ifndef Q_OS_WIN
-    // Asked with the caller's own rights, as the open was, so root is not told to join a group.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat device {};
-    if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES
-        && ::stat(name.constData(), &device) == 0) {
-        const group* owner = ::getgrgid(device.st_gid);
-        const QString group_name = owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(device.st_gid);
+    if (const QString group_name = Group_To_Join(path); !group_name.isEmpty()) {
         const QString node = QFileInfo(path).canonicalFilePath();
         text += '\n' + line(Link_Texts::Join_Group).arg(group_name, node.isEmpty() ? path : node);
     }
-#endif
     return text.toStdString();
 }
 

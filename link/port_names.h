@@ -46,6 +46,9 @@ QString Port_Path(int n);
 // an open that might reset the board behind it.
 bool Com_Port_Exists(const Com_Route& route);
 bool Com_Port_Exists(int n);
+// The group that owns the device at path, when the user may not use it and would by
+// joining that group; "" otherwise.
+QString Group_To_Join(const QString& path);
 // The message for a COM-n that would not open: the fixed line first, then the device
 // and the system's reason, and for a device the user may not use, the group that may.
 std::string Cannot_Open_Text(int n, const QString& path, const QString& reason);

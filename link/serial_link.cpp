@@ -109,11 +109,13 @@ bool Serial_Link::Open_Device(const std::string& settings, const std::string& pa
         || !port->setDataBits(line.Data) || !port->setStopBits(line.Stop)
         || !port->setFlowControl(QSerialPort::NoFlowControl)) {
         const QString reason = port->errorString();
+        Last_Open_Error = reason.toStdString();
         port->close();
         delete port;
         Dialogs.Message_Box(Cannot_Open_Text(0, device, reason));
         return false;
     }
+    Last_Open_Error.clear();
     Port = port;
     connect(port, &QSerialPort::readyRead, this, &Serial_Link::Receive_Handler);
     connect(port, &QSerialPort::errorOccurred, this, &Serial_Link::Port_Error);

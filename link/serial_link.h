@@ -38,6 +38,8 @@ public:
     void Pause(int milliseconds) override;
 
     int16_t Com_Port_Number() const { return Com_Port; }
+    // The system's reason the last open failed ("Permission denied"); "" after an open that worked.
+    const std::string& Open_Error() const { return Last_Open_Error; }
     const std::string& Last_Reply() const { return Reply; }
     int16_t Time_Out_Ticks() const { return Time_Out_Count; }
 
@@ -57,6 +59,7 @@ private:
     QEventLoop* Wait_Loop = nullptr;
 
     int16_t Com_Port = 0;
+    std::string Last_Open_Error;
     std::string Reply;
     std::string Rx_Buffer;
     int16_t Time_Out_Count = 0;

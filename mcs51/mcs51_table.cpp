@@ -52,13 +52,13 @@ const Device_Family& Osprey_Family()
         {Mode::Read, Operation::Read_Chip},     {Mode::Erase, Operation::Erase_Chip},
         {Mode::Blank, Operation::Blank_Check},  {Mode::Program, Operation::Program_Chip},
         {Mode::Verify, Operation::Verify_Chip}, {Mode::Lock, Operation::Write_Lock_Read_Back},
-        {Mode::Detect_ID, Operation::Detect_ID},
+        {Mode::Read_Lock, Operation::Read_Lock}, {Mode::Detect_ID, Operation::Detect_ID},
     };
     static const Device_Family family{
         "Osprey",
         Mcs51_Table(),
         {Operations, std::size(Operations)},
-        Microcontroller_Layout(true, true),
+        Microcontroller_Layout(true),
         Settings_Form::Full,
         "config_osprey.vkj",
         {3, 2, 1},

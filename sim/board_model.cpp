@@ -34,6 +34,8 @@ Board_Model::Board_Model(const Chip_Facts& chip, Board_Options options)
 std::optional<std::string> Board_Model::Handle_Line(const std::string& line)
 {
     ++Count;
+    if (!Options.Refused.empty() && line.rfind(Options.Refused, 0) == 0)
+        return Options.Bad_Reply;
     std::string reply = Reply_To(line);
     if (Count == Options.No_Reply_At)
         return std::nullopt;

@@ -15,6 +15,7 @@ struct Board_Options {
     int No_Reply_At = 0;  // the Nth command gets no reply (0: never)
     int Bad_Reply_At = 0; // the Nth command gets a wrong reply (0: never)
     std::string Bad_Reply = "Er"; // what that wrong reply says
+    std::string Refused;          // every command that begins with it gets Bad_Reply and does nothing ("": none)
     bool Lower_Case = false;
 };
 

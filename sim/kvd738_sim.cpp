@@ -46,7 +46,7 @@ struct Options {
     std::fprintf(stderr,
                  "kvd738-sim: %s\n"
                  "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
-                 "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N]\n"
+                 "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
                  "       [--chunked] [--lower] [--delay MS]\n",
                  why);
     std::exit(2);
@@ -79,6 +79,7 @@ Options Parse(int argc, char** argv)
         else if (arg == "--version") o.Board.Version = value();
         else if (arg == "--no-reply") o.Board.No_Reply_At = int(number());
         else if (arg == "--bad-reply") o.Board.Bad_Reply_At = int(number());
+        else if (arg == "--refuse") o.Board.Refused = value();
         else if (arg == "--chunked") o.Chunked = true;
         else if (arg == "--lower") o.Board.Lower_Case = true;
         else if (arg == "--delay") o.Delay_Ms = int(number());

@@ -67,9 +67,14 @@ TEST(Cli_Formats, A_Spoilt_File_Or_One_In_No_Known_Format_Exits_2_With_Nothing_S
             const test::Cli_Run run =
                 Run_Cli({"-p", "AT90S2313", "-P", "COM1", word, QString::fromStdString(image.Path)}, sim.Folder());
             EXPECT_EQ(run.Code, 2) << image.What << "\n" << run;
-            EXPECT_TRUE(run.Err.contains("Error to open file.")) << image.What << "\n" << run;
-            if (!image.Why.empty())
+            // Named, with the reason in kvd738's own words rather than the window's box.
+            const QString named = "kvd738: " + QString(word) + " " + QString::fromStdString(image.Path) + ": ";
+            EXPECT_TRUE(run.Err.startsWith(named)) << image.What << "\n" << run;
+            EXPECT_GT(run.Err.indexOf('\n'), named.size()) << image.What << "\n" << run;
+            EXPECT_FALSE(run.Err.contains("Error to open file.")) << image.What << "\n" << run;
+            if (!image.Why.empty()) {
                 EXPECT_TRUE(run.Err.contains(QString::fromStdString(image.Why))) << image.What << "\n" << run;
+            }
         }
     }
     EXPECT_TRUE(sim.Lines_Received().isEmpty()) << sim.Lines_Received().join(' ').toStdString();

@@ -66,6 +66,53 @@ TEST(Cli_Gang, Three_Boards_Finish_Correct_When_The_Fourth_Goes_Silent_Partway)
     EXPECT_EQ(silent, wire.mid(0, silent.size() - 1) + QStringList{"04"}); // the same up to the silence, then out
 }
 
+// Each board's read writes its own file, and a later verify or write of that name in
+// the run means that board's own file: never a stale one of the name as given.
+TEST(Cli_Gang, Read_Then_Verify_And_Write_Use_Each_Boards_Own_File)
+{
+    QTemporaryDir dir;
+    test::Sim_Process first({"--chip", "AT89S52"}, 1, dir.path());
+    test::Sim_Process second({"--chip", "AT89S52"}, 2, dir.path());
+    // Different code in each chip, and a file of the plain name left from another run.
+    ASSERT_EQ(test::Run_Cli({"-p", "AT89S52", "-P", "COM1", "write", Fixture("blink_51.ihx")}, dir.path()).Code, 0);
+    const QString dump = dir.filePath("dump.hex"), stale = Fixture("blink_avr.hex");
+    ASSERT_TRUE(QFile::copy(stale, dump));
+
+    const test::Cli_Run run =
+        test::Run_Cli({"-p", "AT89S52", "-P", "COM1", "-P", "COM2", "read", dump, "verify", dump, "write", dump},
+                      dir.path());
+    EXPECT_EQ(run.Code, 0) << run;
+    for (const char* port : {"COM1", "COM2"}) {
+        const QString own = dir.filePath(QString("dump.%1.hex").arg(port));
+        EXPECT_TRUE(run.Out.contains(QString("%1: verify: ok, 8192 bytes\n").arg(port))) << run;
+        EXPECT_TRUE(run.Out.contains(QString("%1: write: ok, 8192 bytes from %2\n").arg(port, own))) << run;
+    }
+    EXPECT_EQ(Srec_Compare(Fixture("blink_51.ihx"), dir.filePath("dump.COM1.hex")), 0);
+    EXPECT_EQ(Srec_Compare(stale, dump), 0); // the plain name untouched
+}
+
+// The worst exit code wins: a board that could not be reached (3) over one whose chip
+// refused (1); the third finishes, and the summary says which was which.
+TEST(Cli_Gang, One_Board_Failing_On_The_Chip_And_One_Unreachable_Exit_3)
+{
+    QTemporaryDir dir;
+    test::Sim_Process refusing({"--chip", "AT89C2051", "--refuse", "14"}, 1, dir.path());
+    ASSERT_TRUE(QFile::link(dir.filePath("unplugged"), dir.filePath("COM2")));
+    test::Sim_Process good({"--chip", "AT89C2051"}, 3, dir.path());
+    const test::Cli_Run run =
+        test::Run_Cli({"-p", "AT89C2051", "-P", "COM1", "-P", "COM2", "-P", "COM3", "lock", "2"}, dir.path());
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_TRUE(run.Out.contains("COM1: lock: FAILED, Lock bit Fail!!!.\n")) << run;
+    EXPECT_TRUE(run.Out.contains("COM3: lock: ok, lock bits 1 to 2\n")) << run;
+    EXPECT_EQ(Summary_Row(run.Out, "COM1").section(' ', 0, 2), "FAILED: lock (1)") << run;
+    EXPECT_TRUE(Summary_Row(run.Out, "COM2").startsWith("cannot open: No such file or directory (3) ")) << run;
+    EXPECT_EQ(Summary_Row(run.Out, "COM3").section(' ', 0, 0), "ok") << run;
+    // The port named once, with its device.
+    EXPECT_EQ(run.Err, "kvd738: COM2 (" + dir.filePath("COM2") + "): cannot open: No such file or directory\n") << run;
+    EXPECT_EQ(refusing.Lines_Received().count("07"), 0);
+    EXPECT_EQ(refusing.Lines_Received().count("1403"), 10);
+}
+
 TEST(Cli_Gang, A_Board_That_Vanishes_Mid_Read_Leaves_The_Other_To_Finish)
 {
     QTemporaryDir dir;

@@ -23,7 +23,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -132,14 +135,7 @@ public:
         Panel.Auto_Reload_Ticked = false;
         Apply_Device(State, family.Table, part);
         // Opening a fuse window reads the fuses; closing it is all the operator does.
-        Panel.On_Fuse_Window = [this](Fuse_Window kind) {
-            Fuses_AT90S2313 avr;
-            Fuses_ATTINY2313 tiny;
-            if (kind == Fuse_Window::frmConfig_AT90S2313)
-                Read_Fuse_AVR(Dispatch.Context(), avr);
-            else
-                Read_Fuse_ATTINY2313(Dispatch.Context(), tiny);
-        };
+        Panel.On_Fuse_Window = [this](Fuse_Window kind) { Read_Fuses(Dispatch.Context(), kind); };
         test::Port_Folder_Guard guard(folder);
         Link.Open_Com_Port(Cmd::Line_Settings, port);
         Link.Send_Command(Cmd::Identify); // the COM item's connection check
@@ -201,7 +197,7 @@ TEST(Cli_Wire, Each_Operation_Puts_On_The_Wire_Exactly_What_The_Window_Does)
              w.Load_Then(file, "VERIFY");
              w.Tick_Lock_Boxes(3);
              w.Run("LOCK");
-             w.Dispatch.Read_Lock();
+             w.Dispatch.Run_Mode(Mode::Read_Lock);
              w.Run("READ");
          }},
         {Harrier_Family(), "AT24LC08B", "eeprom_24lc.hex", {"write", "FILE", "verify", "FILE", "read", "READ"},
@@ -232,7 +228,9 @@ TEST(Cli_Wire, Each_Operation_Puts_On_The_Wire_Exactly_What_The_Window_Does)
     }
 }
 
-TEST(Cli_Verify, A_Mismatch_Names_The_First_Address_Both_Bytes_And_The_Count_As_The_Window_Does)
+// The wire stops at the first block that differs, as it always did before the detail
+// came in; the detail names the first difference and counts that block's bytes only.
+TEST(Cli_Verify, A_Mismatch_Stops_At_The_First_Differing_Block_And_Names_It_As_The_Window_Does)
 {
     QTemporaryDir dir;
     test::Recording_Dialogs dialogs;
@@ -248,7 +246,7 @@ TEST(Cli_Verify, A_Mismatch_Names_The_First_Address_Both_Bytes_And_The_Count_As_
     const QString written = dir.filePath("written.hex"), expected = dir.filePath("expected.hex");
     ASSERT_TRUE(Save_Image_File(programmed, dialogs, written.toStdString(), 511));
     ASSERT_TRUE(Save_Image_File(other, dialogs, expected.toStdString(), 511));
-    const QString detail = "at 0x0123: file 3C, chip FF (17 of 512 bytes differ)";
+    const QString detail = "at 0x0123: file 3C, chip FF (differing bytes in its block: 1 of 8)";
 
     test::Sim_Process sim({"--chip", "AT89S52"}, 1);
     const test::Cli_Run run =
@@ -257,6 +255,11 @@ TEST(Cli_Verify, A_Mismatch_Names_The_First_Address_Both_Bytes_And_The_Count_As_
     EXPECT_EQ(run.Code, 1);
     EXPECT_TRUE(run.Out.endsWith("\nverify: FAILED " + detail + "\n")) << run; // and nothing after it
     EXPECT_FALSE(QFile::exists(dir.filePath("no.hex")));
+    // The verify's reads: blocks 0x000 to 0x120, then out of program mode.
+    const QStringList wire = sim.Lines_Received();
+    const qsizetype verify_start = wire.lastIndexOf("160000");
+    ASSERT_GE(verify_start, 0);
+    EXPECT_EQ(wire.mid(verify_start + 1), QStringList(0x120 / 8 + 1, "22") + QStringList{"04"});
 
     test::Board_Bench window(Osprey_Family(), "AT89S52", "AT89S52");
     Load_Image_File(window.State, window.Panel, window.Panel, written.toStdString());
@@ -276,22 +279,93 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
         QString Port;
         QString Says;
     };
+    // One line each: the port named once, with its device, and what went wrong in plain words.
     const Case cases[] = {
-        {dir.filePath("ttyUSB9"), "kvd738: cannot open " + dir.filePath("ttyUSB9") + ": Can't to open port!!!"},
-        {"COM4", "kvd738: cannot open COM4 (" + dir.filePath("COM4") + "): Can't to open port!!!"},
-        {"COM5", "kvd738: no KVD-738 board answers on COM5 (" + dir.filePath("COM5")
-                     + "): Programmer not found!!!. (it answered \"XYZ\")"},
-        {"COM6", "kvd738: no KVD-738 board answers on COM6 (" + dir.filePath("COM6") + "): Programmer not found!!!."},
+        {dir.filePath("ttyUSB9"), "kvd738: " + dir.filePath("ttyUSB9") + ": cannot open: No such file or directory"},
+        {"COM4", "kvd738: COM4 (" + dir.filePath("COM4") + "): cannot open: No such file or directory"},
+        {"COM5", "kvd738: COM5 (" + dir.filePath("COM5") + "): no KVD-738 board answers: it answered \"XYZ\""},
+        {"COM6", "kvd738: COM6 (" + dir.filePath("COM6") + "): no KVD-738 board answers: nothing came back"},
     };
     for (const Case& c : cases) {
         const test::Cli_Run run = Run_Cli({"-p", "AT89S52", "-P", c.Port, "erase"}, dir.path());
         EXPECT_EQ(run.Code, 3) << c.Port.toStdString();
-        EXPECT_TRUE(run.Err.startsWith(c.Says)) << run;
+        EXPECT_EQ(run.Err, c.Says + "\n") << run;
         EXPECT_TRUE(run.Out.isEmpty()) << run;
     }
     // The identity check is all that went out: nothing was erased.
     EXPECT_EQ(stranger.Lines_Received(), QStringList{"90"});
     EXPECT_EQ(silent.Lines_Received(), QStringList{"90"});
+}
+
+// What failed, on what, and why, in kvd738's own words: the windows' texts for the same
+// faults never reach its output, and a failed verify always says why.
+TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
+{
+    QTemporaryDir dir;
+    const QString file = Fixture("blink_51.ihx"), dump = dir.filePath("dump.hex");
+    // The file-size limit stops the save of a read partway, as a full disk would.
+    auto small_files = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    struct Case {
+        QStringList Sim;
+        QStringList Operations;
+        std::function<void()> In_Child;
+        int Code;
+        QString Says; // the run's last line on standard output
+    };
+    const Case cases[] = {
+        {{"--refuse", "22"}, {"verify", file}, {}, 1,
+         "verify: FAILED at 0x0000: the board answered \"Er\", not a block"},
+        // Silent at the verify's third block, after a write of 24 blocks.
+        {{"--no-reply", "35"}, {"write", file, "verify", file}, {}, 3,
+         "verify: FAILED, Verify Fail!!!. (the board stopped answering)"},
+        {{}, {"read", dump}, small_files, 1,
+         "read: FAILED, " + dump + ": cannot write: not every byte could be written (a full disk or a file-size limit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Operations.join(' ').toStdString());
+        test::Sim_Process sim(QStringList{"--chip", "AT89S52"} + c.Sim, 1, dir.path());
+        const test::Cli_Run run =
+            test::Cli_Process(QStringList{"-p", "AT89S52", "-P", "COM1"} + c.Operations, dir.path(), c.In_Child).Finish();
+        EXPECT_EQ(run.Code, c.Code) << run;
+        const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << run;
+        EXPECT_TRUE(lines.back().startsWith(c.Says)) << run;
+        EXPECT_GT(lines.back().size(), c.Says.size() - 1) << run;
+        for (const char* window_text : {"Can't to open port!!!", "Error to save config", "Error to open file.",
+                                        "Programmer not found!!!."})
+            EXPECT_FALSE((run.Out + run.Err).contains(window_text)) << run;
+    }
+    EXPECT_FALSE(QFile::exists(dump));
+}
+
+// A port the user may not open names the group that may, on the same one line.
+TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to run kvd738 as a user without the device's group";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
+    test::Sim_Process sim({"--chip", "AT89S52"}, 1, dir.path());
+    // The board's device as a USB adapter's is: root's, group dialout, 0660.
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const QByteArray device = QFile::encodeName(QFileInfo(dir.filePath("COM1")).canonicalFilePath());
+    ASSERT_EQ(::chown(device.constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device.constData(), 0660), 0);
+    const test::Cli_Run run = test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), [] {
+                                  // nobody, in no group of its own but nogroup
+                                  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                                      ::_exit(99);
+                              }).Finish();
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_EQ(run.Err, "kvd738: COM1 (" + dir.filePath("COM1")
+                           + "): cannot open: Permission denied (join group dialout, then log in again)\n")
+        << run;
+    EXPECT_EQ(sim.Lines_Received(), QStringList());
 }
 
 TEST(Cli_Output, Quiet_Keeps_Only_Failures_And_Verbose_Shows_The_Conversation_With_Times)

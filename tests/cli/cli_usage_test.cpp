@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kvd {
 namespace {
 
@@ -52,11 +54,12 @@ TEST(Cli_Usage, A_Bad_Command_Line_Exits_2_And_Says_What_Was_Wrong)
         {kestrel + QStringList{"erase", "write"}, "write: needs a file name"},
         {kestrel + QStringList{"lock", "4"}, "lock 4: needs the number of lock bits, 1 to 3"},
         {kestrel + QStringList{"lock", "two"}, "lock two: needs the number of lock bits"},
-        {kestrel + QStringList{"lock", "3"}, "lock 3: the AT90S2313 has lock bits 1 and 2 only"},
+        {kestrel + QStringList{"lock", "3"}, "lock 3: the AT90S2313 has no lock bit 3: its highest is lock bit 2"},
         {kestrel + QStringList{"read-lock"}, "read-lock: not offered for the AT90S2313 (AVR, Kestrel)"},
         {{"-p", "AT89S52", "-P", "COM1", "fuses"}, "fuses: not offered for the AT89S52 (MCS-51, Osprey)"},
-        {kestrel + QStringList{"erase", "write", missing}, "write " + missing + ": Error to open file."},
-        {{"-p", "AT89C1051", "-P", "COM1", "write", big}, "Program code over MCU memory capacity."},
+        {kestrel + QStringList{"erase", "write", missing}, "write " + missing + ": cannot read: no such file"},
+        {{"-p", "AT89C1051", "-P", "COM1", "write", big},
+         "write " + big + ": its code reaches 0x07FF, past the AT89C1051's last address 0x03FF"},
         {kestrel + QStringList{"read", dir.filePath("no/such/folder/x.hex")}, "cannot write to folder"},
     };
     for (const Case& c : cases) {
@@ -66,6 +69,44 @@ TEST(Cli_Usage, A_Bad_Command_Line_Exits_2_And_Says_What_Was_Wrong)
         EXPECT_TRUE(run.Err.contains("Try 'kvd738 --help'.")) << run.Err.toStdString();
         EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
     }
+}
+
+// What the part cannot do, what cannot be a file and what cannot be a port: refused
+// from the part's own records before the port is opened, so the board hears nothing.
+TEST(Cli_Usage, What_Cannot_Work_Is_Refused_Before_The_Port_Opens)
+{
+    test::Sim_Process sim({"--chip", "AT89S2051"}, 1);
+    const QString folder = sim.Folder() + "/dumps";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        QStringList Arguments;
+        QString Says;
+    };
+    std::vector<Case> cases;
+    // Lock bit 3 never reads back on these: ten tries would lock the chip and still fail.
+    for (const char* part : {"AT89S2051", "AT89S4051", "AT89LP2052", "AT89LP4052"})
+        cases.push_back({{"-p", part, "-P", "COM1", "lock", "3"},
+                         QString("lock 3: the %1 has no lock bit 3: its highest is lock bit 2").arg(part)});
+    // These cannot report their lock bits at all.
+    for (const char* part : {"AT89C1051", "AT89C2051", "AT89C4051", "AT89C51", "AT89C52", "AT89C55"})
+        cases.push_back({{"-p", part, "-P", "COM1", "read-lock"}, QString("read-lock: the %1 cannot report its lock bits").arg(part)});
+    cases.push_back({{"-p", "AT89S2051", "-P", "COM1", "read", folder}, "read " + folder + ": " + folder + ": it is a folder"});
+    cases.push_back({{"-p", "AT89S2051", "-P", "", "id"}, "--port needs COM1 to COM8 or a device path"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const test::Cli_Run run = Run_Cli(c.Arguments, sim.Folder());
+        EXPECT_EQ(run.Code, 2) << run;
+        EXPECT_TRUE(run.Err.startsWith("kvd738: " + c.Says)) << run;
+        EXPECT_TRUE(run.Out.isEmpty()) << run;
+    }
+    EXPECT_EQ(sim.Lines_Received(), QStringList());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    // What the parts can do still runs: lock 2 on the first, read-lock where the bits read back.
+    EXPECT_EQ(Run_Cli({"-p", "AT89S2051", "-P", "COM1", "lock", "2"}, sim.Folder()).Code, 0);
+    const test::Cli_Run read_lock = Run_Cli({"-p", "AT89S2051", "-P", "COM1", "read-lock"}, sim.Folder());
+    EXPECT_EQ(read_lock.Code, 0) << read_lock;
+    EXPECT_EQ(read_lock.Out, "read-lock: ok, bit 1 set, bit 2 set, bit 3 clear\n");
 }
 
 TEST(Cli_Usage, What_A_Serial_EEPROM_Lacks_Is_Refused_Before_Anything_Is_Sent)

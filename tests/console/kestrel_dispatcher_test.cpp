@@ -202,7 +202,7 @@ TEST(Kestrel_Dispatcher, Nothing_Is_Sent_While_Another_Operation_Runs)
     Kestrel_Bench b;
     b.State.Busy = true;
     EXPECT_EQ(b.Dispatch.Program_Control("ERASE"), "ERR");
-    EXPECT_EQ(b.Dispatch.Auto_Program(), "ERR");
+    EXPECT_EQ(b.Dispatch.Auto_Program(), Run_Result::Failed);
     Fuses_AT90S2313 boxes;
     EXPECT_EQ(Read_Fuse_AVR(b.Context(), boxes), "");
     EXPECT_TRUE(b.Wire().empty());
@@ -214,7 +214,7 @@ TEST(Kestrel_Dispatcher, Auto_Program_With_A_Wrong_Part_Stops_After_Detect_Id_Wi
     b.Model.Chip().Memory[0] = 0x12;
     for (Auto_Step step : {Auto_Step::Detect_ID, Auto_Step::Erase_Chip, Auto_Step::Program_Code, Auto_Step::Verify_Code})
         b.Panel.Steps[step] = true;
-    EXPECT_EQ(b.Dispatch.Auto_Program(), "ERR");
+    EXPECT_EQ(b.Dispatch.Auto_Program(), Run_Result::Failed);
     EXPECT_EQ(b.Wire(), (Lines{"010201000000", "03", "23", "04"}));
     EXPECT_EQ(b.Panel.Status[2], "Device ID = Not Correct Device. [1E910A]");
     EXPECT_EQ(b.Model.Chip().Memory[0], 0x12);
@@ -232,7 +232,7 @@ TEST(Kestrel_Dispatcher, Auto_Program_Leaves_The_Chip_Equal_To_The_File_And_Lock
                            Auto_Step::Program_Code, Auto_Step::Verify_Code, Auto_Step::Lock_Bit})
         b.Panel.Steps[step] = true;
     b.Panel.Set_Lock_Box(2, true);
-    EXPECT_EQ(b.Dispatch.Auto_Program(), "OK");
+    EXPECT_EQ(b.Dispatch.Auto_Program(), Run_Result::Done);
     EXPECT_EQ(b.Panel.Status[2], "Lock bit Complete.");
     for (int32_t a = 0; a < 2048; ++a)
         ASSERT_EQ(b.Model.Chip().Memory[size_t(a)], b.State.Code_Buffer.Cell_Byte(a)) << a;
@@ -254,7 +254,7 @@ TEST(Kestrel_Dispatcher, Programming_Over_Code_Without_An_Erase_Fails_Its_Verify
     EXPECT_EQ(b.Dispatch.Program_Control("PROGRAM"), "OK");
     EXPECT_EQ(b.Dispatch.Program_Control("VERIFY"), "ERR");
     // Flash only loses ones: 0F under the counting bytes; the first 16 bytes fit in it.
-    EXPECT_EQ(b.Panel.Status[2], "Verify Fail!!!. at 0x0010: file 10, chip 00 (1920 of 2048 bytes differ)");
+    EXPECT_EQ(b.Panel.Status[2], "Verify Fail!!!. at 0x0010: file 10, chip 00 (differing bytes in its block: 8 of 8)");
 }
 
 TEST(Kestrel_Dispatcher, A_Failed_Reload_Stops_Auto_Program_Before_Anything_Is_Written)
@@ -262,7 +262,7 @@ TEST(Kestrel_Dispatcher, A_Failed_Reload_Stops_Auto_Program_Before_Anything_Is_W
     Kestrel_Bench b;
     b.Panel.File_Name_Box = "/no/such/file.hex";
     b.Panel.Steps[Auto_Step::Program_Code] = true;
-    EXPECT_EQ(b.Dispatch.Auto_Program(), "ERR");
+    EXPECT_EQ(b.Dispatch.Auto_Program(), Run_Result::Failed);
     EXPECT_EQ(b.Panel.Messages, Lines{"Error to open file."});
     EXPECT_TRUE(b.Wire().empty());
 }

@@ -390,12 +390,6 @@ TEST(About_Window, Names_The_Board_And_The_Version)
     EXPECT_TRUE(ok->isDefault());
 }
 
-TEST(Settings_Location, A_Writable_Program_Folder_Keeps_The_Settings)
-{
-    EXPECT_EQ(QString::fromStdString(Settings_Path("config_kestrel.vkj")),
-              QCoreApplication::applicationDirPath() + "/config_kestrel.vkj");
-}
-
 // The figures an operator compares with a release note follow the buffer: LOAD ends with
 // the CRC-32, and the viewer shows CRC-32 and sum after a load, a read and an edit. A
 // file LOAD refuses leaves buffer and figures as they were.

@@ -28,13 +28,65 @@ sim::Board_Options Spoilt(int at, const std::string& reply)
     return options;
 }
 
+// A board that answers "Er" to an operation's own command, every time: the operation
+// fails and the board gets no success signal. (The erase's reply is not examined: the
+// board's answer to it is not defined.)
+TEST(No_False_Success, A_Board_That_Refuses_An_Operations_Command_Fails_It)
+{
+    struct Case {
+        const Device_Family& Family;
+        const char* Part;
+        const char* Mode;
+        const char* Refused; // the command's first digits
+        int Lock_Level;      // the boxes ticked, for LOCK
+        std::string Failure;
+    };
+    const Case cases[] = {
+        {Kestrel_Family(), "AT90S2313", "BLANK", "28", 0, "Not Blank Chip!!!."},
+        {Kestrel_Family(), "AT90S2313", "PROGRAM", "11", 0, "Program Chip Fail!!!"},
+        {Kestrel_Family(), "AT90S2313", "READ", "22", 0, "Read Data Error!!!"},
+        {Kestrel_Family(), "AT90S2313", "LOCK", "14", 2, "Lock bit Fail!!!."},
+        {Osprey_Family(), "AT89S52", "VERIFY", "22", 0, "Verify Fail!!!."},
+        {Osprey_Family(), "AT89S52", "DETECT_ID", "23", 0, "Device ID = Not Correct Device. [Er]"},
+        {Osprey_Family(), "AT89S52", "READ_LOCK", "24", 0, "Read Lock Bit Fail!!!."},
+        {Osprey_Family(), "AT89S52", "LOCK", "14", 3, "Lock bit Fail!!!."},
+        // Lock bits that cannot be read back: the board's "Ok" is the only proof.
+        {Osprey_Family(), "AT89C2051", "LOCK", "14", 2, "Lock bit Fail!!!."},
+        {Osprey_Family(), "AT89C55", "LOCK", "14", 3, "Lock bit Fail!!!."},
+        {Harrier_Family(), "AT24LC64", "PROGRAM", "11", 0, "Program Chip Fail!!!"},
+        {Harrier_Family(), "AT24LC64", "VERIFY", "22", 0, "Verify Fail!!!."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Part) + " " + c.Mode);
+        sim::Board_Options options;
+        options.Refused = c.Refused;
+        Board_Bench b(c.Family, c.Part, c.Part, options);
+        b.Load_Blank();
+        b.Panel.File_Name_Box = "code.hex";
+        b.Panel.Auto_Reload_Ticked = false;
+        b.State.Last_Address = 255;
+        for (int k = 1; k <= 3; ++k)
+            b.Panel.Lock[size_t(k)] = k <= c.Lock_Level;
+        EXPECT_EQ(b.Dispatch.Program_Control(c.Mode), "ERR");
+        EXPECT_EQ(b.Panel.Status[2].substr(0, c.Failure.size()), c.Failure);
+        EXPECT_EQ(std::count(b.Wire().begin(), b.Wire().end(), "07"), 0);
+        ASSERT_FALSE(b.Wire().empty());
+        EXPECT_EQ(b.Wire().back(), "04");
+    }
+    // Where the board takes the lock, the wire is as it always was.
+    Board_Bench taken(Osprey_Family(), "AT89C2051", "AT89C2051");
+    taken.Panel.Lock = {false, true, true, false};
+    EXPECT_EQ(taken.Dispatch.Program_Control("LOCK"), "OK");
+    EXPECT_EQ(taken.Wire(), (Lines{"010102000000", "03", "1403", "24", "07", "04"}));
+}
+
 TEST(No_False_Success, Read_Lock_Of_Garbage_Fails_And_Leaves_The_Boxes)
 {
     for (const char* reply : {"", "Er", "ZZ", "F", "Z6"}) {
         SCOPED_TRACE(reply);
         Board_Bench b(Osprey_Family(), "AT89S52", "AT89S52", Spoilt(3, reply)); // select, 03, 24
         b.Panel.Lock = {false, true, false, false};
-        b.Dispatch.Read_Lock();
+        b.Dispatch.Run_Mode(Mode::Read_Lock);
         EXPECT_EQ(b.Panel.Lock, (std::array<bool, 4>{false, true, false, false}));
         EXPECT_EQ(b.Panel.Status[2], "Read Lock Bit Fail!!!.");
         EXPECT_EQ(b.Wire(), (Lines{"010121000000", "03", "24", "04"}));
@@ -124,7 +176,7 @@ TEST(No_False_Success, Program_With_Nothing_Loaded_Sends_Nothing_In_Any_Program)
     b.Panel.Steps[Auto_Step::Erase_Chip] = true;
     b.Panel.Steps[Auto_Step::Program_Code] = true;
     b.Panel.Steps[Auto_Step::Verify_Code] = true;
-    EXPECT_EQ(b.Dispatch.Auto_Program(), "ERR");
+    EXPECT_EQ(b.Dispatch.Auto_Program(), Run_Result::Failed);
     EXPECT_EQ(b.Wire(), (Lines{"010201000000", "03", "10", "07", "04"})); // the erase, and no more
 }
 

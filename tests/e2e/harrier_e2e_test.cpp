@@ -90,7 +90,7 @@ TEST_F(Harrier_End_To_End, A_Failed_Verify_Says_Where_And_The_Viewer_Opens_There
     w.State().Code_Buffer.Set_Cell(0x23, 0x3C);
     w.State().Code_Buffer.Set_Cell(0xF0, 0x00);
     w.Action("tbrVerify")->trigger();
-    EXPECT_EQ(w.Status(2), "Verify Fail!!!. at 0x0023: file 3C, chip FF (2 of 256 bytes differ)");
+    EXPECT_EQ(w.Status(2), "Verify Fail!!!. at 0x0023: file 3C, chip FF (differing bytes in its block: 1 of 8)");
 
     w.Action("tbrViewCode")->trigger();
     ASSERT_NE(w.Viewer(), nullptr);

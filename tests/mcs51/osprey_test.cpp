@@ -92,7 +92,7 @@ TEST(Osprey_Dispatcher, Read_Lock_Shows_The_Bits_From_Bit3_Down)
         for (int k = 0; k < 3; ++k)
             b.Model.Chip().Lock[k] = (c.Lock_Byte >> (k + 2)) & 1;
         b.Panel.Lock[1] = !c.Bit1; // whatever the boxes showed before
-        b.Dispatch.Read_Lock();
+        b.Dispatch.Run_Mode(Mode::Read_Lock);
         EXPECT_EQ(b.Wire(), (Lines{"010121000000", "03", "24", "04"}));
         EXPECT_EQ(b.Panel.Lock[1], c.Bit1) << int(c.Lock_Byte);
         EXPECT_EQ(b.Panel.Lock[2], c.Bit2) << int(c.Lock_Byte);
@@ -101,7 +101,7 @@ TEST(Osprey_Dispatcher, Read_Lock_Shows_The_Bits_From_Bit3_Down)
     }
     Osprey_Bench closed("AT89S52");
     closed.Link.Set_Port_Open(false);
-    closed.Dispatch.Read_Lock();
+    closed.Dispatch.Run_Mode(Mode::Read_Lock);
     EXPECT_EQ(closed.Panel.Alerts, std::vector<int>{0});
     EXPECT_TRUE(closed.Wire().empty());
 }
@@ -171,7 +171,7 @@ TEST(Osprey_Dispatcher, A_Typed_Name_That_Matches_No_Row_Keeps_The_Last_Part_And
     EXPECT_EQ(b.State.Device_ID, "1E5206");
     EXPECT_EQ(b.State.Max_Address, 8191);
     b.Model.Chip().Lock[0] = true;
-    b.Dispatch.Read_Lock();
+    b.Dispatch.Run_Mode(Mode::Read_Lock);
     EXPECT_EQ(b.Wire(), (Lines{"03", "24", "04"}));
     EXPECT_FALSE(b.Panel.Lock[1] || b.Panel.Lock[2] || b.Panel.Lock[3]);
 }

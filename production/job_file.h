@@ -1,0 +1,40 @@
+// Job files: a production run written down (part, ports, operations, image, serial rule,
+// log, the image's CRC-32) in Qt's INI form, so that the line runs it tray after tray.
+#pragma once
+#include "serial_number.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+struct Production_Job {
+    std::string Part;
+    std::vector<std::string> Ports;
+    // kvd738's operations in order, each its word and what follows it: "erase",
+    // "write app.hex", "lock 2".
+    std::vector<std::string> Operations;
+    std::string Image; // the file the serial numbers go into and the CRC-32 belongs to
+    std::optional<Serial_Field> Serial;
+    std::optional<uint64_t> Serial_Start;
+    uint64_t Serial_Step = 1;
+    bool Serial_Over = false;
+    std::string Log; // an SQLite file or a postgresql:// address; "" for none
+    std::optional<uint32_t> Image_Crc;
+};
+
+// The job in path. File names in it (the image, an SQLite log, the files of write, verify
+// and read) are taken from the job file's folder and come back as full paths.
+std::optional<Production_Job> Read_Job(const std::string& path, std::string& error);
+// Writes the job atomically, its file names relative to the job file's folder.
+bool Write_Job(const std::string& path, const Production_Job& job, std::string& error);
+
+// The name the log keeps a job's counter and chips under: the job file's name, or
+// without a job the image file's.
+std::string Job_Name(const std::string& job_path, const std::string& image_path);
+// "" when the image has the CRC-32 the job pins; else the refusal showing both.
+std::string Check_Image_Crc(const std::string& image_path, uint32_t expected, uint32_t actual);
+
+} // namespace kvd

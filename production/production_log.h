@@ -1,0 +1,121 @@
+// The production log: a counter of serial numbers per job and field, and one row per
+// chip, in an SQLite file or a PostgreSQL database (the same tables, with a version).
+#pragma once
+#include "serial_number.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace kvd {
+
+// What is known of a chip before its first operation.
+struct Chip_Start {
+    std::string Job; // the job's name (Job_Name), the counter's and the report's key
+    std::string Port;
+    std::string Part;
+    std::string Image_File; // the image's file name as the operator knows it
+    uint32_t Image_Crc = 0;
+};
+
+struct Operation_Result {
+    std::string Operation; // the operation's word: "write"
+    std::string Result;    // its line's text: "ok, 232 bytes", "FAILED at 0x0123 …"
+};
+
+// How a chip ended. A chip that did not pass spoils its serial number.
+struct Chip_End {
+    bool Passed = false;
+    std::vector<Operation_Result> Operations; // those that ran, in order
+    std::string Failing_Operation, Failure_Detail;
+    int Exit_Code = 0;
+};
+
+// A counter opened for a run: the chips of the run take their numbers from it.
+struct Serial_Counter {
+    int64_t Id = 0;
+    std::string Job;
+    Serial_Field Field;
+    uint64_t Step = 1;
+};
+
+struct Begun_Chip {
+    int64_t Id = 0;
+    std::optional<uint64_t> Serial; // the number to write into this chip's image
+};
+
+// The report's groups: one per part, image and day.
+struct Report_Filter {
+    std::string Since; // "YYYY-MM-DD": chips started on or after that day; "" for all
+    std::string Job;   // "" for every job
+};
+
+struct Report_Line {
+    std::string Part, Image, Day;
+    uint32_t Image_Crc = 0;
+    int Chips = 0, Passed = 0;
+    std::map<std::string, int> Failed_By_Operation; // unfinished chips under "unfinished"
+};
+
+// Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
+bool Is_Server_Log(const std::string& location);
+
+// One connection to the log, used by the thread that opened it: each board of a gang
+// opens its own (they wait their turn in SQLite and never share a number).
+class Production_Log {
+public:
+    // location: an SQLite file (created when missing) or postgresql://user@host[:port]/db,
+    // host a name, an address or a socket folder written with %2F for each slash; the
+    // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use, refuses
+    // a newer schema, and marks every chip whose process has gone as unfinished, its number
+    // spoiled. Nothing and the reason in error when any of that fails.
+    static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error);
+    ~Production_Log();
+    Production_Log(const Production_Log&) = delete;
+    Production_Log& operator=(const Production_Log&) = delete;
+
+    // How many chips Open found unfinished and marked.
+    int Unfinished_Marked() const { return Unfinished; }
+    // The reason the last call failed, naming the log: an unreachable or lost server, a
+    // full disk, an exhausted counter.
+    const std::string& Error() const { return Last_Error; }
+
+    // The counter of job and field, begun at start (1 when none is given) when it does not
+    // exist yet; for one that does, a start given is ignored and note names its next number.
+    std::optional<Serial_Counter> Open_Counter(const std::string& job, const Serial_Field& field,
+                                               std::optional<uint64_t> start, uint64_t step, std::string& note);
+    // Takes the counter's next number (with a counter) and records the chip as running, in
+    // one transaction: no two processes get one number, and no number is handed out
+    // without its row.
+    std::optional<Begun_Chip> Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter);
+    // Records how the chip ended and, when it did not pass, spoils its number; committed
+    // before it returns.
+    bool End_Chip(int64_t chip_id, const Chip_End& end);
+
+    std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
+
+private:
+    struct Connection;
+    explicit Production_Log(std::unique_ptr<Connection> connection);
+
+    bool Fail(const QSqlQuery& query);
+    bool Fail(const std::string& reason);
+    bool Refuse(const std::string& text);
+    bool Begin(bool durable = true);
+    bool Commit();
+    bool Create_Schema();
+    bool Mark_Unfinished();
+    bool Spoil(const QSqlQuery& chip, const std::string& when);
+
+    std::unique_ptr<Connection> Db;
+    int Unfinished = 0;
+    std::string Last_Error;
+};
+
+} // namespace kvd

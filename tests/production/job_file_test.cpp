@@ -1,0 +1,94 @@
+#include "job_file.h"
+
+#include "disk_files.h"
+
+#include <gtest/gtest.h>
+
+namespace kvd {
+namespace {
+
+class Job_File : public test::File_Test {};
+
+TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
+{
+    Production_Job job;
+    job.Part = "AT89S52";
+    job.Ports = {"COM1", "COM2", "/dev/ttyUSB0"};
+    job.Operations = {"erase", "blank", "write " + Path("app.hex"), "verify " + Path("app.hex"), "lock 2"};
+    job.Image = Path("app.hex");
+    job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
+    job.Serial_Start = 100000;
+    job.Serial_Step = 2;
+    job.Serial_Over = true;
+    job.Log = Path("line3.db");
+    job.Image_Crc = 0x0A1B2C3D;
+    std::string error;
+    ASSERT_TRUE(Write_Job(Path("line3.job"), job, error)) << error;
+
+    const std::string text = Read(Path("line3.job"));
+    for (const std::string line : {"[job]", "part=AT89S52", "ports=COM1, COM2, /dev/ttyUSB0",
+                                   "operations=erase, blank, write app.hex, verify app.hex, lock 2", "image=app.hex",
+                                   "image_crc32=0A1B2C3D", "serial=0x07F0:4:bcd", "serial_start=100000", "serial_step=2",
+                                   "serial_over=true", "log=line3.db"})
+        EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in\n" << text;
+
+    const auto read = Read_Job(Path("line3.job"), error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->Part, job.Part);
+    EXPECT_EQ(read->Ports, job.Ports);
+    EXPECT_EQ(read->Operations, job.Operations);
+    EXPECT_EQ(read->Image, job.Image);
+    EXPECT_EQ(read->Serial, job.Serial);
+    EXPECT_EQ(read->Serial_Start, job.Serial_Start);
+    EXPECT_EQ(read->Serial_Step, 2u);
+    EXPECT_TRUE(read->Serial_Over);
+    EXPECT_EQ(read->Log, job.Log);
+    EXPECT_EQ(read->Image_Crc, job.Image_Crc);
+}
+
+TEST_F(Job_File, A_Hand_Written_Job_Reads_With_Its_Defaults)
+{
+    Write("hand.job", "; line 3, left bench\n[job]\npart = AT24LC64\nports = COM3\n"
+                      "operations = write \"fw v2.hex\", verify fw v2.hex\nimage = fw v2.hex\nserial = 2032:2:be\n"
+                      "log = postgresql://line@db.example/production\n");
+    std::string error;
+    const auto job = Read_Job(Path("hand.job"), error);
+    ASSERT_TRUE(job) << error;
+    EXPECT_EQ(job->Part, "AT24LC64");
+    EXPECT_EQ(job->Ports, std::vector<std::string>{"COM3"});
+    EXPECT_EQ(job->Operations, (std::vector<std::string>{"write " + Path("fw v2.hex"), "verify " + Path("fw v2.hex")}));
+    EXPECT_EQ(job->Serial, (Serial_Field{0x7F0, 2, Serial_Form::Be}));
+    EXPECT_EQ(job->Serial_Start, std::nullopt);
+    EXPECT_EQ(job->Serial_Step, 1u);
+    EXPECT_FALSE(job->Serial_Over);
+    EXPECT_EQ(job->Log, "postgresql://line@db.example/production");
+    EXPECT_EQ(job->Image_Crc, std::nullopt);
+}
+
+TEST_F(Job_File, A_Missing_File_Or_A_Bad_Value_Is_Refused_Naming_It)
+{
+    std::string error;
+    EXPECT_FALSE(Read_Job(Path("none.job"), error));
+    EXPECT_EQ(error, "job file " + Path("none.job") + " cannot be read");
+    const std::vector<std::pair<std::string, std::string>> bad{
+        {"serial", "0x7F0:9"}, {"image_crc32", "12345678Z"}, {"image_crc32", "1FFFFFFFF"},
+        {"serial_start", "-3"}, {"serial_step", "0"}, {"serial_over", "yes"}};
+    for (const auto& [key, value] : bad) {
+        const std::string name = key + value + ".job";
+        Write(name, "[job]\npart=AT89S52\n" + key + "=" + value + "\n");
+        EXPECT_FALSE(Read_Job(Path(name), error)) << key;
+        EXPECT_EQ(error, "job file " + Path(name) + ": " + key + " = \"" + value + "\" is not valid");
+    }
+}
+
+TEST(Job_Checks, The_Job_Name_And_A_Changed_Image_Refused_With_Both_Crcs)
+{
+    EXPECT_EQ(Job_Name("/srv/jobs/line3.job", "/srv/fw/app.hex"), "line3.job");
+    EXPECT_EQ(Job_Name("", "/srv/fw/app.hex"), "app.hex");
+    EXPECT_EQ(Check_Image_Crc("app.hex", 0x0A1B2C3D, 0x0A1B2C3D), "");
+    EXPECT_EQ(Check_Image_Crc("app.hex", 0x0A1B2C3D, 0xFFFF0000),
+              "image app.hex has CRC-32 FFFF0000, the job expects 0A1B2C3D: the file has changed");
+}
+
+} // namespace
+} // namespace kvd
