@@ -1,9 +1,17 @@
 #include "srecord_files.h"
 
+#include <QDir>
+#include <QtGlobal>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#else
 #include "whole_file.h"
 
-#include <QDir>
 #include <QTemporaryDir>
+#endif
 
 #include <srecord/input/file.h>
 #include <srecord/input/file/ascii_hex.h>
@@ -105,6 +113,72 @@ const Reader_Factory Other_Formats[] = {
     Create_Atmel_Generic,
 };
 
+// Where the library's writer puts its text. It writes only to a file it opens by name,
+// and on a failed write it ends the process: its writers have no quit handler of
+// their own. On POSIX systems that file is a pipe, which no full disk or file-size
+// limit can fail, drained into memory by a thread while the library writes; the
+// caller's atomic writer then puts the text in place. Elsewhere a temporary file
+// stands between them.
+class Library_Output_Sink {
+public:
+#ifdef Q_OS_UNIX
+    Library_Output_Sink()
+    {
+        if (::pipe(Ends) != 0)
+            return;
+        for (int end : Ends)
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        Reader = std::thread([this] {
+            char chunk[1 << 16];
+            for (;;) {
+                const ssize_t got = ::read(Ends[0], chunk, sizeof chunk);
+                if (got > 0)
+                    Drained.append(chunk, size_t(got));
+                else if (got == 0 || errno != EINTR)
+                    return;
+            }
+        });
+    }
+    ~Library_Output_Sink() { Close(); }
+    bool Ready() const { return Reader.joinable(); }
+    // The pipe's writing end by name; opening it adds a writer, so a reader never waits.
+#ifdef Q_OS_LINUX
+    std::string Name() const { return "/proc/self/fd/" + std::to_string(Ends[1]); }
+#else
+    std::string Name() const { return "/dev/fd/" + std::to_string(Ends[1]); }
+#endif
+    // Everything written, once the library has closed its file.
+    std::optional<std::string> Text()
+    {
+        Close();
+        return std::move(Drained);
+    }
+
+private:
+    void Close()
+    {
+        if (Ends[1] >= 0)
+            ::close(Ends[1]); // with the library's own copy closed, the reader meets the end
+        Ends[1] = -1;
+        if (Reader.joinable())
+            Reader.join();
+        if (Ends[0] >= 0)
+            ::close(Ends[0]);
+        Ends[0] = -1;
+    }
+    int Ends[2] = {-1, -1};
+    std::string Drained;
+    std::thread Reader;
+#else
+    bool Ready() const { return Folder.isValid(); }
+    std::string Name() const { return Folder.filePath("image.srec").toStdString(); }
+    std::optional<std::string> Text() { return Read_Whole_File(Name(), int64_t(Buffer_Cells) * 4); }
+
+private:
+    const QTemporaryDir Folder;
+#endif
+};
+
 } // namespace
 
 bool Is_S_Record_Text(std::string_view text)
@@ -131,14 +205,11 @@ std::optional<std::string> S_Record_File_Text(const Code_Buffer& buffer, int32_t
 {
     if (bound < 0 || bound >= Buffer_Cells)
         return std::nullopt;
-    // The library writes only to a named file; the caller's atomic writer puts the
-    // text in place, so a temporary file stands between them.
-    const QTemporaryDir folder;
-    if (!folder.isValid())
+    Library_Output_Sink sink;
+    if (!sink.Ready())
         return std::nullopt;
-    const std::string path = folder.filePath("image.srec").toStdString();
     {
-        const auto output = srecord::output_file_motorola::create(path);
+        const auto output = srecord::output_file_motorola::create(sink.Name());
         output->address_length_set(bound <= 0xFFFF ? 2 : bound <= 0xFFFFFF ? 3 : 4);
         output->write_header(nullptr);
         constexpr int32_t Record_Bytes = 32;
@@ -150,8 +221,8 @@ std::optional<std::string> S_Record_File_Text(const Code_Buffer& buffer, int32_t
             output->write_data(uint32_t(start), data, size_t(count));
         }
         output->write_execution_start_address(nullptr);
-    } // the library closes the file here
-    return Read_Whole_File(path, int64_t(Buffer_Cells) * 4);
+    } // the library closes its file here
+    return sink.Text();
 }
 
 } // namespace kvd

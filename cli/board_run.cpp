@@ -1,5 +1,6 @@
 #include "board_run.h"
 
+#include "checksums.h"
 #include "cli_texts.h"
 #include "command_set.h"
 #include "dispatcher.h"
@@ -102,6 +103,15 @@ struct Step_Context {
     Fuse_Reader& Fuses;
 };
 
+// The step's file into the buffer; its notes go to the output. "" when loaded, else why not.
+std::string Load(const Step_Context& b)
+{
+    const Job_File_Load load = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part, b.Step.Format);
+    for (const std::string& note : load.Notes)
+        b.Operator.Out.Note(b.File, note);
+    return load.Refusal;
+}
+
 Step_Outcome Run_Step(const Step_Context& b)
 {
     Dispatcher& d = b.Dispatch;
@@ -117,13 +127,14 @@ Step_Outcome Run_Step(const Step_Context& b)
     case Job_Operation::Blank:
         return d.Run_Mode(Mode::Blank) == Run_Result::Done ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
     case Job_Operation::Write:
-        if (const std::string why = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part).Refusal; !why.empty())
+        if (const std::string why = Load(b); !why.empty())
             return {false, ", " + b.File + ": " + why};
         if (d.Run_Mode(Mode::Program) != Run_Result::Done)
             return failed();
-        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File};
+        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File + ", " + T::Image + " "
+                          + Checksums_Text(Image_Checksums(b.State.Code_Buffer, b.State.Max_Address))};
     case Job_Operation::Verify: {
-        if (const std::string why = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part).Refusal; !why.empty())
+        if (const std::string why = Load(b); !why.empty())
             return {false, ", " + b.File + ": " + why};
         if (d.Run_Mode(Mode::Verify) == Run_Result::Done)
             return {true, ", " + Bytes(b.State.Last_Verify.Compared)};
@@ -133,10 +144,11 @@ Step_Outcome Run_Step(const Step_Context& b)
     case Job_Operation::Read: {
         if (d.Run_Mode(Mode::Read) != Run_Result::Done)
             return failed();
-        if (const std::string why = Save_Job_File(b.State.Code_Buffer, b.File, std::nullopt, b.State.Max_Address);
+        if (const std::string why = Save_Job_File(b.State.Code_Buffer, b.File, b.Step.Format, b.State.Max_Address);
             !why.empty())
             return {false, ", " + b.File + ": " + why};
-        return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + b.File};
+        return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + b.File + ", "
+                          + Checksums_Text(Image_Checksums(b.State.Code_Buffer, b.State.Max_Address))};
     }
     case Job_Operation::Lock:
         for (int k = 1; k <= 3; ++k)
@@ -148,6 +160,8 @@ Step_Outcome Run_Step(const Step_Context& b)
         if (d.Run_Mode(Mode::Read_Lock) != Run_Result::Done)
             return failed();
         return {true, Lock_Bits_Text(b.Inputs)};
+    case Job_Operation::Sum: // the job check keeps it from a board's run
+        break;
     case Job_Operation::Fuses: {
         b.Fuses.Status.clear();
         if (d.Run_Mode(Mode::Config) != Run_Result::Done)

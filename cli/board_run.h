@@ -16,6 +16,8 @@ public:
     virtual ~Run_Output() = default;
     // One line per operation; failed lines are errors too.
     virtual void Result(const std::string& line, bool failed) = 0;
+    // What the operator should know about a file that loaded, on standard error.
+    virtual void Note(const std::string& file, const std::string& note) = 0;
     // The board cannot be reached: device names it once ("COM1 (/dev/ttyUSB0)").
     virtual void Port_Error(const std::string& device, const std::string& why) = 0;
     // --verbose: the board's conversation.

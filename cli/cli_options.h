@@ -14,13 +14,15 @@ struct Cli_Options {
     QCommandLineOption List_Ports{"list-ports", QString::fromStdString(Cli_Texts::List_Ports_Help)};
     QCommandLineOption Quiet{{"q", "quiet"}, QString::fromStdString(Cli_Texts::Quiet_Help)};
     QCommandLineOption Verbose{{"v", "verbose"}, QString::fromStdString(Cli_Texts::Verbose_Help)};
+    QCommandLineOption Update{"U", QString::fromStdString(Cli_Texts::Update_Help), "flash:OP:FILE[:F]"};
+    QCommandLineOption Erase{"e", QString::fromStdString(Cli_Texts::Erase_Help)};
     QCommandLineOption Help{{"h", "help"}, QString::fromStdString(Cli_Texts::Help_Help)};
     QCommandLineOption Version{"version", QString::fromStdString(Cli_Texts::Version_Help)};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
-        parser.addOptions({Part, Port, List_Parts, List_Ports, Quiet, Verbose, Help, Version});
+        parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

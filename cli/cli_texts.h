@@ -17,6 +17,10 @@ inline const std::string List_Parts_Help = "List the 27 parts with their familie
 inline const std::string List_Ports_Help = "List COM1 to COM8, the device each leads to, and which are there.";
 inline const std::string Quiet_Help = "Print nothing but errors.";
 inline const std::string Verbose_Help = "Print every command line and reply with its time, on standard error.";
+inline const std::string Update_Help =
+    "avrdude's form of write, verify and read, among the operations: flash:w:FILE, flash:v:FILE, flash:r:FILE, "
+    "each with an optional :F (see below).";
+inline const std::string Erase_Help = "avrdude's form of erase, among the operations.";
 inline const std::string Help_Help = "Show this help.";
 inline const std::string Version_Help = "Show the version.";
 
@@ -36,14 +40,32 @@ stops at the first that fails):
                 the AVR parts and the AT89S/LP 20-pin parts, 3 on the others)
   read-lock     read the lock bits (MCS-51 parts whose lock bits can be read back)
   fuses         read the fuse bytes and print each named bit; 0 is programmed (AVR parts)
+  sum FILE      load FILE and print its CRC-32 and 16-bit sum over the whole part,
+                unwritten bytes as FF; needs no board and no --port (only with
+                other sums)
 An operation the part's family does not have (erase, blank, id or lock on a serial
 EEPROM) is refused before anything is sent.
 
-Files: Intel HEX (.hex, .ihx, any other name) or raw binary (.bin), chosen by the
-file's extension. Every file is checked before the port is opened. With several
-boards, `read FILE` writes one file per board, the port's name before the
-extension (dump.COM1.hex), and a later `write FILE` or `verify FILE` in the same
-run uses each board's own file.
+Files: write, verify and sum read a file by what it holds: ELF (from avr-gcc:
+its flash; .eeprom, .fuse and .lock are named on standard error and left out),
+Intel HEX, Motorola S-records and srecord's other load-file formats; a name
+ending in .bin is a raw image. read writes by the name's extension: .s19 .s28
+.s37 .srec .mot S-records, .bin raw, any other Intel HEX. write and read print
+the image's CRC-32 and sum, over the whole part with unwritten bytes as FF. A
+note on a file that loaded (no end record: the file may be cut short) goes to
+standard error and the run goes on. Every file is checked before the port is
+opened. With several boards, `read FILE` writes one file per board, the port's
+name before the extension (dump.COM1.hex), and a later `write FILE` or `verify
+FILE` in the same run uses each board's own file.
+
+avrdude's words, among the operations in the order given:
+  -U flash:w:FILE[:F]   write FILE        -U flash:v:FILE[:F]   verify FILE
+  -U flash:r:FILE[:F]   read FILE         -e                    erase
+F on w and v is the format the file must be in, a file in another is refused:
+i Intel HEX, s S-record, r raw (whatever the name), e ELF, a any (as without
+F). F on r is the format written whatever the name's extension: i, s or r;
+a (as without F) goes by the extension. Memories other than flash (eeprom,
+lfuse, lock ...) are refused: this board programs flash only.
 
 Ports: COM1 to COM8 lead where they lead for the windows (see --list-ports); any
 other name is a device path (/dev/ttyUSB0). Each --port gets the whole list of
@@ -59,7 +81,8 @@ Exit codes (with several boards, the worst of them):
        a file that could not be saved
   2    usage: unknown option, part or operation, an operation the part lacks (a
        lock bit past its highest, read-lock where the bits cannot be read back),
-       a file that cannot be read, a read into a folder
+       a file that cannot be read, a read into a folder, a -U memory other
+       than flash or an unknown format letter
   3    the port could not be opened, or the board did not answer
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
@@ -68,6 +91,8 @@ Examples:
   kvd738 --part AT90S2313 --port COM1 erase blank write blink.hex verify blink.hex lock 2
   kvd738 -p AT24LC256 -P /dev/ttyUSB0 read dump.bin
   kvd738 -p AT89S52 -P COM1 -P COM2 -P COM3 -P COM4 erase write app.ihx verify app.ihx
+  kvd738 -p ATTINY2313 -P COM1 -e -U flash:w:main.elf:e -U flash:v:main.elf:e
+  kvd738 -p AT90S2313 sum blink.hex
   kvd738 --list-parts
 )";
 
@@ -78,6 +103,8 @@ inline const std::string Interrupted = "interrupted";
 inline const std::string Bytes = "bytes";
 inline const std::string From = "from";
 inline const std::string To = "to";
+inline const std::string Image = "image";
+inline const std::string Of = "of";
 inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
 inline const std::string Bit = "bit";
 inline const std::string Bit_Set = "set";
@@ -108,6 +135,15 @@ inline const std::string Lock_Bits_Unreadable = "cannot report its lock bits: a 
 inline const std::string Com_Range = "the COM ports are COM1 to COM8";
 inline const std::string Empty_Port = "--port needs COM1 to COM8 or a device path, not an empty name";
 inline const std::string Port_Twice = "given twice";
+inline const std::string Update_Syntax = "give MEMORY:OP:FILE[:F], as flash:w:app.hex";
+inline const std::string Flash_Only = "this board programs flash only (flash:w, flash:v, flash:r)";
+inline const std::string Update_Operation = "the operation is w (write), v (verify) or r (read)";
+inline const std::string Unknown_Format =
+    "unknown format; one of i (Intel HEX), s (S-record), r (raw), e (ELF, w and v only), a (any)";
+inline const std::string Elf_Input_Only = "e: ELF is read, never written; write i, s, r or a (by the name)";
+inline const std::string Apart = "give -e and -U each on its own, not folded with other options, so their place "
+                                 "among the operations is clear";
+inline const std::string Sum_Alone = "works on files without a board; give it only with other sums";
 inline const std::string Cannot_Write_Folder = "cannot write to folder";
 inline const std::string Is_Folder = "it is a folder; give a file name";
 

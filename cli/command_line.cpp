@@ -100,26 +100,130 @@ Command_Line Usage(const std::string& error)
     return line;
 }
 
+// A word of the operations: a plain one, or avrdude's -U (its value) or -e, where it
+// stood among them.
+struct Operation_Word {
+    enum class Kind { Plain, Update, Erase } What;
+    QString Text;
+};
+
+// The operation words with -U and -e in command-line order. The parser keeps the
+// positional words in order and each option's values in order, so the arguments are
+// walked again to see where each -U and -e stood. Nothing when an -e or -U was
+// folded into other options (-ve), where its place cannot be told.
+std::optional<std::vector<Operation_Word>> Ordered_Words(const QCommandLineParser& parser, const Cli_Options& o,
+                                                         const QStringList& arguments)
+{
+    const QStringList positional = parser.positionalArguments(), updates = parser.values(o.Update);
+    const auto erases = parser.optionNames().count("e");
+    std::vector<Operation_Word> words;
+    qsizetype p = 0, u = 0, e = 0;
+    bool options_end = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!options_end && a == "--") {
+            options_end = true;
+        } else if (!options_end && a.startsWith("-U") && u < updates.size()) {
+            if (a == "-U")
+                ++i;
+            words.push_back({Operation_Word::Kind::Update, updates[u++]});
+        } else if (!options_end && a == "-e") {
+            words.push_back({Operation_Word::Kind::Erase, "erase"});
+            ++e;
+        } else if (p < positional.size() && a == positional[p]) {
+            words.push_back({Operation_Word::Kind::Plain, positional[p++]});
+        }
+    }
+    if (p != positional.size() || u != updates.size() || e != erases)
+        return std::nullopt;
+    return words;
+}
+
+// -U's format letter: for reading, the format the file must be in; for writing, the
+// one written whatever the name. "a" is by content, or by the name's extension.
+bool Read_Format_Letter(const QString& letter, bool output, std::optional<Image_Format>& format, std::string& error)
+{
+    static const std::pair<const char*, Image_Format> letters[] = {
+        {"i", Image_Format::Intel_Hex}, {"s", Image_Format::S_Record}, {"r", Image_Format::Raw}, {"e", Image_Format::Elf}};
+    format.reset();
+    if (letter == "a")
+        return true;
+    for (const auto& [text, f] : letters)
+        if (letter == text)
+            format = f;
+    if (!format)
+        error = letter.toStdString() + ": " + T::Unknown_Format;
+    else if (output && format == Image_Format::Elf)
+        error = T::Elf_Input_Only;
+    return error.empty();
+}
+
+// avrdude's MEMORY:OP:FILE[:F]. A last field of one letter is the format, so a
+// Windows name (c:\image.hex) is still a file.
+std::optional<Job_Step> Read_Update(const QString& spec, std::string& error)
+{
+    const auto refuse = [&](const std::string& why) {
+        error = "-U " + spec.toStdString() + ": " + why;
+        return std::nullopt;
+    };
+    const qsizetype memory_end = spec.indexOf(':');
+    const QString memory = spec.left(memory_end);
+    if (memory_end < 0)
+        return refuse(T::Update_Syntax);
+    if (memory != "flash")
+        return refuse(memory.toStdString() + ": " + T::Flash_Only);
+    const qsizetype op_end = spec.indexOf(':', memory_end + 1);
+    const QString op = op_end < 0 ? QString() : spec.mid(memory_end + 1, op_end - memory_end - 1);
+    Job_Step step{Job_Operation::Id, {}, 0};
+    if (op == "w")
+        step.Operation = Job_Operation::Write;
+    else if (op == "v")
+        step.Operation = Job_Operation::Verify;
+    else if (op == "r")
+        step.Operation = Job_Operation::Read;
+    else
+        return refuse(T::Update_Operation);
+    QString file = spec.mid(op_end + 1);
+    const qsizetype last = file.lastIndexOf(':');
+    if (last >= 0 && file.size() - last == 2) {
+        std::string why;
+        if (!Read_Format_Letter(file.mid(last + 1), step.Operation == Job_Operation::Read, step.Format, why))
+            return refuse(why);
+        file.truncate(last);
+    }
+    if (file.isEmpty())
+        return refuse(T::Needs_File);
+    step.File = file.toStdString();
+    return step;
+}
+
 // The operations in order, each with what it takes.
-std::optional<std::vector<Job_Step>> Read_Steps(const QStringList& words, std::string& error)
+std::optional<std::vector<Job_Step>> Read_Steps(const std::vector<Operation_Word>& words, std::string& error)
 {
     std::vector<Job_Step> steps;
-    for (int i = 0; i < words.size(); ++i) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].What == Operation_Word::Kind::Update) {
+            const std::optional<Job_Step> step = Read_Update(words[i].Text, error);
+            if (!step)
+                return std::nullopt;
+            steps.push_back(*step);
+            continue;
+        }
         Job_Step step{Job_Operation::Id, {}, 0};
-        if (!Parse_Operation(words[i].toStdString(), step.Operation)) {
-            error = words[i].toStdString() + ": " + T::Unknown_Operation + " (" + T::One_Of + " "
+        if (!Parse_Operation(words[i].Text.toStdString(), step.Operation)) {
+            error = words[i].Text.toStdString() + ": " + T::Unknown_Operation + " (" + T::One_Of + " "
                     + Joined(Operation_Texts(), ", ") + ")";
             return std::nullopt;
         }
         const Job_Operation operation = step.Operation;
         const bool takes_file = operation == Job_Operation::Write || operation == Job_Operation::Verify
-                                || operation == Job_Operation::Read;
+                                || operation == Job_Operation::Read || operation == Job_Operation::Sum;
         if (takes_file || operation == Job_Operation::Lock) {
-            if (i + 1 >= words.size()) {
+            if (i + 1 >= words.size() || words[i + 1].What != Operation_Word::Kind::Plain) {
                 error = Operation_Text(operation) + ": " + (takes_file ? T::Needs_File : T::Lock_Level);
                 return std::nullopt;
             }
-            const QString value = words[++i];
+            const QString value = words[++i].Text;
             if (takes_file) {
                 step.File = value.toStdString();
             } else {
@@ -161,8 +265,11 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     Job& job = line.Job;
     job.Quiet = parser.isSet(o.Quiet);
     job.Verbose = parser.isSet(o.Verbose);
+    const std::optional<std::vector<Operation_Word>> words = Ordered_Words(parser, o, arguments);
+    if (!words)
+        return Usage(T::Apart);
     std::string error;
-    const std::optional<std::vector<Job_Step>> steps = Read_Steps(parser.positionalArguments(), error);
+    const std::optional<std::vector<Job_Step>> steps = Read_Steps(*words, error);
     if (!steps)
         return Usage(error);
     job.Steps = *steps;
@@ -178,7 +285,11 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     job.Part = match.Part;
     if (job.Steps.empty())
         return Usage(T::Nothing_To_Do);
-    if (!parser.isSet(o.Port))
+    const bool sums = std::any_of(job.Steps.begin(), job.Steps.end(),
+                                  [](const Job_Step& step) { return step.Operation == Job_Operation::Sum; });
+    if (sums && !Needs_No_Board(job))
+        return Usage(Operation_Text(Job_Operation::Sum) + ": " + T::Sum_Alone);
+    if (!parser.isSet(o.Port) && !Needs_No_Board(job))
         return Usage(T::No_Port);
     QStringList devices;
     for (const QString& text : parser.values(o.Port)) {

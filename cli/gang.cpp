@@ -1,7 +1,9 @@
 #include "gang.h"
 
 #include "board_run.h"
+#include "checksums.h"
 #include "cli_texts.h"
+#include "job_files.h"
 #include "progress_line.h"
 #include "result_text.h"
 #include "terminal_output.h"
@@ -61,6 +63,10 @@ public:
     {
         Post([this, text = Prefix + line, failed] { Term.Out(text, failed); });
     }
+    void Note(const std::string& file, const std::string& note) override
+    {
+        Post([this, text = Prefix + T::Program + ": " + file + ": " + note] { Term.Err(text); });
+    }
     void Port_Error(const std::string& device, const std::string& why) override
     {
         Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
@@ -85,14 +91,39 @@ private:
     std::string Prefix;
 };
 
+// A job of sums: each file's figures over the whole part, no board.
+int Run_Sums(const Job& job, Terminal& terminal)
+{
+    const std::string name = Operation_Text(Job_Operation::Sum);
+    for (const Job_Step& step : job.Steps) {
+        Buffer_State state;
+        state.Max_Address = job.Part->Max_Address;
+        File_Inputs files;
+        const Job_File_Load load = Load_Job_File(state, files, step.File, *job.Part, step.Format);
+        for (const std::string& note : load.Notes)
+            terminal.Err(T::Program + ": " + step.File + ": " + note);
+        // The job check loaded it a moment ago; only a file changed since fails here.
+        if (!load.Refusal.empty()) {
+            terminal.Out(name + ": " + T::Failed + ", " + step.File + ": " + load.Refusal, true);
+            return Exit_Usage;
+        }
+        terminal.Out(name + ": " + T::Ok + ", " + Bytes(state.Max_Address + 1) + " " + T::Of + " " + step.File + ", "
+                         + T::Image + " " + Checksums_Text(Image_Checksums(state.Code_Buffer, state.Max_Address)),
+                     false);
+    }
+    return Exit_Done;
+}
+
 } // namespace
 
 int Run_Job(const Job& job)
 {
+    Terminal terminal(job.Quiet, !job.Quiet && Stderr_Is_Terminal());
+    if (Needs_No_Board(job))
+        return Run_Sums(job, terminal);
     std::signal(SIGINT, On_Stop_Signal);
     std::signal(SIGTERM, On_Stop_Signal);
     const auto start = Watched_Link::Clock::now();
-    Terminal terminal(job.Quiet, !job.Quiet && Stderr_Is_Terminal());
     const bool several = job.Ports.size() > 1;
 
     std::deque<Board_Slot> boards; // a mutex does not move: a deque keeps the slots in place

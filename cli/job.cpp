@@ -30,6 +30,7 @@ const Operation_Name Operation_Names[] = {
     {Job_Operation::Lock, "lock", Mode::Lock},
     {Job_Operation::Read_Lock, "read-lock", Mode::Read_Lock},
     {Job_Operation::Fuses, "fuses", Mode::Config},
+    {Job_Operation::Sum, "sum", Mode::Load}, // a load with no board, as LOAD is
 };
 
 const Operation_Name& Name_Of(Job_Operation operation)
@@ -44,6 +45,13 @@ const std::array<const Device_Family*, 3>& Families()
 {
     static const std::array<const Device_Family*, 3> families{&Kestrel_Family(), &Osprey_Family(), &Harrier_Family()};
     return families;
+}
+
+bool Needs_No_Board(const Job& job)
+{
+    return !job.Steps.empty() && std::all_of(job.Steps.begin(), job.Steps.end(), [](const Job_Step& step) {
+        return step.Operation == Job_Operation::Sum;
+    });
 }
 
 std::string Operation_Text(Job_Operation operation) { return Name_Of(operation).Text; }

@@ -2,8 +2,10 @@
 // order, once the command line has been read and checked.
 #pragma once
 #include "device_family.h"
+#include "loaded_image.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,16 @@ namespace kvd {
 
 enum Exit_Code : int { Exit_Done = 0, Exit_Chip_Failed = 1, Exit_Usage = 2, Exit_Unreachable = 3, Exit_Interrupted = 130 };
 
-// What kvd738 can be asked to do, one per word on its command line.
-enum class Job_Operation { Id, Erase, Blank, Write, Verify, Read, Lock, Read_Lock, Fuses };
+// What kvd738 can be asked to do, one per word on its command line. Sum needs no board.
+enum class Job_Operation { Id, Erase, Blank, Write, Verify, Read, Lock, Read_Lock, Fuses, Sum };
 
 struct Job_Step {
     Job_Operation Operation;
-    std::string File;   // write, verify, read
+    std::string File;   // write, verify, read, sum
     int Lock_Level = 0; // lock: bits 1 to Lock_Level
+    // -U's format letter: the one the file must be in, or is written in; nothing for
+    // by content on reading and by the name's extension on writing.
+    std::optional<Image_Format> Format = std::nullopt;
 };
 
 struct Port_Choice {
@@ -33,6 +38,9 @@ struct Job {
     bool Quiet = false;
     bool Verbose = false;
 };
+
+// Whether the job works on files alone (every step a sum), so that no port is opened.
+bool Needs_No_Board(const Job& job);
 
 // The three families, in the order the listings give them.
 const std::array<const Device_Family*, 3>& Families();

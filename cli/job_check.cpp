@@ -51,11 +51,12 @@ std::string Check_Step(const Job& job, size_t index)
     if (const std::string refusal = Refusal(job, step); !refusal.empty())
         return what + ": " + refusal;
     // A file an earlier read writes is only there once that read has run.
-    const bool loads = step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify;
+    const bool loads = step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify
+                       || step.Operation == Job_Operation::Sum;
     if (loads && !Read_In_Run(job, index)) {
         Buffer_State image;
         File_Inputs files;
-        if (const std::string why = Load_Job_File(image, files, step.File, *job.Part).Refusal;
+        if (const std::string why = Load_Job_File(image, files, step.File, *job.Part, step.Format).Refusal;
             !why.empty())
             return what + ": " + why;
     }

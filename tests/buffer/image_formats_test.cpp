@@ -134,19 +134,9 @@ TEST_F(Image_Formats, The_Checksums_Agree_With_Srecords_Own_Over_The_Padded_Part
     for (const auto& [fixture, max_address] : cases) {
         const Loaded_Image image = Loaded(test::Fixture(fixture));
         const Checksums sums = Image_Checksums(image.Code_Buffer, max_address);
-        const QString end = "0x" + QString::number(max_address + 1, 16);
-        // Each figure written big-endian just past the part, cut out and read back.
-        const QStringList padded{test::Fixture(fixture), "-intel", "-fill", "0xFF", "0", end};
-        const QByteArray crc =
-            Srec_Cat(padded + QStringList{"-crc32-b-e", end, "-crop", end, "-offset", "-" + end, "-o", "-", "-binary"});
-        const QByteArray sum = Srec_Cat(padded + QStringList{"-checksum-positive-b-e", end, "2", "1", "-crop", end,
-                                                             "-offset", "-" + end, "-o", "-", "-binary"});
-        ASSERT_EQ(crc.size(), 4) << fixture;
-        ASSERT_EQ(sum.size(), 2) << fixture;
-        EXPECT_EQ(sums.Crc_32, uint32_t(uint8_t(crc[0])) << 24 | uint32_t(uint8_t(crc[1])) << 16
-                                   | uint32_t(uint8_t(crc[2])) << 8 | uint8_t(crc[3]))
-            << fixture;
-        EXPECT_EQ(sums.Sum, uint16_t(uint8_t(sum[0]) << 8 | uint8_t(sum[1]))) << fixture;
+        const test::Srecord_Figures srecord = test::Srecord_Figures_Of(test::Fixture(fixture), "-intel", max_address + 1);
+        EXPECT_EQ(sums.Crc_32, srecord.Crc_32) << fixture;
+        EXPECT_EQ(sums.Sum, srecord.Sum) << fixture;
     }
     Code_Buffer blank; // nothing written: every cell counts as FF
     EXPECT_EQ(Checksums_Text(Image_Checksums(blank, 0)), "CRC-32 FF000000, sum 00FF");

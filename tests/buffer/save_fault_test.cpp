@@ -13,8 +13,9 @@ namespace {
 
 using test::File_Panel;
 
-// What SAVE told the operator in the child, as its exit code.
-enum Save_Outcome { Failure_Said = 0, Success_Said = 1, Failure_Without_Its_Message = 2 };
+// What SAVE told the operator in the child, as its exit code: none of them a code a
+// library that ended the process itself would give.
+enum Save_Outcome { Failure_Said = 40, Success_Said = 41, Failure_Without_Its_Message = 42 };
 
 class Saving : public test::File_Test {
 protected:
@@ -31,9 +32,10 @@ protected:
 
 TEST_F(Saving, A_Save_That_Meets_A_Full_Disk_Says_So_And_Leaves_The_Earlier_File_Byte_For_Byte)
 {
-    // The image is 2 KB as binary and nearly 6 KB as HEX; the disk takes 1 KB.
+    // The image is 2 KB as binary and nearly 6 KB as HEX or S-records; the disk takes 1 KB.
+    // srecord's writer, which would end the process on a failed write, must meet none.
     QStringList made;
-    for (const std::string name : {"part.hex", "part.bin"}) {
+    for (const std::string name : {"part.hex", "part.bin", "part.s19"}) {
         std::string earlier;
         for (int i = 0; i < 400; ++i)
             earlier += ":10000000EARLIER FILE " + std::to_string(i) + "\r\n";

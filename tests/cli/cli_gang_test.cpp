@@ -85,7 +85,7 @@ TEST(Cli_Gang, Read_Then_Verify_And_Write_Use_Each_Boards_Own_File)
     for (const char* port : {"COM1", "COM2"}) {
         const QString own = dir.filePath(QString("dump.%1.hex").arg(port));
         EXPECT_TRUE(run.Out.contains(QString("%1: verify: ok, 8192 bytes\n").arg(port))) << run;
-        EXPECT_TRUE(run.Out.contains(QString("%1: write: ok, 8192 bytes from %2\n").arg(port, own))) << run;
+        EXPECT_TRUE(run.Out.contains(QString("%1: write: ok, 8192 bytes from %2, image CRC-32 ").arg(port, own))) << run;
     }
     EXPECT_EQ(Srec_Compare(Fixture("blink_51.ihx"), dir.filePath("dump.COM1.hex")), 0);
     EXPECT_EQ(Srec_Compare(stale, dump), 0); // the plain name untouched
@@ -123,7 +123,7 @@ TEST(Cli_Gang, A_Board_That_Vanishes_Mid_Read_Leaves_The_Other_To_Finish)
     going.Kill();
     const test::Cli_Run run = cli.Finish();
     EXPECT_EQ(run.Code, 3) << run;
-    EXPECT_TRUE(run.Out.contains("COM1: read: ok, 8192 bytes to " + dir.filePath("dump.COM1.bin") + "\n")) << run;
+    EXPECT_TRUE(run.Out.contains("COM1: read: ok, 8192 bytes to " + dir.filePath("dump.COM1.bin") + ", CRC-32 ")) << run;
     EXPECT_TRUE(run.Out.contains("COM2: read: FAILED, Read Data Error!!! (the port went away)\n")) << run;
     EXPECT_EQ(Summary_Row(run.Out, "COM1").section(' ', 0, 0), "ok") << run;
     EXPECT_TRUE(Summary_Row(run.Out, "COM2").startsWith("the port went away: read (3) ")) << run;

@@ -91,7 +91,8 @@ TEST(Cli_Round_Trip, A_HEX_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Bac
         // The whole part came back: the file's bytes where it has them, blank elsewhere
         // (as a load leaves the buffer).
         const Device_Record* row = &Row_Of(c.Part);
-        EXPECT_EQ(lines.back(), QString("read: ok, %1 bytes to %2").arg(row->Max_Address + 1).arg(read_back));
+        EXPECT_TRUE(lines.back().startsWith(QString("read: ok, %1 bytes to %2, CRC-32 ").arg(row->Max_Address + 1).arg(read_back)))
+            << run;
         EXPECT_EQ(Srec_Compare(original, read_back), 0);
         const auto file = Read_Hex_Text(File_Bytes(original).toStdString());
         const auto chip = Read_Hex_Text(File_Bytes(read_back).toStdString());
@@ -302,7 +303,7 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
 TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
 {
     QTemporaryDir dir;
-    const QString file = Fixture("blink_51.ihx"), dump = dir.filePath("dump.hex");
+    const QString file = Fixture("blink_51.ihx"), dump = dir.filePath("dump.hex"), s19 = dir.filePath("dump.s19");
     // The file-size limit stops the save of a read partway, as a full disk would.
     auto small_files = [] {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -324,6 +325,9 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
          "verify: FAILED, Verify Fail!!!. (the board stopped answering)"},
         {{}, {"read", dump}, small_files, 1,
          "read: FAILED, " + dump + ": cannot write: not every byte could be written (a full disk or a file-size limit)"},
+        // srecord's writer ends the process on a failed write; it must meet none.
+        {{}, {"read", s19}, small_files, 1,
+         "read: FAILED, " + s19 + ": cannot write: not every byte could be written (a full disk or a file-size limit)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Operations.join(' ').toStdString());
@@ -340,6 +344,7 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
             EXPECT_FALSE((run.Out + run.Err).contains(window_text)) << run;
     }
     EXPECT_FALSE(QFile::exists(dump));
+    EXPECT_FALSE(QFile::exists(s19));
 }
 
 // A port the user may not open names the group that may, on the same one line.
