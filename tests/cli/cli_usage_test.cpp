@@ -162,7 +162,9 @@ TEST(Cli_Help, Help_Covers_Options_Operations_Files_Exit_Codes_And_Examples)
     EXPECT_EQ(help.Code, 0);
     for (const char* text : {"--part", "--port", "--list-parts", "--list-ports", "--quiet", "--verbose", "--version",
                              "  id ", "  erase ", "  blank ", "  write FILE ", "  verify FILE ", "  read FILE ",
-                             "  lock N ", "  read-lock ", "  fuses ", ".bin", "Exit codes", "\n  0 ", "\n  1 ",
+                             "  lock N ", "  read-lock ", "  fuses ", "  sum FILE ", ".bin", ".s19", "ELF", "CRC-32",
+                             "-U flash:w:FILE[:F]", "-U flash:v:FILE[:F]", "-U flash:r:FILE[:F]", "  -e ",
+                             "flash only", "Exit codes", "\n  0 ", "\n  1 ",
                              "\n  2 ", "\n  3 ", "\n  130 ", "Examples:\n  kvd738 "})
         EXPECT_TRUE(help.Out.contains(text)) << text;
     const test::Cli_Run version = Run_Cli({"--version"});
