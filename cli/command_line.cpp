@@ -173,7 +173,7 @@ std::optional<Job_Step> Read_Update(const QString& spec, std::string& error)
     if (memory != "flash")
         return refuse(memory.toStdString() + ": " + T::Flash_Only);
     const qsizetype op_end = spec.indexOf(':', memory_end + 1);
-    const QString op = op_end < 0 ? QString() : spec.mid(memory_end + 1, op_end - memory_end - 1);
+    const QString op = spec.mid(memory_end + 1, op_end < 0 ? -1 : op_end - memory_end - 1);
     Job_Step step{Job_Operation::Id, {}, 0};
     if (op == "w")
         step.Operation = Job_Operation::Write;
@@ -183,7 +183,7 @@ std::optional<Job_Step> Read_Update(const QString& spec, std::string& error)
         step.Operation = Job_Operation::Read;
     else
         return refuse(T::Update_Operation);
-    QString file = spec.mid(op_end + 1);
+    QString file = op_end < 0 ? QString() : spec.mid(op_end + 1);
     const qsizetype last = file.lastIndexOf(':');
     if (last >= 0 && file.size() - last == 2) {
         std::string why;

@@ -206,6 +206,7 @@ TEST(Cli_Avrdude_Words, Other_Memories_And_Formats_That_Cannot_Be_Are_Refused_Wi
         {{"-U", "flash:x:" + hex}, "the operation is w (write), v (verify) or r (read)"},
         {{"-U", "flash"}, "give MEMORY:OP:FILE[:F]"},
         {{"-U", "flash:w:"}, "needs a file name"},
+        {{"-U", "flash:v"}, "-U flash:v: needs a file name"},
         {{"-U", "flash:w:" + s19 + ":i"}, s19 + ": it holds Motorola S-records, not Intel HEX"},
         {{"-U", "flash:v:" + hex + ":e"}, hex + ": it holds Intel HEX, not an ELF image"},
         {{"-U", "flash:w:" + hex + ":s"}, hex + ": it holds Intel HEX, not Motorola S-records"},
