@@ -6,6 +6,7 @@
 #include "dispatcher.h"
 #include "fuse_logic.h"
 #include "image_file.h"
+#include "job_file.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
@@ -116,7 +117,29 @@ struct Step_Context {
     Plain_Inputs& Inputs;
     Dispatcher& Dispatch;
     Fuse_Reader& Fuses;
+    const std::optional<Chip_Image>& Own;
 };
+
+bool Is_Own_Image(const Step_Context& b) { return b.Own && b.File == b.Own->File; }
+
+// Loads the step's file; the run's image only when it still has its CRC-32, and with
+// the chip's serial number in. "" when loaded, else why not, naming the file.
+std::string Load_Chip_Image(const Step_Context& b)
+{
+    if (const std::string why = Load_Image(b.State, b.Inputs, b.File, *b.Job.Part); !why.empty())
+        return b.File + ": " + why;
+    if (!Is_Own_Image(b))
+        return {};
+    const uint32_t crc = Image_Crc32(b.State.Code_Buffer, b.Job.Part->Max_Address);
+    if (crc != b.Own->Crc)
+        return Check_Image_Crc(b.File, b.Own->Crc, crc);
+    if (const std::optional<Serial_Field>& field = b.Own->Field) {
+        b.State.Code_Buffer = Stamped_Image(b.State.Code_Buffer, *field, b.Own->Serial);
+        // Programming and verifying reach the field, wherever it lies past the file's end.
+        b.State.Last_Address = std::max(b.State.Last_Address, field->Address + field->Bytes - 1);
+    }
+    return {};
+}
 
 Step_Outcome Run_Step(const Step_Context& b)
 {
@@ -132,15 +155,18 @@ Step_Outcome Run_Step(const Step_Context& b)
         return d.Run_Mode(Mode::Erase) == Run_Result::Done ? Step_Outcome{true, ""} : failed();
     case Job_Operation::Blank:
         return d.Run_Mode(Mode::Blank) == Run_Result::Done ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
-    case Job_Operation::Write:
-        if (const std::string why = Load_Image(b.State, b.Inputs, b.File, *b.Job.Part); !why.empty())
-            return {false, ", " + b.File + ": " + why};
+    case Job_Operation::Write: {
+        if (const std::string why = Load_Chip_Image(b); !why.empty())
+            return {false, ", " + why};
         if (d.Run_Mode(Mode::Program) != Run_Result::Done)
             return failed();
-        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File};
+        const bool serial = Is_Own_Image(b) && b.Own->Field;
+        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File
+                          + (serial ? ", " + T::Serial + " " + std::to_string(b.Own->Serial) : "")};
+    }
     case Job_Operation::Verify: {
-        if (const std::string why = Load_Image(b.State, b.Inputs, b.File, *b.Job.Part); !why.empty())
-            return {false, ", " + b.File + ": " + why};
+        if (const std::string why = Load_Chip_Image(b); !why.empty())
+            return {false, ", " + why};
         if (d.Run_Mode(Mode::Verify) == Run_Result::Done)
             return {true, ", " + Bytes(b.State.Last_Verify.Compared)};
         const std::string detail = Verify_Detail(b.State.Last_Verify);
@@ -180,7 +206,7 @@ Step_Outcome Run_Step(const Step_Context& b)
 } // namespace
 
 Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>& stop,
-                       Watched_Link::Clock::time_point start, Run_Output& out)
+                       Watched_Link::Clock::time_point start, Run_Output& out, Chip_Record* record)
 {
     const auto begun = Watched_Link::Clock::now();
     Board_Result result;
@@ -226,24 +252,48 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
                            + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\""));
     op.Echo = true;
 
+    std::optional<Chip_Image> own;
+    std::string log_error;
+    if (record && !record->Begin(own, log_error)) {
+        out.Error(log_error);
+        result.Log_Failed = true;
+        return finish(Exit_Unreachable, "", log_error);
+    }
+    result.Chip = true;
+    // Every begun chip's end is recorded; one that cannot be ends the run.
+    auto chip_end = [&](Exit_Code code, const std::string& step, const std::string& reason) {
+        finish(code, step, reason);
+        if (record && !record->End(result, log_error)) {
+            out.Error(log_error);
+            result.Log_Failed = true;
+            result.Code = Exit_Unreachable;
+            result.Reason = log_error;
+        }
+        return result;
+    };
+    auto line = [&](const std::string& name, const std::string& text, bool failed) {
+        out.Result(name + ": " + text, failed);
+        result.Operations.push_back({name, text});
+    };
+
     Fuse_Reader fuses;
     Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
     fuses.Dispatch = &dispatch;
     for (const Job_Step& step : job.Steps) {
         const std::string name = Operation_Text(step.Operation);
         if (stop)
-            return finish(Exit_Interrupted, name, T::Interrupted);
+            return chip_end(Exit_Interrupted, name, T::Interrupted);
         op.Operation = step.Operation;
         op.Panel_2.clear();
         const int silences = link.Silences();
         const std::string file = Board_File(job, size_t(&step - job.Steps.data()), port);
-        const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses});
+        const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses, own});
         if (stop) {
-            out.Result(name + ": " + T::Interrupted, true);
-            return finish(Exit_Interrupted, name, T::Interrupted);
+            line(name, T::Interrupted, true);
+            return chip_end(Exit_Interrupted, name, T::Interrupted);
         }
         if (outcome.Done) {
-            out.Result(name + ": " + T::Ok + outcome.Tail, false);
+            line(name, T::Ok + outcome.Tail, false);
             for (const std::string& line : outcome.More)
                 out.Result(line, false);
             continue;
@@ -252,10 +302,10 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         const bool port_lost = !serial.Port_Open();
         const bool silent = link.Silences() > silences;
         const std::string why = port_lost ? T::Port_Lost : silent ? T::No_Reply : "";
-        out.Result(name + ": " + T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
-        return finish(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, name, why.empty() ? T::Failed : why);
+        line(name, T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
+        return chip_end(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, name, why.empty() ? T::Failed : why);
     }
-    return finish(Exit_Done, "", T::Ok);
+    return chip_end(Exit_Done, "", T::Ok);
 }
 
 } // namespace kvd

@@ -4,7 +4,10 @@
 #include "cli_texts.h"
 #include "job_check.h"
 #include "port_names.h"
+#include "production_setup.h"
+#include "production_text_fill.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -136,6 +139,37 @@ std::optional<std::vector<Job_Step>> Read_Steps(const QStringList& words, std::s
     return steps;
 }
 
+// kvd738 report: the log, from --log or else from the job file --job names.
+Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    if (parser.positionalArguments().size() > 1)
+        return Usage(T::Report_Operations);
+    Command_Line line;
+    Report_Request& report = line.Report;
+    report.Csv = parser.isSet(o.Csv);
+    if (parser.isSet(o.Since)) {
+        const QString since = parser.value(o.Since);
+        static const QRegularExpression day("^\\d{4}-\\d{2}-\\d{2}$");
+        if (!day.match(since).hasMatch() || !QDate::fromString(since, Qt::ISODate).isValid())
+            return Usage(Filled(T::Bad_Date, since));
+        report.Filter.Since = since.toStdString();
+    }
+    if (parser.isSet(o.Job)) {
+        const std::string job = parser.value(o.Job).toStdString();
+        report.Filter.Job = Job_Name(job, "");
+        std::string ignored;
+        if (const std::optional<Production_Job> file = QFileInfo(parser.value(o.Job)).isFile() ? Read_Job(job, ignored)
+                                                                                              : std::nullopt)
+            report.Log = file->Log;
+    }
+    if (parser.isSet(o.Log))
+        report.Log = parser.value(o.Log).toStdString();
+    if (report.Log.empty())
+        return Usage(T::Report_Needs_Log);
+    line.What = Command_Line::Action::Report;
+    return line;
+}
+
 } // namespace
 
 Command_Line Parse_Command_Line(const QStringList& arguments)
@@ -158,17 +192,31 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     if (line.What != Command_Line::Action::Usage_Error)
         return line;
 
+    const QStringList words = parser.positionalArguments();
+    if (!words.isEmpty() && words.first() == "report")
+        return Read_Report(parser, o);
+    if (parser.isSet(o.Since) || parser.isSet(o.Csv))
+        return Usage(T::Report_Only);
+
+    // A job file gives what the command line leaves out.
+    std::string error;
+    std::optional<Production_Job> file_job;
+    if (parser.isSet(o.Job)) {
+        file_job = Read_Job(parser.value(o.Job).toStdString(), error);
+        if (!file_job)
+            return Usage(error);
+    }
     Job& job = line.Job;
     job.Quiet = parser.isSet(o.Quiet);
     job.Verbose = parser.isSet(o.Verbose);
-    std::string error;
-    const std::optional<std::vector<Job_Step>> steps = Read_Steps(parser.positionalArguments(), error);
+    const std::optional<std::vector<Job_Step>> steps =
+        Read_Steps(words.isEmpty() && file_job ? Operation_Words(file_job->Operations) : words, error);
     if (!steps)
         return Usage(error);
     job.Steps = *steps;
-    if (!parser.isSet(o.Part))
+    if (!parser.isSet(o.Part) && !(file_job && !file_job->Part.empty()))
         return Usage(T::No_Part);
-    const QString part_name = parser.value(o.Part);
+    const QString part_name = parser.isSet(o.Part) ? parser.value(o.Part) : QString::fromStdString(file_job->Part);
     const Part_Match match = Find_Part(part_name);
     if (!match.Part) {
         const std::string hint = match.Close.empty() ? T::See_Parts : T::Close_Parts + " " + Joined(match.Close, ", ") + "?";
@@ -178,10 +226,14 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     job.Part = match.Part;
     if (job.Steps.empty())
         return Usage(T::Nothing_To_Do);
-    if (!parser.isSet(o.Port))
+    QStringList port_texts = parser.values(o.Port);
+    if (port_texts.isEmpty() && file_job)
+        for (const std::string& port : file_job->Ports)
+            port_texts << QString::fromStdString(port);
+    if (port_texts.isEmpty())
         return Usage(T::No_Port);
     QStringList devices;
-    for (const QString& text : parser.values(o.Port)) {
+    for (const QString& text : port_texts) {
         const std::optional<Port_Choice> port = Read_Port(text, error);
         if (!port)
             return Usage(error);
@@ -194,6 +246,14 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     error = Check_Job(job);
     if (!error.empty())
         return Usage(error);
+    error = Read_Production(parser, o, file_job ? &*file_job : nullptr, job);
+    if (!error.empty())
+        return Usage(error);
+    if (parser.isSet(o.Save_Job)) {
+        line.Job_Path = parser.value(o.Save_Job).toStdString();
+        line.What = Command_Line::Action::Save_Job;
+        return line;
+    }
     line.What = Command_Line::Action::Run;
     return line;
 }

@@ -4,7 +4,10 @@
 #include "intel_hex.h"
 #include "whole_file.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <vector>
 
 namespace kvd {
 
@@ -38,6 +41,14 @@ std::string Load_Image(Buffer_State& state, File_Inputs& files, const std::strin
     state.Last_Address = image->Last_Address;
     files.Set_File_Name(name);
     return {};
+}
+
+uint32_t Image_Crc32(const Code_Buffer& image, int32_t max_address)
+{
+    std::vector<Bytef> bytes(size_t(max_address) + 1);
+    for (int32_t address = 0; address <= max_address; ++address)
+        bytes[size_t(address)] = image.Cell_Byte(address);
+    return uint32_t(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(bytes.size())));
 }
 
 std::string Save_Image(const Code_Buffer& buffer, const std::string& name, int32_t bound)
