@@ -20,7 +20,7 @@ struct Cli_Options {
     QCommandLineOption Serial_Start{"serial-start", QString::fromStdString(Cli_Texts::Serial_Start_Help), "N"};
     QCommandLineOption Serial_Step{"serial-step", QString::fromStdString(Cli_Texts::Serial_Step_Help), "K"};
     QCommandLineOption Serial_Over{"serial-over", QString::fromStdString(Cli_Texts::Serial_Over_Help)};
-    QCommandLineOption Log{"log", QString::fromStdString(Cli_Texts::Log_Help), "FILE|postgresql://user@host[:port]/db"};
+    QCommandLineOption Log{"log", QString::fromStdString(Cli_Texts::Log_Help), "FILE|URL"};
     QCommandLineOption Job{"job", QString::fromStdString(Cli_Texts::Job_Help), "FILE"};
     QCommandLineOption Save_Job{"save-job", QString::fromStdString(Cli_Texts::Save_Job_Help), "FILE"};
     QCommandLineOption Repeat{"repeat", QString::fromStdString(Cli_Texts::Repeat_Help)};

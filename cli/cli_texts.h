@@ -27,8 +27,8 @@ inline const std::string Serial_Start_Help =
 inline const std::string Serial_Step_Help = "What each chip adds to the serial number (1 when not given).";
 inline const std::string Serial_Over_Help = "Let the serial field lie over data the image writes.";
 inline const std::string Log_Help =
-    "Record every chip in the production log: an SQLite file, or a PostgreSQL server (its password from PGPASSWORD "
-    "or ~/.pgpass, never here).";
+    "Record every chip in the production log: an SQLite FILE, or a PostgreSQL server at the URL "
+    "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL).";
 inline const std::string Job_Help =
     "Run the job in FILE; options on the command line override it. With report: the job whose chips to count.";
 inline const std::string Save_Job_Help =

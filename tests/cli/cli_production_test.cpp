@@ -305,5 +305,16 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     EXPECT_TRUE(report.Out.contains("\r\nAT24LC02B,app.hex," + right_crc + ",")) << report;
 }
 
+TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
+{
+    const test::Cli_Run help = test::Run_Cli({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    for (const char* option : {"--serial <ADDR:BYTES[:FORM]>", "--serial-start <N>", "--serial-step <K>", "--serial-over",
+                               "--log <FILE|URL>", "postgresql://user@host[:port]/db", "--job <FILE>", "--save-job <FILE>",
+                               "--repeat", "--since <DATE>", "--csv",
+                               "kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]"})
+        EXPECT_TRUE(help.Out.contains(option)) << option;
+}
+
 } // namespace
 } // namespace kvd
