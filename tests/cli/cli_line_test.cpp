@@ -93,6 +93,18 @@ QStringList Production(const QString& log)
     return {"--serial", "0xF0:4", "--log", log, "write", Fixture("blink_avr.hex")};
 }
 
+// The line's eight stations, each running rounds rounds against log; the last station's
+// second board takes last_board_options.
+std::vector<std::unique_ptr<Station>> Start_Line(const QString& log, int rounds, const QStringList& last_board_options = {})
+{
+    std::vector<std::unique_ptr<Station>> stations;
+    for (int s = 0; s < 8; ++s)
+        stations.push_back(std::make_unique<Station>(QStringList(), s == 7 ? last_board_options : QStringList()));
+    for (auto& station : stations)
+        station->Start(Production(log), rounds);
+    return stations;
+}
+
 // Every row's number once, and every number from 1 up to the last handed out either in a
 // passed chip or spoiled: no number shared, none skipped.
 void Expect_Numbers_Whole(const std::vector<test::Chip_Row>& rows, const std::set<qint64>& spoiled, size_t handed_out)
@@ -119,13 +131,9 @@ TEST(Cli_Line, Eight_Stations_Share_One_Sqlite_Log_Without_Sharing_A_Number)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("line.db");
-    std::vector<std::unique_ptr<Station>> stations;
-    for (int s = 0; s < 8; ++s)
-        stations.push_back(std::make_unique<Station>(QStringList(), s == 7 ? QStringList{"--refuse", "11"} : QStringList()));
-    for (auto& station : stations)
-        station->Start(Production(log), 5);
+    const std::vector<std::unique_ptr<Station>> stations = Start_Line(log, 5, {"--refuse", "11"});
     std::vector<test::Cli_Run> runs;
-    for (auto& station : stations)
+    for (const auto& station : stations)
         runs.push_back(station->Finish(240000));
     for (size_t s = 0; s < runs.size(); ++s)
         EXPECT_EQ(runs[s].Code, s == 7 ? 1 : 0) << "station " << s << "\n" << runs[s];
@@ -195,17 +203,23 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
 
 // A database of the test's own on the shared server, and a connection to read it.
 struct Server_Log {
-    Server_Log(const QString& name)
+    explicit Server_Log(const QString& name) : Name(name)
     {
         if (!Cluster())
             Cluster() = std::make_unique<test::Postgres_Cluster>();
         EXPECT_TRUE(Cluster()->Running()) << Cluster()->Error().toStdString();
         Location = Cluster()->Create_Database(name);
         EXPECT_FALSE(Location.isEmpty()) << Cluster()->Error().toStdString();
-        Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
-                                                test::Postgres_Cluster::User, name);
+        Connect();
     }
-    QString Location;
+    // A fresh connection, after the server has been started again.
+    void Connect()
+    {
+        Rows.reset();
+        Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
+                                                test::Postgres_Cluster::User, Name);
+    }
+    QString Name, Location;
     std::unique_ptr<test::Log_Rows> Rows;
 };
 
@@ -213,12 +227,8 @@ TEST(Cli_Line, Eight_Stations_Forty_Rounds_On_One_Server_Hand_Out_640_Numbers)
 {
     Server_Log server("forty_rounds");
     ASSERT_FALSE(server.Location.isEmpty());
-    std::vector<std::unique_ptr<Station>> stations;
-    for (int s = 0; s < 8; ++s)
-        stations.push_back(std::make_unique<Station>());
-    for (auto& station : stations)
-        station->Start(Production(server.Location), 40);
-    for (auto& station : stations) {
+    const std::vector<std::unique_ptr<Station>> stations = Start_Line(server.Location, 40);
+    for (const auto& station : stations) {
         const test::Cli_Run run = station->Finish(280000);
         EXPECT_EQ(run.Code, 0) << run;
         EXPECT_TRUE(run.Out.contains("round 40 done; so far 80 passed, 0 failed, yield 100.0%\n")) << run;
@@ -234,18 +244,14 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
 {
     Server_Log server("stopped");
     ASSERT_FALSE(server.Location.isEmpty());
-    std::vector<std::unique_ptr<Station>> stations;
-    for (int s = 0; s < 8; ++s)
-        stations.push_back(std::make_unique<Station>());
-    for (auto& station : stations)
-        station->Start(Production(server.Location), 40);
+    const std::vector<std::unique_ptr<Station>> stations = Start_Line(server.Location, 40);
     QDeadlineTimer deadline(120000);
     while (server.Rows->Count("passed") < 96 && !deadline.hasExpired())
         QThread::msleep(20);
     Cluster()->Stop();
 
     std::vector<test::Cli_Run> runs;
-    for (auto& station : stations)
+    for (const auto& station : stations)
         runs.push_back(station->Finish(60000));
     for (const test::Cli_Run& run : runs) {
         EXPECT_EQ(run.Code, 3) << run;
@@ -259,8 +265,7 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
 
     // Back again: every chip a station finished is there once, those in progress unfinished.
     ASSERT_TRUE(Cluster()->Start()) << Cluster()->Error().toStdString();
-    server.Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
-                                                   test::Postgres_Cluster::User, "stopped");
+    server.Connect();
     const test::Cli_Run report = test::Run_Cli({"report", "--log", server.Location});
     EXPECT_EQ(report.Code, 0) << report;
     EXPECT_EQ(server.Rows->Count("running"), 0);
