@@ -305,6 +305,50 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     EXPECT_TRUE(report.Out.contains("\r\nAT24LC02B,app.hex," + right_crc + ",")) << report;
 }
 
+// Production options that cannot work together are refused before any port opens, and
+// a report that has no log to read says so.
+TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
+{
+    struct Case {
+        QStringList Arguments; // after the part and the port
+        int Code;
+        QString Error;
+    };
+    Bench bench(1);
+    const QString image = Fixture("blink_avr.hex"), log = bench.Path("line.db");
+    const Case cases[] = {
+        {{"--serial", "0xF0:4", "write", image}, 2, "--serial needs --log: the production log hands out the numbers"},
+        {{"--serial-start", "5", "--log", log, "write", image},
+         2,
+         "--serial-start, --serial-step and --serial-over need --serial"},
+        {{"--serial", "0xF0:4", "--serial-step", "0", "--log", log, "write", image},
+         2,
+         "--serial-step 0: a whole number from 1 expected"},
+        {{"--serial", "0xF0:4", "--serial-start", "-1", "--log", log, "write", image},
+         2,
+         "--serial-start -1: a whole number from 0 expected"},
+        {{"--serial", "0xF0:1:dec", "--serial-start", "10", "--log", log, "write", image},
+         2,
+         "serial number 10 does not fit the field 0x00F0:1:dec (largest 9)"},
+        {{"--serial", "0xF0:4", "--log", log, "read", bench.Path("back.hex")},
+         2,
+         "--serial needs a write of an image file: the numbers go into its copies"},
+        {{"--csv", "write", image}, 2, "--since and --csv are for report"},
+        {{"--job", bench.Path("none.job")}, 2, "job file " + bench.Path("none.job") + " cannot be read"},
+        {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
+        {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
+        {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1"} + c.Arguments);
+        EXPECT_EQ(run.Code, c.Code) << run;
+        EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
+    }
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    EXPECT_FALSE(QFile::exists(log));
+}
+
 TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
 {
     const test::Cli_Run help = test::Run_Cli({"--help"});
