@@ -14,6 +14,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
 #include <set>
@@ -199,6 +200,45 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
     EXPECT_EQ(rows.Count("passed"), finished);
     EXPECT_EQ(rows.Spoiled(), in_progress);
     Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), size_t(finished + running));
+}
+
+// Ctrl-C mid-round: the exchange under way finishes, the boards leave program mode, and
+// the chips cut short are recorded as failed with their numbers spoiled.
+TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("line.db");
+    Station station({"--baud", "38400"});
+    station.Start(Production(log) + QStringList{"verify", Fixture("blink_avr.hex")}, 50);
+    const test::Log_Rows rows(log);
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        const int blocks = Blocks_Written(*station.Sims[0]);
+        if (rows.Count("passed") >= 2 && blocks % 32 >= 4 && blocks % 32 <= 24)
+            break;
+        QThread::msleep(2);
+    }
+    ASSERT_FALSE(deadline.hasExpired());
+    ::kill(pid_t(station.Cli->Process.processId()), SIGINT);
+    const test::Cli_Run run = station.Finish(30000);
+    EXPECT_EQ(run.Code, 130) << run;
+    EXPECT_TRUE(run.Out.contains(": write: interrupted\n")) << run;
+    EXPECT_TRUE(run.Err.endsWith("kvd738: interrupted\n")) << run;
+    for (const auto& sim : station.Sims)
+        EXPECT_EQ(sim->Lines_Received().last(), "04");
+
+    EXPECT_EQ(rows.Count("running"), 0);
+    EXPECT_GE(rows.Count("failed"), 1);
+    std::set<qint64> cut_short;
+    for (const test::Chip_Row& row : rows.Chips())
+        if (row.Status == "failed") {
+            EXPECT_TRUE(row.Failing_Operation == "write" || row.Failing_Operation == "verify") << row.Failing_Operation.toStdString();
+            cut_short.insert(row.Serial);
+        }
+    EXPECT_EQ(rows.Spoiled(), cut_short);
+    // The counts of the last round, the interrupted one, are the log's.
+    EXPECT_EQ(rows.Count("passed"), Station::Passed_So_Far(run.Out)) << run;
+    Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), rows.Chips().size());
 }
 
 // A database of the test's own on the shared server, and a connection to read it.
