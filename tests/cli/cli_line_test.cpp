@@ -243,12 +243,12 @@ TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
 
 // A database of the test's own on the shared server, and a connection to read it.
 struct Server_Log {
-    explicit Server_Log(const QString& name) : Name(name)
+    explicit Server_Log(const QString& name) : Name(name + QString::number(++Made))
     {
         if (!Cluster())
             Cluster() = std::make_unique<test::Postgres_Cluster>();
         EXPECT_TRUE(Cluster()->Running()) << Cluster()->Error().toStdString();
-        Location = Cluster()->Create_Database(name);
+        Location = Cluster()->Create_Database(Name);
         EXPECT_FALSE(Location.isEmpty()) << Cluster()->Error().toStdString();
         Connect();
     }
@@ -259,6 +259,7 @@ struct Server_Log {
         Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
                                                 test::Postgres_Cluster::User, Name);
     }
+    static inline int Made = 0; // a database of its own for each case, however often it runs
     QString Name, Location;
     std::unique_ptr<test::Log_Rows> Rows;
 };
