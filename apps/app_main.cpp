@@ -2,12 +2,53 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace kvd {
+
+namespace {
+
+// The other windows on show: a dialog up over the main window.
+QList<QWidget*> Windows_Over(const QWidget& window)
+{
+    QList<QWidget*> over;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &window && top->isVisible())
+            over << top;
+    return over;
+}
+
+// The window and every dialog over it, each where it stands, as the screen shows them.
+// Each window paints itself, so the picture needs no screen to grab from.
+QPixmap Picture_Of(QWidget& window)
+{
+    const QList<QWidget*> over = Windows_Over(window);
+    QRect area = window.geometry();
+    for (const QWidget* top : over)
+        area |= top->geometry();
+    QPixmap picture(area.size());
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.drawPixmap(window.geometry().topLeft() - area.topLeft(), window.grab());
+    for (QWidget* top : over)
+        painter.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
+    return picture;
+}
+
+// Every dialog on show gets its safe answer (no file, nothing confirmed), as closing it would.
+void Dismiss_Dialogs(const QWidget& window)
+{
+    for (QWidget* top : Windows_Over(window))
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+}
+
+} // namespace
 
 int Run_Program(int argc, char** argv, const Device_Family& family)
 {
@@ -37,17 +78,30 @@ int Run_Program(int argc, char** argv, const Device_Family& family)
     parser.process(app);
     const QString screenshot = parser.value(screenshot_option);
 
-    Main_Window window(family, Settings_Path(family.Settings_File));
-    window.show();
-    window.Start();
+    Main_Window window(family, Settings_Path(family.Settings_File, QCoreApplication::applicationDirPath()));
+    // The picture is taken on a timer that also runs inside a dialog's own loop: a first
+    // start's settings message is up before the start-up ends.
+    bool taken = false, saved = false;
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(1500, &window, [&] {
-            const bool saved = window.grab().save(screenshot);
+            saved = Picture_Of(window).save(screenshot);
+            taken = true;
             std::printf(saved ? "screenshot saved: %s\n" : "screenshot failed: %s\n", qPrintable(screenshot));
+            std::fflush(stdout);
+            // This dialog, and any that the rest of the start-up raises, must not hold the program.
+            auto* dismiss = new QTimer(&window);
+            QObject::connect(dismiss, &QTimer::timeout, &window, [&] { Dismiss_Dialogs(window); });
+            dismiss->start(50);
+            Dismiss_Dialogs(window);
             window.close();
         });
     }
-    return app.exec();
+    window.show();
+    window.Start();
+    if (taken) // during the start-up, inside a dialog: the main loop has nothing left to do
+        return saved ? 0 : 1;
+    const int code = app.exec();
+    return taken && !saved ? 1 : code;
 }
 
 } // namespace kvd

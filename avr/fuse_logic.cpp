@@ -86,6 +86,22 @@ std::string Read_Fuse_ATTINY2313(const Chip_Context& c, Fuses_ATTINY2313& boxes)
     return Fuse_Texts::Read_Complete;
 }
 
+std::string Read_Fuses(const Chip_Context& c, Fuse_Window kind)
+{
+    switch (kind) {
+    case Fuse_Window::frmConfig_AT90S2313: {
+        Fuses_AT90S2313 boxes;
+        return Read_Fuse_AVR(c, boxes);
+    }
+    case Fuse_Window::frmConfig_ATTINY2313: {
+        Fuses_ATTINY2313 boxes;
+        return Read_Fuse_ATTINY2313(c, boxes);
+    }
+    case Fuse_Window::None: break;
+    }
+    return {};
+}
+
 Fuse_Write_Result Write_Fuse_AVR(const Chip_Context& c, const Fuses_AT90S2313& boxes)
 {
     Operation_Guard guard(c.State, c.Status);

@@ -59,6 +59,10 @@ std::string Hex_Code(uint8_t Ascii_Code);
 // Both give the status label's text; a reply without the byte leaves boxes and globals alone.
 std::string Read_Fuse_AVR(const Chip_Context& c, Fuses_AT90S2313& boxes);
 std::string Read_Fuse_ATTINY2313(const Chip_Context& c, Fuses_ATTINY2313& boxes);
+// The read a part's fuse window makes on opening, chosen by the window's kind, for a
+// caller without the window: the fuse bytes go into the state. The status label's
+// text; "" for a part without a fuse window, or while another operation runs.
+std::string Read_Fuses(const Chip_Context& c, Fuse_Window kind);
 // Settings that would end serial programming are first put to the operator.
 Fuse_Write_Result Write_Fuse_AVR(const Chip_Context& c, const Fuses_AT90S2313& boxes);
 Fuse_Write_Result Write_Fuse_ATTINY2313(const Chip_Context& c, const Fuses_ATTINY2313& boxes);

@@ -1,5 +1,6 @@
 #include "fuse_windows.h"
 
+#include "board_link.h"
 #include "window_style.h"
 
 #include <QCheckBox>
@@ -24,7 +25,8 @@ QFont Button_Font()
 Fuse_Window_Base::Fuse_Window_Base(const Chip_Context& context, QWidget* main_window, const QString& name,
                                    const QString& caption, QSize size)
     : QDialog(main_window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Context(context)
+      Alerts_Left(context.Dialogs),
+      Context{context.State, context.Link, Alerts_Left, context.Status, context.Inputs, context.Table}
 {
     setObjectName(name);
     setWindowTitle(caption);
@@ -46,12 +48,16 @@ void Fuse_Window_Base::Add_Buttons(int top, int left_step, QSize size)
         button->setObjectName(names[i]);
         button->setFont(Button_Font());
         button->setGeometry(16 + i * left_step, top, size.width(), size.height());
-        if (i == 0)
-            connect(button, &QPushButton::clicked, this, [this] { Read(); });
-        else if (i == 1)
-            connect(button, &QPushButton::clicked, this, [this] { Write(); });
-        else
+        if (i == 2) {
             connect(button, &QPushButton::clicked, this, &QDialog::close);
+            continue;
+        }
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            i == 0 ? Read() : Write();
+            // Without a port the window can do nothing more: CONFIG's alert follows at once.
+            if (!Context.Link.Port_Open())
+                reject();
+        });
     }
 }
 
@@ -160,7 +166,8 @@ void Open_Fuse_Window(QWidget* main_window, Fuse_Window kind, const Chip_Context
     else
         return;
     window->Read();
-    window->exec();
+    if (context.Link.Port_Open())
+        window->exec();
 }
 
 } // namespace kvd

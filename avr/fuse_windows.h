@@ -1,6 +1,7 @@
 // The two fuse windows, opened by CONFIG for Kestrel's two parts.
 #pragma once
 #include "fuse_logic.h"
+#include "operator_dialogs.h"
 
 #include <QDialog>
 
@@ -11,6 +12,27 @@ class QLabel;
 class QPushButton;
 
 namespace kvd {
+
+// A fuse window runs inside CONFIG, which tells the operator once, as the window
+// closes, that the port went: the window's own exchanges leave alert 0 to it and pass
+// every other question on.
+class Port_Alert_Left_To_Config : public Operator_Dialogs {
+public:
+    explicit Port_Alert_Left_To_Config(Operator_Dialogs& dialogs) : Dialogs(dialogs) {}
+    void Message_Box(const std::string& text) override { Dialogs.Message_Box(text); }
+    void Show_Alert(int alert_no) override
+    {
+        if (alert_no != 0)
+            Dialogs.Show_Alert(alert_no);
+    }
+    bool Confirm(const std::string& question) override { return Dialogs.Confirm(question); }
+    std::string Open_File_Name() override { return Dialogs.Open_File_Name(); }
+    std::string Save_File_Name() override { return Dialogs.Save_File_Name(); }
+    std::string Input_Box(const std::string& prompt) override { return Dialogs.Input_Box(prompt); }
+
+private:
+    Operator_Dialogs& Dialogs;
+};
 
 class Fuse_Window_Base : public QDialog {
     Q_OBJECT
@@ -23,6 +45,7 @@ public:
 
 protected:
     void Add_Buttons(int top, int left_step, QSize size);
+    Port_Alert_Left_To_Config Alerts_Left;
     Chip_Context Context;
     QLabel* Status_Label;
 };
@@ -51,7 +74,8 @@ private:
     std::array<QCheckBox*, 8> Low{}, High{}, Extend{};
 };
 
-// Shows the window of kind modally, after its first read; returns when it is closed.
+// Shows the window of kind modally, after its first read; returns when it is closed,
+// or at once when the port has gone.
 void Open_Fuse_Window(QWidget* main_window, Fuse_Window kind, const Chip_Context& context);
 
 } // namespace kvd

@@ -194,6 +194,10 @@ bool Read_Pages(const Chip_Context& c)
 {
     if (!Read_Walk(c, true))
         return false;
+    // A complete paged read leaves program mode at once, before the success signal, so
+    // the EEPROM is let go as soon as its last page is in; the dispatcher's closing "04"
+    // still follows as after every operation ("04", "07", "04"). The board answers a
+    // second "04" like the first, and Harrier has always sent the pair: the wire keeps it.
     c.Send(Cmd::Leave_Program_Mode);
     return true;
 }
@@ -248,6 +252,9 @@ std::string Verify_Detail(const Verify_Report& report)
 
 Signature_Check Check_Signature(const Chip_Context& c)
 {
+    // Every part's signature begins with its maker's code, 1E. A reply without it is no
+    // signature (the first read after the program-mode pause can miss the chip), so the
+    // chip is asked once more; a second miss is its answer, not a reason to ask forever.
     std::string reply = Read_Device_ID(c);
     if (reply.compare(0, 2, "1E") != 0)
         reply = Read_Device_ID(c);

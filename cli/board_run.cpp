@@ -2,7 +2,6 @@
 
 #include "cli_texts.h"
 #include "command_set.h"
-#include "console_texts.h"
 #include "dispatcher.h"
 #include "fuse_logic.h"
 #include "image_file.h"
@@ -23,18 +22,14 @@ namespace T = Cli_Texts;
 
 namespace {
 
-// The operator on a terminal: boxes become error lines once the board is found (before
-// that the link's own words for the port say why it was not), panel texts are kept for the result line, and
-// the block walks' progress goes to the output in bytes.
+// The operator on a terminal. The windows' boxes are not shown: the link's reason for
+// a port and the result line's panel text and detail say in kvd738's words what a box
+// would. Panel texts are kept for the result line, and the block walks' progress goes
+// to the output in bytes.
 class Terminal_Operator : public Operator_Dialogs, public Operation_Status {
 public:
-    Terminal_Operator(Run_Output& out, const std::atomic<bool>& stop) : Out(out), Stop(stop) {}
+    explicit Terminal_Operator(Run_Output& out) : Out(out) {}
 
-    void Message_Box(const std::string& text) override
-    {
-        if (Echo && !Stop)
-            Out.Error(text);
-    }
     void Set_Status(int panel, const std::string& text) override
     {
         if (panel == 2) // the port's panel 1 says nothing the run does not
@@ -52,8 +47,6 @@ public:
     }
 
     Run_Output& Out;
-    const std::atomic<bool>& Stop;
-    bool Echo = false;
     Job_Operation Operation = Job_Operation::Id;
     int32_t Total = 0;
     std::string Panel_2;
@@ -82,16 +75,7 @@ private:
 // which is then closed.
 class Fuse_Reader : public Window_Requests {
 public:
-    void Show_Fuse_Window(Fuse_Window kind) override
-    {
-        if (kind == Fuse_Window::frmConfig_AT90S2313) {
-            Fuses_AT90S2313 boxes;
-            Status = Read_Fuse_AVR(Dispatch->Context(), boxes);
-        } else if (kind == Fuse_Window::frmConfig_ATTINY2313) {
-            Fuses_ATTINY2313 boxes;
-            Status = Read_Fuse_ATTINY2313(Dispatch->Context(), boxes);
-        }
-    }
+    void Show_Fuse_Window(Fuse_Window kind) override { Status = Read_Fuses(Dispatch->Context(), kind); }
 
     // The dispatcher that opened the window: the fuse read works in its context.
     Dispatcher* Dispatch = nullptr;
@@ -218,7 +202,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         return result;
     };
 
-    Terminal_Operator op(out, stop);
+    Terminal_Operator op(out);
     Plain_Inputs inputs(job.Part->Part_Name);
     Program_State state;
     Apply_Device(state, job.Family->Table, job.Part->Part_Name);
@@ -250,12 +234,11 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     if (!identity.Found)
         return unreachable(T::No_Board + ": "
                            + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\""));
-    op.Echo = true;
 
     std::optional<Chip_Image> own;
     std::string log_error;
     if (record && !record->Begin(own, log_error)) {
-        out.Error(log_error);
+        out.Log_Error(log_error);
         result.Log_Failed = true;
         return finish(Exit_Unreachable, "", log_error);
     }
@@ -264,7 +247,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     auto chip_end = [&](Exit_Code code, const std::string& step, const std::string& reason) {
         finish(code, step, reason);
         if (record && !record->End(result, log_error)) {
-            out.Error(log_error);
+            out.Log_Error(log_error);
             result.Log_Failed = true;
             result.Code = Exit_Unreachable;
             result.Reason = log_error;
@@ -279,14 +262,15 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     Fuse_Reader fuses;
     Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
     fuses.Dispatch = &dispatch;
-    for (const Job_Step& step : job.Steps) {
+    for (size_t index = 0; index < job.Steps.size(); ++index) {
+        const Job_Step& step = job.Steps[index];
         const std::string name = Operation_Text(step.Operation);
         if (stop)
             return chip_end(Exit_Interrupted, name, T::Interrupted);
         op.Operation = step.Operation;
         op.Panel_2.clear();
         const int silences = link.Silences();
-        const std::string file = Board_File(job, size_t(&step - job.Steps.data()), port);
+        const std::string file = Board_File(job, index, port);
         const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses, own});
         if (stop) {
             line(name, T::Interrupted, true);

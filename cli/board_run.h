@@ -19,9 +19,10 @@ public:
     virtual ~Run_Output() = default;
     // One line per operation; failed lines are errors too.
     virtual void Result(const std::string& line, bool failed) = 0;
-    virtual void Error(const std::string& line) = 0;
     // The board cannot be reached: device names it once ("COM1 (/dev/ttyUSB0)").
     virtual void Port_Error(const std::string& device, const std::string& why) = 0;
+    // The production log could not record the board's chip; why names the log.
+    virtual void Log_Error(const std::string& why) = 0;
     // --verbose: the board's conversation.
     virtual void Trace(const std::string& line) = 0;
     // How far the operation under way has got, in bytes.

@@ -61,7 +61,8 @@ EEPROM) is refused before anything is sent.
 Files: Intel HEX (.hex, .ihx, any other name) or raw binary (.bin), chosen by the
 file's extension. Every file is checked before the port is opened. With several
 boards, `read FILE` writes one file per board, the port's name before the
-extension (dump.COM1.hex).
+extension (dump.COM1.hex), and a later `write FILE` or `verify FILE` in the same
+run uses each board's own file.
 
 Ports: COM1 to COM8 lead where they lead for the windows (see --list-ports); any
 other name is a device path (/dev/ttyUSB0). Each --port gets the whole list of
@@ -88,8 +89,9 @@ Exit codes (with several boards, the worst of them):
   0    every operation done
   1    an operation failed: verify mismatch, not blank, wrong ID, lock not taken,
        a file that could not be saved
-  2    usage: unknown option, part or operation, an operation the part lacks, a
-       file that cannot be read
+  2    usage: unknown option, part or operation, an operation the part lacks (a
+       lock bit past its highest, read-lock where the bits cannot be read back),
+       a file that cannot be read, a read into a folder
   3    the port could not be opened, or the board did not answer, or the production
        log could not be reached or could not record a chip (no further chip is begun)
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves

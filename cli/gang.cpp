@@ -94,13 +94,13 @@ public:
     {
         Post([this, text = Prefix + line, failed] { Term.Out(text, failed); });
     }
-    void Error(const std::string& line) override
-    {
-        Post([this, text = T::Program + ": " + Prefix + line] { Term.Err(text); });
-    }
     void Port_Error(const std::string& device, const std::string& why) override
     {
         Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
+    }
+    void Log_Error(const std::string& why) override
+    {
+        Post([this, text = T::Program + ": " + Prefix + why] { Term.Err(text); });
     }
     void Trace(const std::string& line) override
     {

@@ -81,6 +81,10 @@ Run_Result Dispatcher::Run(Mode mode)
     const std::optional<Operation> op = Family.Operations.Find(mode);
     if (!op)
         return Run_Result::Failed;
+    // Program and verify cover the loaded file up to its last address. Without a file
+    // (nothing loaded, or a buffer read from a chip) there is no such end, and a
+    // Last_Address of 0 is what the program starts with: either way the whole part is
+    // meant. (A file whose only byte is at 0 also ends at 0 and so counts as no file.)
     if (State.Last_Address == 0 || Inputs.File_Name().empty())
         State.Last_Address = State.Max_Address;
     if (!Needs_Board(*op))

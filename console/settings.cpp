@@ -5,7 +5,6 @@
 #include "text_lines.h"
 #include "whole_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -62,15 +61,17 @@ constexpr int64_t Largest_Settings_File = 1 << 16;
 
 } // namespace
 
-std::string Settings_Path(const std::string& file_name)
+std::string Settings_Path(const std::string& file_name, const QString& program_folder)
 {
-    const QString own = QCoreApplication::applicationDirPath();
-    QString folder = own;
-    if (own.isEmpty() || !QFileInfo(own).isWritable()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        QDir().mkpath(folder);
-    }
-    return QDir(folder).filePath(QString::fromStdString(file_name)).toStdString();
+    const QDir own(program_folder);
+    const QString name = QString::fromStdString(file_name);
+    // A build tree keeps its programs one folder below its CMakeCache.txt (build/apps/).
+    const bool build_tree = QFileInfo::exists(QDir(program_folder + "/..").filePath("CMakeCache.txt"));
+    if (!program_folder.isEmpty() && (QFileInfo::exists(own.filePath(name)) || build_tree))
+        return own.filePath(name).toStdString();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name).toStdString();
 }
 
 bool Save_Config(const std::string& path, Settings_Controls& panel, Operator_Dialogs& dialogs, int com_port,

@@ -4,6 +4,8 @@
 #include "device_family.h"
 #include "program_inputs.h"
 
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -29,9 +31,10 @@ inline const std::string Load_Error = "Error to load config ";
 inline const std::string Save_Error = "Error to save config";
 } // namespace Settings_Texts
 
-// Where a program keeps file_name: its own folder when that can be written (a
-// portable install), else the user's configuration folder.
-std::string Settings_Path(const std::string& file_name);
+// Where the program in program_folder keeps file_name: beside itself when the file is
+// already there (a portable copy) or it runs from its build tree, else in the user's
+// configuration folder, never in an installed bin/.
+std::string Settings_Path(const std::string& file_name, const QString& program_folder);
 
 // Writes atomically: an interrupted write or a full disk never loses the last good
 // settings.

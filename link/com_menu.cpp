@@ -65,17 +65,18 @@ void Com_Menu::Click_Com(int n)
 {
     if (View.Com_Item_Ticked(n))
         return;
-    const bool opened = Link.Open_Com_Port(Cmd::Line_Settings, n);
-    if (opened)
-        Status.Set_Status(1, " COM-" + std::to_string(n));
-    Active_Com_Menu(n);
-    if (opened) {
-        Check_Programmer();
-    } else {
+    if (!Link.Open_Com_Port(Cmd::Line_Settings, n)) {
         // The open failure's message said which device and why; cable advice would mislead,
-        // and an earlier port's "Connect Ready." must not stay up.
+        // and an earlier port's "Connect Ready." must not stay up. No item stays ticked,
+        // so that a second click tries again.
+        Active_Com_Menu(0);
+        Status.Set_Status(1, Link_Texts::Disconnect);
         Status.Set_Status(2, Link_Texts::Not_Found);
+        return;
     }
+    Status.Set_Status(1, " COM-" + std::to_string(n));
+    Active_Com_Menu(n);
+    Check_Programmer();
 }
 
 void Com_Menu::Click_Scan_Port()

@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <functional>
 #include <random>
@@ -133,14 +134,7 @@ public:
         Panel.Auto_Reload_Ticked = false;
         Apply_Device(State, family.Table, part);
         // Opening a fuse window reads the fuses; closing it is all the operator does.
-        Panel.On_Fuse_Window = [this](Fuse_Window kind) {
-            Fuses_AT90S2313 avr;
-            Fuses_ATTINY2313 tiny;
-            if (kind == Fuse_Window::frmConfig_AT90S2313)
-                Read_Fuse_AVR(Dispatch.Context(), avr);
-            else
-                Read_Fuse_ATTINY2313(Dispatch.Context(), tiny);
-        };
+        Panel.On_Fuse_Window = [this](Fuse_Window kind) { Read_Fuses(Dispatch.Context(), kind); };
         test::Port_Folder_Guard guard(folder);
         Link.Open_Com_Port(Cmd::Line_Settings, port);
         Link.Send_Command(Cmd::Identify); // the COM item's connection check
@@ -345,6 +339,32 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
             EXPECT_FALSE((run.Out + run.Err).contains(window_text)) << run;
     }
     EXPECT_FALSE(QFile::exists(dump));
+}
+
+// A port the user may not open names the group that may, on the same one line.
+TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to run kvd738 as a user without the device's group";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
+    test::Sim_Process sim({"--chip", "AT89S52"}, 1, dir.path());
+    // The board's device as a USB adapter's is: root's, group dialout, 0660.
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const QByteArray device = QFile::encodeName(QFileInfo(dir.filePath("COM1")).canonicalFilePath());
+    ASSERT_EQ(::chown(device.constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device.constData(), 0660), 0);
+    const test::Cli_Run run = test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), [] {
+                                  // nobody, in no group of its own but nogroup
+                                  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                                      ::_exit(99);
+                              }).Finish();
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_EQ(run.Err, "kvd738: COM1 (" + dir.filePath("COM1")
+                           + "): cannot open: Permission denied (join group dialout, then log in again)\n")
+        << run;
+    EXPECT_EQ(sim.Lines_Received(), QStringList());
 }
 
 TEST(Cli_Output, Quiet_Keeps_Only_Failures_And_Verbose_Shows_The_Conversation_With_Times)

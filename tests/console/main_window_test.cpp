@@ -386,11 +386,5 @@ TEST(About_Window, Names_The_Board_And_The_Version)
     EXPECT_TRUE(ok->isDefault());
 }
 
-TEST(Settings_Location, A_Writable_Program_Folder_Keeps_The_Settings)
-{
-    EXPECT_EQ(QString::fromStdString(Settings_Path("config_kestrel.vkj")),
-              QCoreApplication::applicationDirPath() + "/config_kestrel.vkj");
-}
-
 } // namespace
 } // namespace kvd

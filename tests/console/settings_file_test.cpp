@@ -4,6 +4,8 @@
 #include "recording_panel.h"
 #include "settings.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace kvd {
@@ -62,6 +64,31 @@ TEST_F(Settings_File, Lines_Read_Alike_Whatever_Ends_Them_And_After_A_Byte_Order
         EXPECT_EQ(panel.Index, 1) << what;
         EXPECT_EQ(panel.File_Name_Box, "/a/b.hex") << what;
     }
+}
+
+TEST_F(Settings_File, Settings_Stay_Beside_The_Program_Only_In_A_Portable_Copy_Or_A_Build_Tree)
+{
+    const QString user_folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir(Dir.path()).mkpath("usr/bin");
+    QDir(Dir.path()).mkpath("portable");
+    Write("portable/config_kestrel.vkj", "H\r\n");
+    QDir(Dir.path()).mkpath("build/apps");
+    Write("build/CMakeCache.txt", "");
+    struct Case {
+        const char* What;
+        QString Program_Folder;
+        QString Expected_Folder;
+    };
+    const Case cases[] = {
+        {"an installed program, writable bin/ or not", Dir.filePath("usr/bin"), user_folder},
+        {"a portable copy with its settings beside it", Dir.filePath("portable"), Dir.filePath("portable")},
+        {"a program in its build tree", Dir.filePath("build/apps"), Dir.filePath("build/apps")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QString::fromStdString(Settings_Path("config_kestrel.vkj", c.Program_Folder)),
+                  QDir(c.Expected_Folder).filePath("config_kestrel.vkj"))
+            << c.What;
+    EXPECT_TRUE(QDir(Dir.filePath("usr/bin")).isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "avr_table.h"
 #include "dispatcher.h"
 #include "eeprom_table.h"
+#include "fuse_windows.h"
 #include "mcs51_table.h"
 #include "qt_print.h"
 #include "recording_panel.h"
@@ -11,7 +12,9 @@
 #include "sim_process.h"
 #include "test_window.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -110,6 +113,55 @@ TEST(Unplugged, One_Click_Reconnects_When_The_Board_Is_Back)
         EXPECT_EQ(w.Status(2), "Connect Ready.");
         w.Action("tbrProgram")->trigger();
         EXPECT_EQ(w.Status(2), "Program Chip Complete");
+    }
+}
+
+// Kestrel's window with its real fuse windows.
+class Fuse_Window_Kestrel : public test::Test_Window {
+public:
+    using Test_Window::Test_Window;
+    void Show_Fuse_Window(Fuse_Window kind) override { Main_Window::Show_Fuse_Window(kind); }
+};
+
+TEST(Unplugged, Write_In_A_Fuse_Window_Says_No_Port_Once)
+{
+    struct Case {
+        const char* What;
+        int Noticed_Ms; // time for the link to notice before WRITE, 0 for none
+    };
+    for (const Case& c : {Case{"pulled while the window sits open", 500}, Case{"pulled as WRITE begins", 0}}) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        test::Port_Folder_Guard folder(dir.path());
+        test::Sim_Process sim({"--chip", "AT90S2313"}, 1, dir.path());
+        Fuse_Window_Kestrel w(Kestrel_Family(), dir.filePath("settings.vkj").toStdString(), 100);
+        w.show();
+        w.Start();
+        w.Action("mnuCom_Com1")->trigger();
+        ASSERT_EQ(w.Status(2), "Connect Ready.");
+        bool written = false, open_after_write = true;
+        // The fuse window runs its first read before it shows; WRITE is pressed once it is up.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* window = w.findChild<Fuse_Window_Base*>();
+            if (!window || !window->isVisible() || written)
+                return;
+            written = true;
+            sim.Kill();
+            if (c.Noticed_Ms)
+                QTest::qWait(c.Noticed_Ms);
+            window->findChild<QPushButton*>("cmdWrite")->click();
+            open_after_write = window->isVisible();
+            if (open_after_write)
+                window->close();
+        });
+        press.start(50);
+        w.Action("tbrConfig")->trigger();
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(open_after_write);
+        EXPECT_EQ(w.Alerts, std::vector<int>{0});
+        EXPECT_EQ(w.Status(1), "Disconnect");
+        EXPECT_FALSE(w.Action("mnuCom_Com1")->isChecked());
     }
 }
 

@@ -75,20 +75,38 @@ TEST_F(Com_Menu_Test, A_Board_With_Another_Identity_Is_Not_Found_But_Stays_Open)
     EXPECT_TRUE(Panel.Com_Ticked[3]);
 }
 
-TEST_F(Com_Menu_Test, A_Port_That_Will_Not_Open_Is_Ticked_Anyway_And_Says_Why_Without_Cable_Advice)
+TEST_F(Com_Menu_Test, A_Port_That_Will_Not_Open_Leaves_No_Port_No_Tick_And_Says_Why_Without_Cable_Advice)
 {
-    Menu.Click_Com(1);
-    ASSERT_EQ(Panel.Status[2], "Connect Ready.");
-    Panel.Status[1] = "Disconnect";
-    Menu.Click_Com(2);
-    EXPECT_EQ(Panel.Messages, std::vector<std::string>{"Can't to open port!!!\n" + Dir.filePath("COM2").toStdString()
-                                                       + ": No such file or directory"});
-    EXPECT_TRUE(Panel.Com_Ticked[2]);
-    EXPECT_EQ(Link.Com_Port_Number(), 0);
-    EXPECT_EQ(Panel.Status[1], "Disconnect");
-    EXPECT_EQ(Panel.Status[2], "Programmer not found!!!."); // not the first port's "Connect Ready."
-    EXPECT_TRUE(Panel.Alerts.empty());
-    EXPECT_EQ(First.Lines_Received(), QStringList{"90"});
+    // COM2 leads nowhere; COM5 leads to a device that is no serial port and refuses.
+    QFile::remove(Dir.filePath("COM5"));
+    ASSERT_TRUE(QFile::link("/dev/null", Dir.filePath("COM5")));
+    struct Case {
+        int Port;
+        std::string Reason;
+    };
+    for (const Case& c : {Case{2, "No such file or directory"}, Case{5, ""}}) {
+        SCOPED_TRACE(c.Port);
+        Panel.Messages.clear();
+        Menu.Click_Com(1);
+        ASSERT_EQ(Panel.Status[1], " COM-1");
+        ASSERT_EQ(Panel.Status[2], "Connect Ready.");
+        for (int click = 1; click <= 2; ++click) { // the second click tries again
+            Menu.Click_Com(c.Port);
+            ASSERT_EQ(Panel.Messages.size(), size_t(click));
+            const std::string& message = Panel.Messages.back();
+            const std::string device = "Can't to open port!!!\n" + Dir.filePath(QString("COM%1").arg(c.Port)).toStdString();
+            EXPECT_EQ(message.substr(0, device.size()), device);
+            if (!c.Reason.empty())
+                EXPECT_EQ(message, device + ": " + c.Reason);
+            EXPECT_EQ(Link.Com_Port_Number(), 0);
+            EXPECT_EQ(Panel.Status[1], "Disconnect");
+            EXPECT_EQ(Panel.Status[2], "Programmer not found!!!."); // not the first port's "Connect Ready."
+            for (int n = 1; n <= 8; ++n)
+                EXPECT_FALSE(Panel.Com_Ticked[n]) << n;
+        }
+        EXPECT_TRUE(Panel.Alerts.empty());
+    }
+    EXPECT_EQ(First.Lines_Received(), (QStringList{"90", "90"}));
 }
 
 TEST_F(Com_Menu_Test, Scan_Port_Leaves_No_Port_And_Says_Disconnect)
