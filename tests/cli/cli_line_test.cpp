@@ -161,22 +161,29 @@ TEST(Cli_Line, Eight_Stations_Share_One_Sqlite_Log_Without_Sharing_A_Number)
 // of the image's blocks.
 int Blocks_Written(const test::Sim_Process& sim) { return int(sim.Lines_Received().filter(QRegularExpression("^11")).size()); }
 
+// A station on boards at 38400 baud, running rounds on log until passed chips are
+// finished and the first board is in the middle of writing the next: a chip writes 32
+// blocks. False when that moment did not come.
+bool Run_Until_Mid_Write(Station& station, const QString& log, const test::Log_Rows& rows, int passed)
+{
+    station.Start(Production(log) + QStringList{"verify", Fixture("blink_avr.hex")}, 50);
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        const int blocks = Blocks_Written(*station.Sims[0]);
+        if (rows.Count("passed") >= passed && blocks % 32 >= 4 && blocks % 32 <= 24)
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_Start_Marks_The_One_In_Progress)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("line.db");
     Station station({"--baud", "38400"});
-    station.Start(Production(log) + QStringList{"verify", Fixture("blink_avr.hex")}, 50);
-    // Killed once a few chips are finished, in the middle of a write: a chip writes 32 blocks.
     const test::Log_Rows rows(log);
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        const int blocks = Blocks_Written(*station.Sims[0]);
-        if (rows.Count("passed") >= 4 && blocks % 32 >= 4 && blocks % 32 <= 24)
-            break;
-        QThread::msleep(2);
-    }
-    ASSERT_FALSE(deadline.hasExpired());
+    ASSERT_TRUE(Run_Until_Mid_Write(station, log, rows, 4));
     station.Cli->Process.kill(); // SIGKILL: nothing of kvd738 runs after it
     const test::Cli_Run killed = station.Finish(10000);
     EXPECT_EQ(killed.Code, -1);
@@ -209,16 +216,8 @@ TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
     QTemporaryDir dir;
     const QString log = dir.filePath("line.db");
     Station station({"--baud", "38400"});
-    station.Start(Production(log) + QStringList{"verify", Fixture("blink_avr.hex")}, 50);
     const test::Log_Rows rows(log);
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        const int blocks = Blocks_Written(*station.Sims[0]);
-        if (rows.Count("passed") >= 2 && blocks % 32 >= 4 && blocks % 32 <= 24)
-            break;
-        QThread::msleep(2);
-    }
-    ASSERT_FALSE(deadline.hasExpired());
+    ASSERT_TRUE(Run_Until_Mid_Write(station, log, rows, 2));
     ::kill(pid_t(station.Cli->Process.processId()), SIGINT);
     const test::Cli_Run run = station.Finish(30000);
     EXPECT_EQ(run.Code, 130) << run;
