@@ -4,7 +4,7 @@
 // what a silent board costs in processor time, and how long a full-size HEX file takes
 // to load and to save.
 #include "command_set.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "file_inputs.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
@@ -234,11 +234,40 @@ int main(int argc, char** argv)
     const std::string file = dir.filePath("full.hex").toStdString();
     QElapsedTimer clock;
     clock.start();
-    kvd::Save_Hex_File(state.Code_Buffer, panel, file, state.Max_Address);
+    kvd::Save_Image_File(state.Code_Buffer, panel, file, state.Max_Address);
     const double save_ms = double(clock.nsecsElapsed()) / 1e6;
     clock.restart();
-    kvd::Load_Hex_File(state, panel, panel, file);
+    kvd::Load_Image_File(state, panel, panel, file);
     const double load_ms = double(clock.nsecsElapsed()) / 1e6;
     std::printf("full-size HEX file (128 KB of data): save %.1f ms, load %.1f ms\n", save_ms, load_ms);
+
+    // The same image in the other formats a load takes: S-records and raw binary as SAVE
+    // writes them, an ELF as avr-ld links it, Tektronix extended as srec_cat writes it.
+    const QString stem = dir.filePath("full");
+    for (const char* suffix : {".s28", ".bin"})
+        kvd::Save_Image_File(state.Code_Buffer, panel, (stem + suffix).toStdString(), state.Max_Address);
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    const bool elf = run("avr-objcopy", {"-I", "binary", "-O", "elf32-avr", "-B", "avr:6", "--rename-section",
+                                         ".data=.text,contents,alloc,load,readonly,code", stem + ".bin", stem + ".o"})
+                     && run("avr-ld", {"-mavr6", "-o", stem + ".elf", stem + ".o"});
+    const bool tek = run("srec_cat", {stem + ".bin", "-binary", "-o", stem + ".tex", "-tektronix-extended"});
+    std::printf("the same 128 KB image loaded from other formats:");
+    const std::pair<const char*, bool> formats[] = {{".s28", true}, {".elf", elf}, {".bin", true}, {".tex", tek}};
+    for (const auto& [suffix, made] : formats) {
+        if (!made) {
+            std::printf(" %s not made;", suffix + 1);
+            continue;
+        }
+        clock.restart();
+        const kvd::Image_Load load = kvd::Load_Image((stem + suffix).toStdString(), state.Max_Address);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const bool same = load.Image && load.Image->Code_Buffer == state.Code_Buffer;
+        std::printf(" %s %.1f ms%s;", suffix + 1, ms, same ? "" : " (NOT the same image)");
+    }
+    std::printf("\n");
     return 0;
 }

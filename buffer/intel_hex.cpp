@@ -1,15 +1,8 @@
 #include "intel_hex.h"
 
 #include "hex_text.h"
-#include "file_inputs.h"
-#include "operation_status.h"
-#include "operator_dialogs.h"
+#include "image_file_texts.h"
 #include "text_lines.h"
-#include "whole_file.h"
-
-#include <QDateTime>
-#include <QFileInfo>
-#include <QLocale>
 
 #include <vector>
 
@@ -42,36 +35,33 @@ std::string Linear_Address_Record(int32_t upper)
 // the buffer unless every record is sound.
 class Hex_Reader {
 public:
-    Hex_Reader();
     // One line without its line end. Returns false once a record is malformed.
     bool Feed_Line(std::string_view line);
     bool Failed() const { return Bad; }
     bool Found_Record() const { return Records > 0; }
-    const Loaded_Image& Image() const { return Loaded; }
+    // Data after which no end record came: the file may have lost its tail at a line end.
+    bool Data_Unended() const { return Unended; }
+    Loaded_Image Take_Image() { return std::move(Loaded); }
 
 private:
-    Loaded_Image Loaded;
+    Loaded_Image Loaded = Blank_Image();
     int64_t Base = 0; // from extended segment (02) and linear (04) address records
     int Records = 0;
     bool Bad = false;
+    bool Unended = false;
 };
 
 } // namespace
-
-Hex_Reader::Hex_Reader()
-{
-    // A load replaces the whole buffer: what the file does not cover is blank.
-    Fill_Buffer(Loaded.Code_Buffer, "FF", 0, Buffer_Cells - 1);
-}
 
 bool Hex_Reader::Feed_Line(std::string_view line)
 {
     if (Bad)
         return false;
-    if (line.size() < 10 || line[0] != ':')
+    if (line.empty() || line[0] != ':')
         return true; // not a record: skipped without a word
+    // A record cut short is a file cut short: what is missing would be programmed as FF.
     Bad = true;
-    if (!All_Hex(line.substr(1, 8)))
+    if (line.size() < 11 || !All_Hex(line.substr(1, 8)))
         return false;
     const int n = Hex2_To_Byte(line.substr(1, 2));
     const int32_t a = Hex4_To_Word(line.substr(3, 4));
@@ -90,16 +80,14 @@ bool Hex_Reader::Feed_Line(std::string_view line)
         return false;
 
     switch (t) {
-    case 0: {
-        const int64_t start = Base + a;
-        if (start + n > Buffer_Cells)
+    case 0:
+        if (!Store_Bytes(Loaded, Base + a, data.data(), data.size()))
             return false;
-        if (start + n - 1 > Loaded.Last_Address)
-            Loaded.Last_Address = int32_t(start + n - 1);
-        for (int i = 0; i < n; ++i)
-            Loaded.Code_Buffer.Set_Cell(int32_t(start + i), data[size_t(i)]);
+        Unended = true;
         break;
-    }
+    case 1:
+        Unended = false;
+        break;
     case 2:
     case 4:
         if (n != 2)
@@ -107,7 +95,7 @@ bool Hex_Reader::Feed_Line(std::string_view line)
         Base = int64_t((data[0] << 8) | data[1]) << (t == 2 ? 4 : 16);
         break;
     default:
-        break; // end of file and start addresses: reading goes on
+        break; // start addresses: reading goes on
     }
     Bad = false;
     ++Records;
@@ -122,19 +110,18 @@ std::optional<Loaded_Image> Read_Hex_Text(std::string_view text)
     // UTF-16), not a blank chip that PROG would then write.
     if (reader.Failed() || (!reader.Found_Record() && !text.empty()))
         return std::nullopt;
-    return reader.Image();
+    Loaded_Image image = reader.Take_Image();
+    if (reader.Data_Unended())
+        image.Notes.push_back(Image_File_Texts::No_End_Record);
+    return image;
 }
 
 std::optional<Loaded_Image> Read_Binary(std::string_view bytes)
 {
     // An empty dump holds no chip's bytes; taken as a blank image, PROG would erase the part.
-    if (bytes.empty() || bytes.size() > size_t(Buffer_Cells))
+    Loaded_Image image = Blank_Image();
+    if (bytes.empty() || !Store_Bytes(image, 0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
         return std::nullopt;
-    Loaded_Image image;
-    Fill_Buffer(image.Code_Buffer, "FF", 0, Buffer_Cells - 1);
-    for (size_t a = 0; a < bytes.size(); ++a)
-        image.Code_Buffer.Set_Cell(int32_t(a), uint8_t(bytes[a]));
-    image.Last_Address = int32_t(bytes.size()) - 1;
     return image;
 }
 
@@ -175,80 +162,6 @@ std::optional<std::string> Binary_File_Bytes(const Code_Buffer& buffer, int32_t 
     for (int32_t a = 0; a <= bound; ++a)
         bytes += char(buffer.Cell_Byte(a));
     return bytes;
-}
-
-bool Is_Binary_Name(const std::string& name)
-{
-    return QFileInfo(QString::fromStdString(name)).suffix().compare("bin", Qt::CaseInsensitive) == 0;
-}
-
-bool Load_Hex_File(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files, const std::string& name)
-{
-    const auto bytes = Read_Whole_File(name, Largest_Image_File);
-    std::optional<Loaded_Image> image;
-    if (bytes)
-        image = Is_Binary_Name(name) ? Read_Binary(*bytes) : Read_Hex_Text(*bytes);
-    if (!image) {
-        panel.Message_Box(Hex_Texts::Open_Error);
-        return false;
-    }
-    state.Code_Buffer = std::move(image->Code_Buffer);
-    state.Last_Address = image->Last_Address;
-    if (auto date = File_Date_Text(name))
-        files.Set_File_Date(*date);
-    files.Set_File_Name(name);
-    if (state.Last_Address > state.Max_Address)
-        panel.Message_Box(Hex_Texts::Over_Capacity);
-    return true;
-}
-
-bool Save_Hex_File(const Code_Buffer& buffer, Operator_Dialogs& panel, const std::string& name, int32_t bound)
-{
-    const auto data = Is_Binary_Name(name) ? Binary_File_Bytes(buffer, bound) : Hex_File_Text(buffer, bound);
-    if (!data || !Write_Whole_File(name, *data)) {
-        panel.Message_Box(Hex_Texts::Save_Error);
-        return false;
-    }
-    return true;
-}
-
-void Load_File_Action(Buffer_State& state, Operator_Dialogs& panel, File_Inputs& files)
-{
-    const std::string name = panel.Open_File_Name();
-    if (!name.empty())
-        Load_Hex_File(state, panel, files, name);
-}
-
-void Save_Operation(Buffer_State& state, Operator_Dialogs& panel, Operation_Status& status)
-{
-    status.Set_Status(2, Hex_Texts::Saving);
-    std::string name = panel.Save_File_Name();
-    if (name.empty())
-        return;
-    if (!QFileInfo(QString::fromStdString(name)).fileName().contains('.'))
-        name += ".hex";
-    state.Last_Address = state.Max_Address;
-    if (Save_Hex_File(state.Code_Buffer, panel, name, state.Max_Address))
-        status.Set_Status(2, Hex_Texts::Save_Complete);
-}
-
-std::optional<std::string> File_Date_Text(const std::string& name)
-{
-    if (name.empty())
-        return std::nullopt;
-    const QFileInfo info(QString::fromStdString(name));
-    if (!info.exists() || !info.isFile())
-        return std::nullopt;
-    return QLocale::system().toString(info.lastModified(), QLocale::ShortFormat).toStdString();
-}
-
-void File_Timer_Tick(File_Inputs& files)
-{
-    const std::string name = files.File_Name();
-    if (name.empty() || !files.Auto_Reload())
-        return;
-    if (auto date = File_Date_Text(name))
-        files.Set_File_Date(*date);
 }
 
 } // namespace kvd

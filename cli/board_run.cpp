@@ -4,8 +4,9 @@
 #include "command_set.h"
 #include "dispatcher.h"
 #include "fuse_logic.h"
-#include "image_file.h"
+#include "checksums.h"
 #include "job_file.h"
+#include "job_files.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
@@ -110,11 +111,11 @@ bool Is_Own_Image(const Step_Context& b) { return b.Own && b.File == b.Own->File
 // the chip's serial number in. "" when loaded, else why not, naming the file.
 std::string Load_Chip_Image(const Step_Context& b)
 {
-    if (const std::string why = Load_Image(b.State, b.Inputs, b.File, *b.Job.Part); !why.empty())
+    if (const std::string why = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part).Refusal; !why.empty())
         return b.File + ": " + why;
     if (!Is_Own_Image(b))
         return {};
-    const uint32_t crc = Image_Crc32(b.State.Code_Buffer, b.Job.Part->Max_Address);
+    const uint32_t crc = Image_Checksums(b.State.Code_Buffer, b.Job.Part->Max_Address).Crc_32;
     if (crc != b.Own->Crc)
         return Check_Image_Crc(b.File, b.Own->Crc, crc);
     if (const std::optional<Serial_Field>& field = b.Own->Field) {
@@ -159,7 +160,8 @@ Step_Outcome Run_Step(const Step_Context& b)
     case Job_Operation::Read: {
         if (d.Run_Mode(Mode::Read) != Run_Result::Done)
             return failed();
-        if (const std::string why = Save_Image(b.State.Code_Buffer, b.File, b.State.Max_Address); !why.empty())
+        if (const std::string why = Save_Job_File(b.State.Code_Buffer, b.File, std::nullopt, b.State.Max_Address);
+            !why.empty())
             return {false, ", " + b.File + ": " + why};
         return {true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + b.File};
     }

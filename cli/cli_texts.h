@@ -164,7 +164,13 @@ inline const std::string No_Log_File = "production log %1 does not exist";
 // Files that cannot be used, in the run as before it.
 inline const std::string Cannot_Read = "cannot read";
 inline const std::string Cannot_Write = "cannot write";
-inline const std::string Not_Hex_File = "not an Intel HEX file: a record is malformed or runs past 128 KB";
+inline const std::string Not_Hex_File =
+    "not an Intel HEX file: a record is malformed, cut short or runs past 128 KB, or there is none";
+inline const std::string Not_S_Record_File =
+    "not a whole S-record file: a record is malformed, cut short or runs past 128 KB, or none holds data";
+inline const std::string Not_Load_File = "in a load-file format srecord reads, but a record is malformed, cut short or "
+                                         "runs past 128 KB, or none holds data";
+inline const std::string Not_Elf_File = "not a whole ELF file: it is cut short or malformed, or holds no loadable data";
 inline const std::string Not_Binary_Image = "not a binary image: it is empty or larger than 128 KB";
 inline const std::string Reaches = "its code reaches";
 inline const std::string Past_The = "past the";

@@ -2,7 +2,7 @@
 
 #include "cli_texts.h"
 #include "file_inputs.h"
-#include "image_file.h"
+#include "job_files.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -55,7 +55,8 @@ std::string Check_Step(const Job& job, size_t index)
     if (loads && !Read_In_Run(job, index)) {
         Buffer_State image;
         File_Inputs files;
-        if (const std::string why = Load_Image(image, files, step.File, *job.Part); !why.empty())
+        if (const std::string why = Load_Job_File(image, files, step.File, *job.Part).Refusal;
+            !why.empty())
             return what + ": " + why;
     }
     if (step.Operation == Job_Operation::Read)

@@ -2,7 +2,8 @@
 
 #include "cli_texts.h"
 #include "file_inputs.h"
-#include "image_file.h"
+#include "checksums.h"
+#include "job_files.h"
 #include "production_log.h"
 #include "production_text_fill.h"
 
@@ -98,9 +99,9 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
 
     Buffer_State image;
     File_Inputs files;
-    if (const std::string why = Load_Image(image, files, p.Image, *job.Part); !why.empty())
+    if (const std::string why = Load_Job_File(image, files, p.Image, *job.Part).Refusal; !why.empty())
         return p.Image + ": " + why;
-    p.Image_Crc = Image_Crc32(image.Code_Buffer, job.Part->Max_Address);
+    p.Image_Crc = Image_Checksums(image.Code_Buffer, job.Part->Max_Address).Crc_32;
     // The pin belongs to the job's image: a command line that writes another file has no pin.
     if (file_job && file_job->Image_Crc && Full_Path(file_job->Image) == Full_Path(p.Image))
         if (std::string changed = Check_Image_Crc(p.Image, *file_job->Image_Crc, p.Image_Crc); !changed.empty())

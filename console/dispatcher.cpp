@@ -3,7 +3,7 @@
 #include "board_link.h"
 #include "command_set.h"
 #include "console_texts.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "program_inputs.h"
@@ -131,7 +131,7 @@ Run_Result Dispatcher::Branch(Operation op)
 
     switch (op) {
     case Operation::Load_File:
-        Load_File_Action(State, Dialogs, Inputs);
+        Load_File_Action(State, Dialogs, Inputs, Status);
         return Run_Result::Done;
     case Operation::Save_File:
         Save_Operation(State, Dialogs, Status);
@@ -164,7 +164,7 @@ Run_Result Dispatcher::Branch(Operation op)
     case Operation::Program_Pages: {
         const std::string name = Inputs.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
-        if (!name.empty() && Inputs.Auto_Reload() && !Load_Hex_File(State, Dialogs, Inputs, name))
+        if (!name.empty() && Inputs.Auto_Reload() && !Load_Image_File(State, Dialogs, Inputs, name))
             return Run_Result::Failed;
         Status.Set_Status(2, C::Programming);
         return outcome(Program_Pages(c), C::Program_Complete, C::Program_Fail);
@@ -257,7 +257,7 @@ Run_Result Dispatcher::Auto_Program()
     if (r == Run_Result::Done && Inputs.Step_Ticked(Auto_Step::Program_Code)) {
         const std::string name = Inputs.File_Name();
         // Programming stale code after a failed reload would write what the operator did not ask for.
-        if (!name.empty() && Inputs.Auto_Reload() && !Load_Hex_File(State, Dialogs, Inputs, name))
+        if (!name.empty() && Inputs.Auto_Reload() && !Load_Image_File(State, Dialogs, Inputs, name))
             r = Run_Result::Failed;
         else
             r = Run(Mode::Program);

@@ -3,7 +3,7 @@
 #include "about_dialog.h"
 #include "alert_dialog.h"
 #include "fuse_windows.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "port_names.h"
 #include "window_style.h"
 #include "view_code_window.h"
@@ -35,7 +35,6 @@ namespace kvd {
 
 namespace {
 
-const QString File_Filter = QString::fromStdString(Hex_Texts::File_Filter);
 
 // A status panel whose text, when longer than the panel, ends in "…" instead of
 // running under whatever lies beside it; the whole text is its tooltip.
@@ -107,7 +106,11 @@ void Main_Window::Build_Menus()
     file->setObjectName("mnuFile");
     Load_File_Item = file->addAction("&Load File");
     Load_File_Item->setObjectName("mnuFile_LoadFile");
-    connect(Load_File_Item, &QAction::triggered, this, [this] { Load_File_Action(Program, *this, *this); });
+    connect(Load_File_Item, &QAction::triggered, this, [this] {
+        Load_File_Action(Program, *this, *this, *this);
+        if (Viewer_Window)
+            Viewer_Window->Show_Checksums();
+    });
     QAction* view = file->addAction("View Buffer");
     view->setObjectName("mnuFile_View_Buffer");
     connect(view, &QAction::triggered, this, &Main_Window::Show_Viewer);
@@ -431,12 +434,16 @@ bool Main_Window::Confirm(const std::string& question)
 
 std::string Main_Window::Open_File_Name()
 {
-    return QFileDialog::getOpenFileName(this, "Load File", File_Name_Box->text(), File_Filter).toStdString();
+    return QFileDialog::getOpenFileName(this, "Load File", File_Name_Box->text(),
+                                        QString::fromStdString(Image_File_Texts::Open_Filter))
+        .toStdString();
 }
 
 std::string Main_Window::Save_File_Name()
 {
-    return QFileDialog::getSaveFileName(this, "Save File", File_Name_Box->text(), File_Filter).toStdString();
+    return QFileDialog::getSaveFileName(this, "Save File", File_Name_Box->text(),
+                                        QString::fromStdString(Image_File_Texts::Save_Filter))
+        .toStdString();
 }
 
 std::string Main_Window::Input_Box(const std::string& prompt)
@@ -468,6 +475,9 @@ void Main_Window::Operation_Running(bool running)
         const int left = panel->mapTo(centralWidget(), QPoint(0, 0)).x();
         panel->setMaximumWidth(idle ? QWIDGETSIZE_MAX : std::max(0, Progress->x() - left - 1));
     }
+    // A load or a read may have changed the buffer.
+    if (idle && Viewer_Window)
+        Viewer_Window->Show_Checksums();
     if (idle && Close_Pending)
         QTimer::singleShot(0, this, [this] {
             Close_Pending = false;

@@ -1,6 +1,7 @@
 #include "view_code_window.h"
 
 #include "byte_editor.h"
+#include "checksums.h"
 #include "code_view_model.h"
 #include "window_style.h"
 #include "operation_status.h"
@@ -56,6 +57,10 @@ View_Code_Window::View_Code_Window(Program_State& state, Operator_Dialogs& dialo
     auto* maker = new QLabel("kvd738.example", this);
     maker->setObjectName("Label1");
     maker->move(Px(120), Px(3600));
+    Checksums_Label = new QLabel(this);
+    Checksums_Label->setObjectName("lblChecksums");
+    Checksums_Label->setGeometry(Px(3000), Px(3360), Px(3000), Px(240));
+    Checksums_Label->setTextInteractionFlags(Qt::TextSelectableByMouse); // to paste into a release note
     auto* refresh = new QPushButton("REFRESH", this);
     refresh->setObjectName("cmdRefresh");
     refresh->setGeometry(Px(6120), Px(3480), Px(1335), Px(375));
@@ -78,7 +83,19 @@ void View_Code_Window::Load_Grid()
     View_Model->Fill(State.Code_Buffer, State.Max_Address);
     Status.Set_Progress_Value((View_Model->rowCount() - 1) * 16);
     Table->setCurrentIndex(View_Model->index(0, 1));
+    Show_Checksums();
     Status.Set_Status(2, "");
+}
+
+void View_Code_Window::Show_Checksums()
+{
+    const Checksums sums = Image_Checksums(State.Code_Buffer, State.Max_Address);
+    Checksums_Label->setText(QString::fromStdString(kvd::Checksums_Text(sums)));
+}
+
+QString View_Code_Window::Shown_Checksums() const
+{
+    return Checksums_Label->text();
 }
 
 void View_Code_Window::Show_Address(int32_t address)
@@ -113,8 +130,10 @@ void View_Code_Window::Edit_Current()
     if (address < 0)
         return; // the address, spacer and character columns hold no byte
     const std::string stored = Edit_Byte(State, Dialogs, address, cell.data().toString().toStdString());
-    if (!stored.empty())
-        View_Model->Set_Byte_Text(cell.row(), cell.column(), QString::fromStdString(stored));
+    if (stored.empty())
+        return;
+    View_Model->Set_Byte_Text(cell.row(), cell.column(), QString::fromStdString(stored));
+    Show_Checksums();
 }
 
 } // namespace kvd

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class QLabel;
 class QTableView;
 
 namespace kvd {
@@ -21,6 +22,10 @@ public:
     // Fills the grid from the buffer: one model reset, with the status text and the
     // progress bar ending as a row-by-row fill would leave them.
     void Load_Grid();
+    // The buffer's CRC-32 and sum over the part: the window calls it after every load,
+    // read and edit.
+    void Show_Checksums();
+    QString Shown_Checksums() const;
     // Makes the byte at address the current cell, in sight.
     void Show_Address(int32_t address);
     QTableView* Grid() const { return Table; }
@@ -37,6 +42,7 @@ private:
     Operation_Status& Status;
     QTableView* Table;
     Code_View_Model* View_Model;
+    QLabel* Checksums_Label;
 };
 
 } // namespace kvd

@@ -1,6 +1,7 @@
 #include "disk_files.h"
 #include "fixture_files.h"
 #include "hex_text.h"
+#include "image_file.h"
 #include "intel_hex.h"
 #include "recording_dialogs.h"
 
@@ -49,7 +50,7 @@ TEST_F(Intel_Hex, Saving_A_Two_Kilobyte_Part_Writes_128_Records_And_The_End)
 {
     Fill_Buffer(State.Code_Buffer, "FF", 0, 2047);
     const std::string path = Dir.filePath("part.hex").toStdString();
-    ASSERT_TRUE(Save_Hex_File(State.Code_Buffer, Panel, path, 2047));
+    ASSERT_TRUE(Save_Image_File(State.Code_Buffer, Panel, path, 2047));
     const std::string text = Read(path);
     const QStringList lines = QString::fromStdString(text).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 129);
@@ -67,14 +68,14 @@ TEST_F(Intel_Hex, The_Whole_128_Kilobytes_Go_Out_And_Come_Back_Through_A_Linear_
     for (int32_t a = 0; a < Buffer_Cells; ++a)
         State.Code_Buffer.Set_Cell(a, uint8_t(random()));
     const std::string path = Dir.filePath("eeprom.hex").toStdString();
-    ASSERT_TRUE(Save_Hex_File(State.Code_Buffer, Panel, path, Buffer_Cells - 1));
+    ASSERT_TRUE(Save_Image_File(State.Code_Buffer, Panel, path, Buffer_Cells - 1));
     const std::string text = Read(path);
     EXPECT_NE(text.find(":020000040001F9\r\n:10000000"), std::string::npos);
     EXPECT_EQ(Srec({"srec_cat", QString::fromStdString(path), "-intel", "-o", "/dev/null"}), 0);
 
     Buffer_State loaded;
     loaded.Max_Address = Buffer_Cells - 1;
-    ASSERT_TRUE(Load_Hex_File(loaded, Panel, Panel, path));
+    ASSERT_TRUE(Load_Image_File(loaded, Panel, Panel, path));
     EXPECT_TRUE(loaded.Code_Buffer == State.Code_Buffer);
     EXPECT_EQ(loaded.Last_Address, Buffer_Cells - 1);
     EXPECT_TRUE(Panel.Messages.empty());
@@ -84,26 +85,26 @@ TEST_F(Intel_Hex, An_Avr_Objcopy_File_Loads_And_Saves_Back_Equal_Over_Its_Range)
 {
     const std::string original = test::Fixture("blink_avr.hex").toStdString();
     State.Max_Address = 2047;
-    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, original));
+    ASSERT_TRUE(Load_Image_File(State, Panel, Panel, original));
     EXPECT_EQ(Panel.File_Name_Box, original);
     EXPECT_NE(Panel.File_Date, "--/--/--");
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "12"); // rjmp at the reset vector: 12 C0
     EXPECT_EQ(State.Code_Buffer.Cell_Text(1), "C0");
     const std::string saved = Dir.filePath("saved.hex").toStdString();
-    ASSERT_TRUE(Save_Hex_File(State.Code_Buffer, Panel, saved, State.Max_Address));
+    ASSERT_TRUE(Save_Image_File(State.Code_Buffer, Panel, saved, State.Max_Address));
     EXPECT_EQ(test::Srec_Compare(QString::fromStdString(original), QString::fromStdString(saved)), 0);
 }
 
 TEST_F(Intel_Hex, An_Sdcc_File_With_Line_Feeds_And_Records_Out_Of_Order_Loads_Whole)
 {
     const std::string original = test::Fixture("blink_51.ihx").toStdString();
-    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, original));
+    ASSERT_TRUE(Load_Image_File(State, Panel, Panel, original));
     EXPECT_TRUE(Panel.Messages.empty());
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "02");   // the first record: ljmp at 0
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0x93), "75"); // the last data record
     EXPECT_EQ(State.Last_Address, 0xBD);                // highest byte of all, not of the last record
     const std::string saved = Dir.filePath("saved.hex").toStdString();
-    ASSERT_TRUE(Save_Hex_File(State.Code_Buffer, Panel, saved, 2047));
+    ASSERT_TRUE(Save_Image_File(State.Code_Buffer, Panel, saved, 2047));
     EXPECT_EQ(test::Srec_Compare(QString::fromStdString(original), QString::fromStdString(saved)), 0);
 }
 
@@ -115,7 +116,7 @@ TEST_F(Intel_Hex, Lines_That_Are_No_Records_Are_Skipped_And_Reading_Goes_On_Past
                                                 ":0100000022DD\n"
                                                 ":00000001FF\r"
                                                 ":0100010033CB\r\n");
-    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, path));
+    ASSERT_TRUE(Load_Image_File(State, Panel, Panel, path));
     EXPECT_TRUE(Panel.Messages.empty());
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0), "22");
     EXPECT_EQ(State.Code_Buffer.Cell_Text(1), "33");
@@ -150,7 +151,7 @@ TEST_F(Intel_Hex, Addresses_Records_And_Digits_Read_As_A_Toolchain_Means_Them)
         File_Panel panel;
         std::string text = c.text;
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        ASSERT_TRUE(Load_Hex_File(state, panel, panel, Write("case.hex", text))) << c.what;
+        ASSERT_TRUE(Load_Image_File(state, panel, panel, Write("case.hex", text))) << c.what;
         EXPECT_EQ(state.Code_Buffer.Cell_Text(c.address), c.cell) << c.what;
         EXPECT_EQ(state.Last_Address, c.last) << c.what;
         EXPECT_TRUE(panel.Messages.empty()) << c.what;
@@ -170,6 +171,9 @@ TEST_F(Intel_Hex, A_Malformed_Record_Leaves_Everything_As_It_Was)
         {"a linear address record of the wrong length", ":0100000401FA\r\n"},
         {"an empty record past the end of the buffer", ":020000040002F8\r\n:00010000FF\r\n"},
         {"good records, then a bad one", ":0100000011EE\r\n:0100010022DD\r\n"},
+        {"a record cut mid-line", ":0100000011EE\r\n:1000100012C018C017C0\r\n:00000001FF\r\n"},
+        {"a record cut right after its colon", ":0100000011EE\r\n:\r\n"},
+        {"a record cut inside its address", ":0100000011EE\r\n:01000\r\n"},
     };
     for (const auto& [what, text] : cases) {
         Buffer_State state;
@@ -178,7 +182,7 @@ TEST_F(Intel_Hex, A_Malformed_Record_Leaves_Everything_As_It_Was)
         const Buffer_State before = state;
         File_Panel panel;
         panel.File_Name_Box = "earlier.hex";
-        EXPECT_FALSE(Load_Hex_File(state, panel, panel, Write("bad.hex", text))) << what;
+        EXPECT_FALSE(Load_Image_File(state, panel, panel, Write("bad.hex", text))) << what;
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."}) << what;
         EXPECT_TRUE(state.Code_Buffer == before.Code_Buffer) << what;
         EXPECT_EQ(state.Last_Address, 77) << what;
@@ -193,7 +197,7 @@ TEST_F(Intel_Hex, A_File_That_Cannot_Be_Read_Changes_Nothing)
         Buffer_State state;
         state.Last_Address = 5;
         File_Panel panel;
-        EXPECT_FALSE(Load_Hex_File(state, panel, panel, name)) << name;
+        EXPECT_FALSE(Load_Image_File(state, panel, panel, name)) << name;
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."}) << name;
         EXPECT_TRUE(state.Code_Buffer.Cell_Empty(0)) << name;
         EXPECT_EQ(state.Last_Address, 5) << name;
@@ -213,7 +217,7 @@ TEST_F(Intel_Hex, Binary_And_Enormous_Files_End_In_A_Message_Not_A_Crash)
     for (const std::string* text : {&binary, &long_line}) {
         Buffer_State state;
         File_Panel panel;
-        EXPECT_FALSE(Load_Hex_File(state, panel, panel, Write("big.hex", *text)));
+        EXPECT_FALSE(Load_Image_File(state, panel, panel, Write("big.hex", *text)));
         EXPECT_EQ(panel.Messages, std::vector<std::string>{"Error to open file."});
         EXPECT_TRUE(state.Code_Buffer.Cell_Empty(0));
     }
@@ -222,7 +226,7 @@ TEST_F(Intel_Hex, Binary_And_Enormous_Files_End_In_A_Message_Not_A_Crash)
 TEST_F(Intel_Hex, A_File_Larger_Than_The_Part_Loads_And_Says_So_Once)
 {
     State.Max_Address = 2047;
-    ASSERT_TRUE(Load_Hex_File(State, Panel, Panel, Write("big.hex", ":0100000011EE\r\n:01100000AA45\r\n:01100100BB33\r\n")));
+    ASSERT_TRUE(Load_Image_File(State, Panel, Panel, Write("big.hex", ":0100000011EE\r\n:01100000AA45\r\n:01100100BB33\r\n")));
     EXPECT_EQ(Panel.Messages, std::vector<std::string>{"Program code over MCU memory capacity."});
     EXPECT_EQ(State.Code_Buffer.Cell_Text(0x1000), "AA");
     EXPECT_EQ(State.Last_Address, 0x1001);
@@ -231,10 +235,10 @@ TEST_F(Intel_Hex, A_File_Larger_Than_The_Part_Loads_And_Says_So_Once)
 TEST_F(Intel_Hex, A_Failed_Save_Says_So_And_Leaves_The_Earlier_File_Untouched)
 {
     const std::string path = Write("keep.hex", "earlier contents");
-    EXPECT_FALSE(Save_Hex_File(State.Code_Buffer, Panel, path, Buffer_Cells + 15));
+    EXPECT_FALSE(Save_Image_File(State.Code_Buffer, Panel, path, Buffer_Cells + 15));
     EXPECT_EQ(Read(path), "earlier contents");
-    EXPECT_FALSE(Save_Hex_File(State.Code_Buffer, Panel, Dir.filePath("no/such/folder/x.hex").toStdString(), 15));
-    EXPECT_FALSE(Save_Hex_File(State.Code_Buffer, Panel, "", 15));
+    EXPECT_FALSE(Save_Image_File(State.Code_Buffer, Panel, Dir.filePath("no/such/folder/x.hex").toStdString(), 15));
+    EXPECT_FALSE(Save_Image_File(State.Code_Buffer, Panel, "", 15));
     EXPECT_EQ(Panel.Messages, std::vector<std::string>(3, "Error to save config"));
 }
 

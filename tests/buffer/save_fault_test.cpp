@@ -1,7 +1,7 @@
 // SAVE against real faults: a file-size limit in a child process stands for a full
 // disk or a quota, and the earlier file must come through byte for byte.
 #include "disk_files.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "recording_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +43,10 @@ TEST_F(Saving, A_Save_That_Meets_A_Full_Disk_Says_So_And_Leaves_The_Earlier_File
             File_Panel panel;
             panel.Save_Names = {path};
             Save_Operation(State, panel, panel);
-            if (panel.Status[2] == Hex_Texts::Save_Complete)
+            if (panel.Status[2] == Image_File_Texts::Save_Complete)
                 return Success_Said;
-            const bool said = panel.Status[2] == Hex_Texts::Saving
-                              && panel.Messages == std::vector<std::string>{Hex_Texts::Save_Error};
+            const bool said = panel.Status[2] == Image_File_Texts::Saving
+                              && panel.Messages == std::vector<std::string>{Image_File_Texts::Save_Error};
             return said ? Failure_Said : Failure_Without_Its_Message;
         });
         EXPECT_EQ(outcome, Failure_Said) << name;
@@ -71,7 +71,7 @@ TEST_F(Saving, Save_Writes_The_Name_Typed_And_Adds_Hex_Only_When_It_Has_No_Suffi
         File_Panel panel;
         panel.Save_Names = {Path(typed)};
         Save_Operation(State, panel, panel);
-        EXPECT_EQ(panel.Status[2], Hex_Texts::Save_Complete) << typed;
+        EXPECT_EQ(panel.Status[2], Image_File_Texts::Save_Complete) << typed;
         EXPECT_EQ(Read(Path(written)).substr(0, 9), ":10000000") << typed;
         if (typed != written) {
             EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(typed)))) << typed;

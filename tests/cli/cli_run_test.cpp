@@ -7,6 +7,7 @@
 #include "command_set.h"
 #include "eeprom_table.h"
 #include "fuse_logic.h"
+#include "image_file.h"
 #include "intel_hex.h"
 #include "mcs51_table.h"
 #include "pty_endpoint.h"
@@ -141,7 +142,7 @@ public:
     }
     void Load_Then(const QString& file, const char* mode)
     {
-        Load_Hex_File(State, Panel, Panel, file.toStdString());
+        Load_Image_File(State, Panel, Panel, file.toStdString());
         EXPECT_EQ(Dispatch.Program_Control(mode), "OK") << mode;
     }
     void Run(const char* mode) { EXPECT_EQ(Dispatch.Program_Control(mode), "OK") << mode; }
@@ -243,8 +244,8 @@ TEST(Cli_Verify, A_Mismatch_Stops_At_The_First_Differing_Block_And_Names_It_As_T
     for (int32_t a = 0x1F0; a < 0x200; ++a) // sixteen more further on
         other.Set_Cell(a, uint8_t(~programmed.Cell_Byte(a)));
     const QString written = dir.filePath("written.hex"), expected = dir.filePath("expected.hex");
-    ASSERT_TRUE(Save_Hex_File(programmed, dialogs, written.toStdString(), 511));
-    ASSERT_TRUE(Save_Hex_File(other, dialogs, expected.toStdString(), 511));
+    ASSERT_TRUE(Save_Image_File(programmed, dialogs, written.toStdString(), 511));
+    ASSERT_TRUE(Save_Image_File(other, dialogs, expected.toStdString(), 511));
     const QString detail = "at 0x0123: file 3C, chip FF (differing bytes in its block: 1 of 8)";
 
     test::Sim_Process sim({"--chip", "AT89S52"}, 1);
@@ -261,9 +262,9 @@ TEST(Cli_Verify, A_Mismatch_Stops_At_The_First_Differing_Block_And_Names_It_As_T
     EXPECT_EQ(wire.mid(verify_start + 1), QStringList(0x120 / 8 + 1, "22") + QStringList{"04"});
 
     test::Board_Bench window(Osprey_Family(), "AT89S52", "AT89S52");
-    Load_Hex_File(window.State, window.Panel, window.Panel, written.toStdString());
+    Load_Image_File(window.State, window.Panel, window.Panel, written.toStdString());
     ASSERT_EQ(window.Dispatch.Program_Control("PROGRAM"), "OK");
-    Load_Hex_File(window.State, window.Panel, window.Panel, expected.toStdString());
+    Load_Image_File(window.State, window.Panel, window.Panel, expected.toStdString());
     EXPECT_EQ(window.Dispatch.Program_Control("VERIFY"), "ERR");
     EXPECT_EQ(window.Panel.Status[2], "Verify Fail!!!. " + detail.toStdString());
 }

@@ -3,7 +3,7 @@
 #include "avr_table.h"
 #include "cli_process.h"
 #include "eeprom_table.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "mcs51_table.h"
 #include "qt_print.h"
 #include "recording_dialogs.h"
@@ -29,7 +29,7 @@ TEST(Cli_Usage, A_Bad_Command_Line_Exits_2_And_Says_What_Was_Wrong)
     test::Recording_Dialogs dialogs;
     Code_Buffer image;
     Fill_Buffer(image, "5A", 0, 2047);
-    ASSERT_TRUE(Save_Hex_File(image, dialogs, big.toStdString(), 2047));
+    ASSERT_TRUE(Save_Image_File(image, dialogs, big.toStdString(), 2047));
     // COM2 leads to /dev/null: naming it both ways is one port twice.
     ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("COM2")));
 

@@ -4,7 +4,7 @@
 #include "board_bench.h"
 #include "console_texts.h"
 #include "fuse_logic.h"
-#include "intel_hex.h"
+#include "image_file.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -227,7 +227,7 @@ TEST(Kestrel_Dispatcher, Auto_Program_Leaves_The_Chip_Equal_To_The_File_And_Lock
     b.Model.Chip().Memory.assign(2048, 0x00); // programmed before: only an erase clears it
     const std::string file = std::string(KVD_FIXTURES) + "/blink_avr.hex";
     b.Panel.File_Name_Box = file;
-    ASSERT_TRUE(Load_Hex_File(b.State, b.Panel, b.Panel, file));
+    ASSERT_TRUE(Load_Image_File(b.State, b.Panel, b.Panel, file));
     for (Auto_Step step : {Auto_Step::Detect_ID, Auto_Step::Erase_Chip, Auto_Step::Blank_Check,
                            Auto_Step::Program_Code, Auto_Step::Verify_Code, Auto_Step::Lock_Bit})
         b.Panel.Steps[step] = true;

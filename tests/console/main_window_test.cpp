@@ -1,11 +1,14 @@
 // Kestrel's window with real widgets, found by their names, against simulated boards.
 #include "avr_table.h"
 #include "about_dialog.h"
+#include "checksums.h"
 #include "code_view_model.h"
 #include "command_set.h"
 #include "qt_print.h"
 #include "sim_process.h"
+#include "spoilt_images.h"
 #include "test_window.h"
+#include "view_code_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -384,6 +388,54 @@ TEST(About_Window, Names_The_Board_And_The_Version)
     EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Version 1.0.1");
     auto* ok = about.findChild<QPushButton*>("cmdOK");
     EXPECT_TRUE(ok->isDefault());
+}
+
+// The figures an operator compares with a release note follow the buffer: LOAD ends with
+// the CRC-32, and the viewer shows CRC-32 and sum after a load, a read and an edit. A
+// file LOAD refuses leaves buffer and figures as they were.
+TEST_F(Kestrel_Window, Load_Read_And_Edit_Show_The_Buffers_Checksums)
+{
+    auto w = Open_Window();
+    w->Action("mnuCom_Com3")->trigger();
+    w->Action("mnuFile_View_Buffer")->trigger();
+    ASSERT_TRUE(w->Viewer());
+    const auto figures = [&] {
+        return QString::fromStdString(Checksums_Text(Image_Checksums(w->State().Code_Buffer, w->State().Max_Address)));
+    };
+    EXPECT_EQ(w->Viewer()->Shown_Checksums(), figures()); // the empty buffer: all FF
+
+    w->Open_Names.push_back(test::Fixture("blink_avr.elf").toStdString());
+    w->Action("tbrLoad")->trigger();
+    EXPECT_EQ(w->State().Code_Buffer.Cell_Text(0), "12");
+    const std::string crc = Crc_Text(Image_Checksums(w->State().Code_Buffer, w->State().Max_Address));
+    EXPECT_TRUE(w->Status(2).startsWith(QString::fromStdString("Load file complete, " + crc + "; ignored: .eeprom")))
+        << w->Status(2).toStdString();
+    const QString loaded = w->Viewer()->Shown_Checksums();
+    EXPECT_EQ(loaded, figures());
+    EXPECT_TRUE(loaded.startsWith(QString::fromStdString(crc)));
+
+    const Code_Buffer before = w->State().Code_Buffer;
+    for (const test::Spoilt_Image& image : test::Spoilt_Images(Dir.path())) {
+        w->Messages.clear();
+        w->Open_Names.push_back(image.Path);
+        w->Action("mnuFile_LoadFile")->trigger();
+        EXPECT_EQ(w->Messages.size(), 1u) << image.What;
+        EXPECT_TRUE(w->State().Code_Buffer == before) << image.What;
+        EXPECT_EQ(w->Viewer()->Shown_Checksums(), loaded) << image.What;
+    }
+
+    w->Action("tbrRead")->trigger(); // the simulator's chip is blank
+    EXPECT_TRUE(w->State().Code_Buffer.Cell_Text(0) == "FF");
+    EXPECT_EQ(w->Viewer()->Shown_Checksums(), figures());
+    EXPECT_NE(w->Viewer()->Shown_Checksums(), loaded);
+
+    const QString read = w->Viewer()->Shown_Checksums();
+    w->Answers.push_back("5A");
+    w->Viewer()->Grid()->setFocus();
+    QTest::keyClick(w->Viewer()->Grid(), Qt::Key_Space);
+    EXPECT_EQ(w->State().Code_Buffer.Cell_Text(0), "5A");
+    EXPECT_EQ(w->Viewer()->Shown_Checksums(), figures());
+    EXPECT_NE(w->Viewer()->Shown_Checksums(), read);
 }
 
 } // namespace

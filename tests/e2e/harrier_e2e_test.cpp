@@ -2,7 +2,7 @@
 // loaded, programmed, verified, read back and saved, then compared by srec_cmp.
 #include "eeprom_table.h"
 #include "fixture_files.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "qt_print.h"
 #include "sim_process.h"
 #include "test_window.h"
@@ -39,7 +39,7 @@ protected:
         for (int32_t a = first; a <= last; ++a)
             image.Set_Cell(a, uint8_t(random()));
         const QString original = Dir.filePath("image.hex");
-        EXPECT_TRUE(Save_Hex_File(image, w, original.toStdString(), last));
+        EXPECT_TRUE(Save_Image_File(image, w, original.toStdString(), last));
 
         w.Open_Names.push_back(original.toStdString());
         w.Action("tbrLoad")->trigger();

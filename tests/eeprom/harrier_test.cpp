@@ -1,7 +1,7 @@
 // Harrier's table and paged operations against the board model.
 #include "board_bench.h"
 #include "eeprom_table.h"
-#include "intel_hex.h"
+#include "image_file.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -160,7 +160,7 @@ TEST(Harrier_Operations, The_AT24C1024_Goes_Round_Whole_Through_Both_Halves)
     for (int32_t a = 0; a < Buffer_Cells; ++a)
         b.State.Code_Buffer.Set_Cell(a, uint8_t(random()));
     const std::string original = dir.filePath("full.hex").toStdString();
-    ASSERT_TRUE(Save_Hex_File(b.State.Code_Buffer, b.Panel, original, 131071));
+    ASSERT_TRUE(Save_Image_File(b.State.Code_Buffer, b.Panel, original, 131071));
     b.Panel.File_Name_Box = original;
     b.Click("tbrProgram");
     EXPECT_EQ(b.Panel.Status[2], "Program Chip Complete");
@@ -180,7 +180,7 @@ TEST(Harrier_Operations, The_AT24C1024_Goes_Round_Whole_Through_Both_Halves)
 
     Buffer_State loaded;
     loaded.Max_Address = 131071;
-    ASSERT_TRUE(Load_Hex_File(loaded, b.Panel, b.Panel, saved));
+    ASSERT_TRUE(Load_Image_File(loaded, b.Panel, b.Panel, saved));
     EXPECT_EQ(loaded.Code_Buffer.Cell_Byte(131071), b.Model.Chip().Memory[131071]);
 }
 

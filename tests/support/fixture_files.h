@@ -8,12 +8,15 @@ namespace kvd::test {
 
 inline QString Fixture(const char* name) { return QString(KVD_FIXTURES) + "/" + name; }
 
-// srecord's own reading of two HEX files: 0 when they agree over the first one's data.
-// A disagreement is reported with srec_cmp's own words.
-inline int Srec_Compare(const QString& original, const QString& copy)
+// srecord's own reading of two files, HEX unless their srec_cat formats are given: 0
+// when they agree over the first one's data. A disagreement is reported with srec_cmp's
+// own words.
+inline int Srec_Compare(const QString& original, const QString& copy, const QString& original_format = "-intel",
+                        const QString& copy_format = "-intel")
 {
     QProcess compare;
-    compare.start("srec_cmp", {original, "-intel", copy, "-intel", "-crop", "-within", original, "-intel"});
+    compare.start("srec_cmp",
+                  {original, original_format, copy, copy_format, "-crop", "-within", original, original_format});
     if (!compare.waitForFinished(30000))
         ADD_FAILURE() << "srec_cmp did not finish";
     if (compare.exitCode() != 0)

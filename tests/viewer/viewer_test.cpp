@@ -1,7 +1,7 @@
 // The buffer viewer: its fill, its rows and its byte editor.
 #include "byte_editor.h"
 #include "code_view_model.h"
-#include "intel_hex.h"
+#include "image_file.h"
 #include "program_state.h"
 #include "recording_dialogs.h"
 #include "view_code_window.h"
@@ -60,7 +60,7 @@ TEST(Viewer, After_A_Load_Blank_Bytes_Show_FF_And_Lower_Case_Shows_Upper_Case)
     out.write(":02000000ab4112\r\n");
     out.close();
     Viewer_Bench v;
-    ASSERT_TRUE(Load_Hex_File(v.State, v.Panel, v.Panel, file.toStdString()));
+    ASSERT_TRUE(Load_Image_File(v.State, v.Panel, v.Panel, file.toStdString()));
     v.Window->Load_Grid();
     EXPECT_EQ(v.Text(0, 1), "AB");
     EXPECT_EQ(v.Text(0, 2), "41");
