@@ -5,6 +5,7 @@
 #include "command_set.h"
 #include "dispatcher.h"
 #include "fuse_logic.h"
+#include "job_file.h"
 #include "job_files.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
@@ -101,15 +102,32 @@ struct Step_Context {
     Plain_Inputs& Inputs;
     Dispatcher& Dispatch;
     Fuse_Reader& Fuses;
+    const std::optional<Chip_Image>& Own;
 };
 
-// The step's file into the buffer; its notes go to the output. "" when loaded, else why not.
-std::string Load(const Step_Context& b)
+bool Is_Own_Image(const Step_Context& b) { return b.Own && b.File == b.Own->File; }
+
+// Loads the step's file, its notes to the output; the run's image only when it still
+// has its CRC-32, and with the chip's serial number in. figures: the file's own, before
+// any number goes in. "" when loaded, else why not, naming the file.
+std::string Load_Chip_Image(const Step_Context& b, Checksums& figures)
 {
     const Job_File_Load load = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part, b.Step.Format);
+    if (!load.Refusal.empty())
+        return b.File + ": " + load.Refusal;
     for (const std::string& note : load.Notes)
         b.Operator.Out.Note(b.File, note);
-    return load.Refusal;
+    figures = Image_Checksums(b.State.Code_Buffer, b.Job.Part->Max_Address);
+    if (!Is_Own_Image(b))
+        return {};
+    if (figures.Crc_32 != b.Own->Crc)
+        return Check_Image_Crc(b.File, b.Own->Crc, figures.Crc_32);
+    if (const std::optional<Serial_Field>& field = b.Own->Field) {
+        b.State.Code_Buffer = Stamped_Image(b.State.Code_Buffer, *field, b.Own->Serial);
+        // Programming and verifying reach the field, wherever it lies past the file's end.
+        b.State.Last_Address = std::max(b.State.Last_Address, field->Address + field->Bytes - 1);
+    }
+    return {};
 }
 
 Step_Outcome Run_Step(const Step_Context& b)
@@ -126,16 +144,21 @@ Step_Outcome Run_Step(const Step_Context& b)
         return d.Run_Mode(Mode::Erase) == Run_Result::Done ? Step_Outcome{true, ""} : failed();
     case Job_Operation::Blank:
         return d.Run_Mode(Mode::Blank) == Run_Result::Done ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
-    case Job_Operation::Write:
-        if (const std::string why = Load(b); !why.empty())
-            return {false, ", " + b.File + ": " + why};
+    case Job_Operation::Write: {
+        Checksums figures;
+        if (const std::string why = Load_Chip_Image(b, figures); !why.empty())
+            return {false, ", " + why};
         if (d.Run_Mode(Mode::Program) != Run_Result::Done)
             return failed();
+        const bool serial = Is_Own_Image(b) && b.Own->Field;
         return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File + ", " + T::Image + " "
-                          + Checksums_Text(Image_Checksums(b.State.Code_Buffer, b.State.Max_Address))};
+                          + Checksums_Text(figures)
+                          + (serial ? ", " + T::Serial + " " + std::to_string(b.Own->Serial) : "")};
+    }
     case Job_Operation::Verify: {
-        if (const std::string why = Load(b); !why.empty())
-            return {false, ", " + b.File + ": " + why};
+        Checksums figures;
+        if (const std::string why = Load_Chip_Image(b, figures); !why.empty())
+            return {false, ", " + why};
         if (d.Run_Mode(Mode::Verify) == Run_Result::Done)
             return {true, ", " + Bytes(b.State.Last_Verify.Compared)};
         const std::string detail = Verify_Detail(b.State.Last_Verify);
@@ -179,7 +202,7 @@ Step_Outcome Run_Step(const Step_Context& b)
 } // namespace
 
 Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>& stop,
-                       Watched_Link::Clock::time_point start, Run_Output& out)
+                       Watched_Link::Clock::time_point start, Run_Output& out, Chip_Record* record)
 {
     const auto begun = Watched_Link::Clock::now();
     Board_Result result;
@@ -224,6 +247,30 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         return unreachable(T::No_Board + ": "
                            + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\""));
 
+    std::optional<Chip_Image> own;
+    std::string log_error;
+    if (record && !record->Begin(own, log_error)) {
+        out.Log_Error(log_error);
+        result.Log_Failed = true;
+        return finish(Exit_Unreachable, "", log_error);
+    }
+    result.Chip = true;
+    // Every begun chip's end is recorded; one that cannot be ends the run.
+    auto chip_end = [&](Exit_Code code, const std::string& step, const std::string& reason) {
+        finish(code, step, reason);
+        if (record && !record->End(result, log_error)) {
+            out.Log_Error(log_error);
+            result.Log_Failed = true;
+            result.Code = Exit_Unreachable;
+            result.Reason = log_error;
+        }
+        return result;
+    };
+    auto line = [&](const std::string& name, const std::string& text, bool failed) {
+        out.Result(name + ": " + text, failed);
+        result.Operations.push_back({name, text});
+    };
+
     Fuse_Reader fuses;
     Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
     fuses.Dispatch = &dispatch;
@@ -231,18 +278,18 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         const Job_Step& step = job.Steps[index];
         const std::string name = Operation_Text(step.Operation);
         if (stop)
-            return finish(Exit_Interrupted, name, T::Interrupted);
+            return chip_end(Exit_Interrupted, name, T::Interrupted);
         op.Operation = step.Operation;
         op.Panel_2.clear();
         const int silences = link.Silences();
         const std::string file = Board_File(job, index, port);
-        const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses});
+        const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses, own});
         if (stop) {
-            out.Result(name + ": " + T::Interrupted, true);
-            return finish(Exit_Interrupted, name, T::Interrupted);
+            line(name, T::Interrupted, true);
+            return chip_end(Exit_Interrupted, name, T::Interrupted);
         }
         if (outcome.Done) {
-            out.Result(name + ": " + T::Ok + outcome.Tail, false);
+            line(name, T::Ok + outcome.Tail, false);
             for (const std::string& line : outcome.More)
                 out.Result(line, false);
             continue;
@@ -251,10 +298,10 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         const bool port_lost = !serial.Port_Open();
         const bool silent = link.Silences() > silences;
         const std::string why = port_lost ? T::Port_Lost : silent ? T::No_Reply : "";
-        out.Result(name + ": " + T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
-        return finish(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, name, why.empty() ? T::Failed : why);
+        line(name, T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
+        return chip_end(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, name, why.empty() ? T::Failed : why);
     }
-    return finish(Exit_Done, "", T::Ok);
+    return chip_end(Exit_Done, "", T::Ok);
 }
 
 } // namespace kvd

@@ -23,6 +23,25 @@ inline const std::string Update_Help =
 inline const std::string Erase_Help = "avrdude's form of erase, among the operations.";
 inline const std::string Help_Help = "Show this help.";
 inline const std::string Version_Help = "Show the version.";
+inline const std::string Serial_Help =
+    "Write a serial number into each chip's own copy of the image (never into the file): BYTES 1 to 8 at ADDR, "
+    "FORM le (default), be, bcd, dec or hex. Needs --log, which hands the numbers out.";
+inline const std::string Serial_Start_Help =
+    "The first serial number of a new counter (1 when not given); a counter that exists goes on, with a note.";
+inline const std::string Serial_Step_Help = "What each chip adds to the serial number (1 when not given).";
+inline const std::string Serial_Over_Help = "Let the serial field lie over data the image writes.";
+inline const std::string Log_Help =
+    "Record every chip in the production log: an SQLite FILE, or a PostgreSQL server at the URL "
+    "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL).";
+inline const std::string Job_Help =
+    "Run the job in FILE; options on the command line override it. With report: the job whose chips to count.";
+inline const std::string Save_Job_Help =
+    "Write this command line as a job to FILE, the image's CRC-32 pinned, and end without opening a port.";
+inline const std::string Repeat_Help =
+    "Tray after tray: after each round the results and counts, then Enter programs the next round; q or the end of "
+    "input stops.";
+inline const std::string Since_Help = "report: only chips begun on or after DATE (YYYY-MM-DD).";
+inline const std::string Csv_Help = "report: comma-separated values for a spreadsheet.";
 
 // Everything QCommandLineParser does not write itself: appended to its help text.
 inline const std::string Help_Tail = R"(
@@ -75,6 +94,19 @@ summary table ends the run.
 Output: one line per operation on standard output; messages and errors on standard
 error, with a progress bar when it is a terminal.
 
+Production: --serial puts a number into each chip's own copy of the image (the
+file is left as it is); write shows it (write: ok, 232 bytes from app.hex, serial
+100042) and verify checks the chip against its own copy. The field must lie inside
+the part on cells the image leaves FF, unless --serial-over. --log records every chip
+(start and end, station, port, part, image and CRC-32, serial number, each
+operation's result) and hands out the numbers, one counter per job and field: the
+job file's name, else the image file's. A chip that does not pass spoils its number.
+A job file (--job) names part, ports, operations, image, serial rule, log and the
+image's CRC-32; a run whose image no longer has that CRC-32 is refused.
+  kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]
+                prints chips, passed, failed by operation and yield by part,
+                image and day; with --job FILE the job file's log is read
+
 Exit codes (with several boards, the worst of them):
   0    every operation done
   1    an operation failed: verify mismatch, not blank, wrong ID, lock not taken,
@@ -83,7 +115,8 @@ Exit codes (with several boards, the worst of them):
        lock bit past its highest, read-lock where the bits cannot be read back),
        a file that cannot be read, a read into a folder, a -U memory other
        than flash or an unknown format letter
-  3    the port could not be opened, or the board did not answer
+  3    the port could not be opened, or the board did not answer, or the production
+       log could not be reached or could not record a chip (no further chip is begun)
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
 
@@ -94,6 +127,10 @@ Examples:
   kvd738 -p ATTINY2313 -P COM1 -e -U flash:w:main.elf:e -U flash:v:main.elf:e
   kvd738 -p AT90S2313 sum blink.hex
   kvd738 --list-parts
+  kvd738 -p AT89S52 -P COM1 -P COM2 --serial 0x1FF0:4:bcd --serial-start 100000 \
+         --log line3.db erase write app.ihx verify app.ihx --save-job line3.job
+  kvd738 --job line3.job --repeat
+  kvd738 report --log line3.db --since 2026-01-01 --csv
 )";
 
 // Result lines.
@@ -116,6 +153,10 @@ inline const std::string Fuse_Extended = "extended";
 inline const std::string Summary_Port = "port";
 inline const std::string Summary_Result = "result";
 inline const std::string Summary_Time = "time";
+inline const std::string Serial = "serial";
+inline const std::string Round_Counts = "round %1 done; so far %2 passed, %3 failed, yield %4%";
+inline const std::string Next_Round = "Enter: program the next round; q: stop";
+inline const std::string Job_Saved = "job saved to %1";
 
 // Usage errors.
 inline const std::string Try_Help = "Try 'kvd738 --help'.";
@@ -146,6 +187,15 @@ inline const std::string Apart = "give -e and -U each on its own, not folded wit
 inline const std::string Sum_Alone = "works on files without a board; give it only with other sums";
 inline const std::string Cannot_Write_Folder = "cannot write to folder";
 inline const std::string Is_Folder = "it is a folder; give a file name";
+inline const std::string Serial_Needs_Log = "--serial needs --log: the production log hands out the numbers";
+inline const std::string Serial_Needs_Image = "--serial needs a write of an image file: the numbers go into its copies";
+inline const std::string Serial_Options_Alone = "--serial-start, --serial-step and --serial-over need --serial";
+inline const std::string Whole_Number = "%1 %2: a whole number from %3 expected";
+inline const std::string Report_Only = "--since and --csv are for report";
+inline const std::string Bad_Date = "--since %1: a date YYYY-MM-DD expected";
+inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
+inline const std::string Report_Operations = "report takes no operations";
+inline const std::string No_Log_File = "production log %1 does not exist";
 
 // Files that cannot be used, in the run as before it.
 inline const std::string Cannot_Read = "cannot read";

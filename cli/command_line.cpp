@@ -4,7 +4,10 @@
 #include "cli_texts.h"
 #include "job_check.h"
 #include "port_names.h"
+#include "production_setup.h"
+#include "production_text_fill.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -240,6 +243,37 @@ std::optional<std::vector<Job_Step>> Read_Steps(const std::vector<Operation_Word
     return steps;
 }
 
+// kvd738 report: the log, from --log or else from the job file --job names.
+Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    if (parser.positionalArguments().size() > 1)
+        return Usage(T::Report_Operations);
+    Command_Line line;
+    Report_Request& report = line.Report;
+    report.Csv = parser.isSet(o.Csv);
+    if (parser.isSet(o.Since)) {
+        const QString since = parser.value(o.Since);
+        static const QRegularExpression day("^\\d{4}-\\d{2}-\\d{2}$");
+        if (!day.match(since).hasMatch() || !QDate::fromString(since, Qt::ISODate).isValid())
+            return Usage(Filled(T::Bad_Date, since));
+        report.Filter.Since = since.toStdString();
+    }
+    if (parser.isSet(o.Job)) {
+        const std::string job = parser.value(o.Job).toStdString();
+        report.Filter.Job = Job_Name(job, "");
+        std::string ignored;
+        if (const std::optional<Production_Job> file = QFileInfo(parser.value(o.Job)).isFile() ? Read_Job(job, ignored)
+                                                                                              : std::nullopt)
+            report.Log = file->Log;
+    }
+    if (parser.isSet(o.Log))
+        report.Log = parser.value(o.Log).toStdString();
+    if (report.Log.empty())
+        return Usage(T::Report_Needs_Log);
+    line.What = Command_Line::Action::Report;
+    return line;
+}
+
 } // namespace
 
 Command_Line Parse_Command_Line(const QStringList& arguments)
@@ -262,20 +296,36 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     if (line.What != Command_Line::Action::Usage_Error)
         return line;
 
+    const QStringList words = parser.positionalArguments();
+    if (!words.isEmpty() && words.first() == "report")
+        return Read_Report(parser, o);
+    if (parser.isSet(o.Since) || parser.isSet(o.Csv))
+        return Usage(T::Report_Only);
+
+    // A job file gives what the command line leaves out.
+    std::string error;
+    std::optional<Production_Job> file_job;
+    if (parser.isSet(o.Job)) {
+        file_job = Read_Job(parser.value(o.Job).toStdString(), error);
+        if (!file_job)
+            return Usage(error);
+    }
     Job& job = line.Job;
     job.Quiet = parser.isSet(o.Quiet);
     job.Verbose = parser.isSet(o.Verbose);
-    const std::optional<std::vector<Operation_Word>> words = Ordered_Words(parser, o, arguments);
-    if (!words)
+    std::optional<std::vector<Operation_Word>> ordered = Ordered_Words(parser, o, arguments);
+    if (!ordered)
         return Usage(T::Apart);
-    std::string error;
-    const std::optional<std::vector<Job_Step>> steps = Read_Steps(*words, error);
+    if (ordered->empty() && file_job)
+        for (const QString& word : Operation_Words(file_job->Operations))
+            ordered->push_back({Operation_Word::Kind::Plain, word});
+    const std::optional<std::vector<Job_Step>> steps = Read_Steps(*ordered, error);
     if (!steps)
         return Usage(error);
     job.Steps = *steps;
-    if (!parser.isSet(o.Part))
+    if (!parser.isSet(o.Part) && !(file_job && !file_job->Part.empty()))
         return Usage(T::No_Part);
-    const QString part_name = parser.value(o.Part);
+    const QString part_name = parser.isSet(o.Part) ? parser.value(o.Part) : QString::fromStdString(file_job->Part);
     const Part_Match match = Find_Part(part_name);
     if (!match.Part) {
         const std::string hint = match.Close.empty() ? T::See_Parts : T::Close_Parts + " " + Joined(match.Close, ", ") + "?";
@@ -289,10 +339,14 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
                                   [](const Job_Step& step) { return step.Operation == Job_Operation::Sum; });
     if (sums && !Needs_No_Board(job))
         return Usage(Operation_Text(Job_Operation::Sum) + ": " + T::Sum_Alone);
-    if (!parser.isSet(o.Port) && !Needs_No_Board(job))
+    QStringList port_texts = parser.values(o.Port);
+    if (port_texts.isEmpty() && file_job)
+        for (const std::string& port : file_job->Ports)
+            port_texts << QString::fromStdString(port);
+    if (port_texts.isEmpty() && !Needs_No_Board(job))
         return Usage(T::No_Port);
     QStringList devices;
-    for (const QString& text : parser.values(o.Port)) {
+    for (const QString& text : port_texts) {
         const std::optional<Port_Choice> port = Read_Port(text, error);
         if (!port)
             return Usage(error);
@@ -305,6 +359,14 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     error = Check_Job(job);
     if (!error.empty())
         return Usage(error);
+    error = Read_Production(parser, o, file_job ? &*file_job : nullptr, job);
+    if (!error.empty())
+        return Usage(error);
+    if (parser.isSet(o.Save_Job)) {
+        line.Job_Path = parser.value(o.Save_Job).toStdString();
+        line.What = Command_Line::Action::Save_Job;
+        return line;
+    }
     line.What = Command_Line::Action::Run;
     return line;
 }

@@ -2,6 +2,7 @@
 // whole (part, ports, operations, files) before any port is opened.
 #pragma once
 #include "job.h"
+#include "production_log.h"
 
 #include <QStringList>
 
@@ -9,10 +10,19 @@
 
 namespace kvd {
 
+// kvd738 report: which log, which chips, and in which form.
+struct Report_Request {
+    std::string Log;
+    Report_Filter Filter;
+    bool Csv = false;
+};
+
 struct Command_Line {
-    enum class Action { Run, List_Parts, List_Ports, Help, Version, Usage_Error };
+    enum class Action { Run, Save_Job, Report, List_Parts, List_Ports, Help, Version, Usage_Error };
     Action What = Action::Usage_Error;
     kvd::Job Job;
+    std::string Job_Path; // for Save_Job: where the job goes
+    Report_Request Report;
     std::string Error; // for Usage_Error: what was wrong, one line
 };
 

@@ -4,8 +4,11 @@
 #include "checksums.h"
 #include "cli_texts.h"
 #include "job_files.h"
+#include "production_board.h"
+#include "production_text_fill.h"
 #include "progress_line.h"
 #include "result_text.h"
+#include "round_prompt.h"
 #include "terminal_output.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -47,8 +51,37 @@ struct Board_Slot {
     // the lock, so the line never meets one operation's count with another's total.
     std::mutex Progress_Lock;
     std::optional<Board_Progress> Progress;
-    // Written by the board's thread before it ends, read after.
+    // Written by the board's thread before it reports, read after.
+    bool Ready = false; // the board can record its chips
     Board_Result Result;
+};
+
+// The rounds of a run: this thread opens each, the boards' threads wait for it.
+class Round_Gate {
+public:
+    // Blocks until a round after the first done has opened (true) or the run ends (false).
+    bool Wait(int done)
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        Changed.wait(hold, [&] { return Opened > done || Ended; });
+        return !Ended;
+    }
+    void Open_Next() { Change([&] { ++Opened; }); }
+    void End() { Change([&] { Ended = true; }); }
+
+private:
+    template <typename F> void Change(F&& change)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(Lock);
+            change();
+        }
+        Changed.notify_all();
+    }
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Opened = 0;
+    bool Ended = false;
 };
 
 // A board's reports, queued to the main thread; lines carry the port when there are
@@ -70,6 +103,10 @@ public:
     void Port_Error(const std::string& device, const std::string& why) override
     {
         Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
+    }
+    void Log_Error(const std::string& why) override
+    {
+        Post([this, text = T::Program + ": " + Prefix + why] { Term.Err(text); });
     }
     void Trace(const std::string& line) override
     {
@@ -125,25 +162,57 @@ int Run_Job(const Job& job)
     std::signal(SIGTERM, On_Stop_Signal);
     const auto start = Watched_Link::Clock::now();
     const bool several = job.Ports.size() > 1;
+    {
+        std::string why, note;
+        if (!Production_Board(job, job.Ports.front()).Open(why, &note)) {
+            terminal.Err(T::Program + ": " + why);
+            return Exit_Unreachable;
+        }
+        if (!note.empty())
+            terminal.Err(T::Program + ": " + note);
+    }
 
     std::deque<Board_Slot> boards; // a mutex does not move: a deque keeps the slots in place
     std::vector<std::unique_ptr<Slot_Output>> outputs;
     std::vector<std::unique_ptr<QThread>> threads;
+    Round_Gate gate;
     QEventLoop loop;
-    size_t finished = 0;
+    size_t reported = 0;
+    // A board's thread has set up, or ended its round; posted after the board's lines.
+    const auto report = [&] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                if (++reported == boards.size())
+                    loop.quit();
+            },
+            Qt::QueuedConnection);
+    };
     for (const Port_Choice& port : job.Ports) {
         Board_Slot& slot = boards.emplace_back();
         slot.Port = port;
         outputs.push_back(std::make_unique<Slot_Output>(terminal, slot, several));
         Slot_Output& out = *outputs.back();
-        threads.emplace_back(QThread::create([&job, &slot, &out, start] {
-            slot.Result = Run_Board(job, slot.Port, Stop_Requested, start, out);
+        threads.emplace_back(QThread::create([&job, &slot, &out, &gate, &report, start] {
+            // The log's connection belongs to the thread that opened it: each board has its own.
+            Production_Board production(job, slot.Port);
+            std::string why;
+            slot.Ready = production.Open(why, nullptr);
+            if (!slot.Ready) {
+                slot.Result.Code = Exit_Unreachable;
+                slot.Result.Reason = why;
+            }
+            report();
+            for (int round = 0; gate.Wait(round); ++round) {
+                slot.Result = Run_Board(job, slot.Port, Stop_Requested, start, out, &production);
+                report();
+            }
         }));
-        QObject::connect(threads.back().get(), &QThread::finished, &loop, [&] {
-            if (++finished == threads.size())
-                loop.quit();
-        });
     }
+    const auto wait_for_boards = [&] {
+        reported = 0;
+        loop.exec();
+    };
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, &loop, [&] {
         std::vector<Board_Progress> progress;
@@ -158,26 +227,63 @@ int Run_Job(const Job& job)
     redraw.start(100);
     for (auto& thread : threads)
         thread->start();
-    loop.exec();
+    wait_for_boards();
+
+    // No chip is begun unless every board can record it.
+    int code = Exit_Done;
+    bool go_on = true;
+    std::vector<std::string> said;
+    for (const Board_Slot& slot : boards) {
+        go_on = go_on && slot.Ready;
+        code = std::max(code, int(slot.Result.Code));
+        const std::string& why = slot.Result.Reason;
+        if (!slot.Ready && std::find(said.begin(), said.end(), why) == said.end()) {
+            terminal.Err(T::Program + ": " + why);
+            said.push_back(why);
+        }
+    }
+    Round_Prompt prompt;
+    int passed = 0, failed = 0;
+    for (int round = 1; go_on; ++round) {
+        gate.Open_Next();
+        wait_for_boards();
+        terminal.Wipe();
+        for (Board_Slot& slot : boards) {
+            code = std::max(code, int(slot.Result.Code));
+            if (slot.Result.Chip)
+                ++(slot.Result.Code == Exit_Done ? passed : failed);
+            go_on = go_on && !slot.Result.Log_Failed;
+            const std::lock_guard<std::mutex> hold(slot.Progress_Lock);
+            slot.Progress.reset();
+        }
+        if (several && !job.Quiet) {
+            std::printf("\n%-24s %-40s %s\n", T::Summary_Port.c_str(), T::Summary_Result.c_str(), T::Summary_Time.c_str());
+            for (const Board_Slot& slot : boards)
+                std::printf("%-24s %-40s %s\n", slot.Port.Name.c_str(), Summary_Result(slot.Result).c_str(),
+                            Seconds(slot.Result.Seconds).c_str());
+            std::fflush(stdout);
+        }
+        if (!job.Production.Repeat)
+            break;
+        const double yield = passed + failed ? 100.0 * passed / (passed + failed) : 0.0;
+        terminal.Out(Filled(T::Round_Counts, round, passed, failed, QString::number(yield, 'f', 1)), false);
+        if (!go_on || Stop_Requested)
+            break;
+        redraw.stop();
+        terminal.Err(T::Next_Round);
+        go_on = prompt.Next_Round(Stop_Requested);
+        redraw.start(100);
+    }
+    gate.End();
     redraw.stop();
     terminal.Wipe();
     for (auto& thread : threads)
         thread->wait();
 
-    int code = Exit_Done;
-    for (const Board_Slot& slot : boards)
-        code = std::max(code, int(slot.Result.Code));
-    if (Stop_Requested)
+    if (Stop_Requested) {
         code = Exit_Interrupted;
-    if (several && !job.Quiet) {
-        std::printf("\n%-24s %-40s %s\n", T::Summary_Port.c_str(), T::Summary_Result.c_str(), T::Summary_Time.c_str());
-        for (const Board_Slot& slot : boards)
-            std::printf("%-24s %-40s %s\n", slot.Port.Name.c_str(), Summary_Result(slot.Result).c_str(),
-                        Seconds(slot.Result.Seconds).c_str());
-        std::fflush(stdout);
-    }
-    if (Stop_Requested)
         terminal.Err(T::Program + ": " + T::Interrupted);
+    }
     return code;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "device_family.h"
 #include "loaded_image.h"
+#include "serial_number.h"
 
 #include <array>
 #include <optional>
@@ -30,6 +31,25 @@ struct Port_Choice {
     int Com = 0;      // 1 to 8 for COMn, 0 for a device path
 };
 
+// What a production run adds: a serial number in each chip, a row for each chip in the
+// production log, the job file it came from, and rounds tray after tray.
+struct Production_Settings {
+    std::string Job_File; // --job, "" for none
+    // The file the run's first write programs (not one a read of the run writes): the
+    // serial numbers go into its chips' copies, and its CRC-32 into the log.
+    std::string Image;
+    uint32_t Image_Crc = 0;
+    std::optional<Serial_Field> Serial;
+    std::optional<uint64_t> Serial_Start;
+    uint64_t Serial_Step = 1;
+    bool Serial_Over = false;
+    std::string Log; // an SQLite file or a postgresql:// address, "" for none
+    bool Repeat = false;
+
+    // Whether each chip is checked against the image's CRC-32 and, with a log, recorded.
+    bool Active() const { return !Job_File.empty() || !Log.empty(); }
+};
+
 struct Job {
     const Device_Family* Family = nullptr;
     const Device_Record* Part = nullptr;
@@ -37,6 +57,7 @@ struct Job {
     std::vector<Job_Step> Steps;
     bool Quiet = false;
     bool Verbose = false;
+    Production_Settings Production;
 };
 
 // Whether the job works on files alone (every step a sum), so that no port is opened.

@@ -4,6 +4,9 @@
 #include "command_line.h"
 #include "gang.h"
 #include "listings.h"
+#include "production_setup.h"
+#include "production_text_fill.h"
+#include "report_command.h"
 
 #include <QCoreApplication>
 
@@ -32,6 +35,15 @@ int Cli_Main(const QStringList& arguments)
     case Command_Line::Action::Usage_Error:
         std::fprintf(stderr, "%s: %s\n%s\n", T::Program.c_str(), line.Error.c_str(), T::Try_Help.c_str());
         return Exit_Usage;
+    case Command_Line::Action::Report:
+        return Run_Report(line.Report);
+    case Command_Line::Action::Save_Job:
+        if (const std::string error = Save_Job(line.Job, line.Job_Path); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), error.c_str());
+            return Exit_Usage;
+        }
+        std::printf("%s\n", Filled(T::Job_Saved, line.Job_Path).c_str());
+        return Exit_Done;
     case Command_Line::Action::Run:
         break;
     }

@@ -112,8 +112,9 @@ TEST_F(Image_Formats, Saving_Picks_The_Format_By_The_Name_And_Loads_Back_Equal)
         const std::string path = Path(c.Name), hex = Path(std::string(c.Name) + ".hex");
         ASSERT_TRUE(Save_Image_File(buffer, panel, path, c.Bound)) << c.Name;
         ASSERT_TRUE(Save_Image_File(buffer, panel, hex, c.Bound)) << c.Name;
-        if (c.Data_Record)
+        if (c.Data_Record) {
             EXPECT_NE(Read(path).find(std::string("\nS") + c.Data_Record), std::string::npos) << c.Name;
+        }
         // srecord reads what we wrote as the same bytes as our HEX file.
         EXPECT_EQ(QProcess::execute("srec_cmp", {QString::fromStdString(path), c.Srec_Format,
                                                  QString::fromStdString(hex), "-intel"}),
@@ -164,8 +165,9 @@ TEST_F(Image_Formats, Data_Past_The_Part_Or_The_Buffer_Meets_The_Same_Bounds_In_
         EXPECT_EQ(panel.Messages,
                   std::vector<std::string>{loads ? Image_File_Texts::Over_Capacity : Image_File_Texts::Open_Error})
             << what;
-        if (loads)
+        if (loads) {
             EXPECT_EQ(state.Last_Address, 0x803) << what;
+        }
     }
 }
 

@@ -44,7 +44,7 @@ files=$(grep -v '/$' <<<"$contents" | sort)
 [ "$files" = "$(printf '%s\n' "${expected[@]}" | sort)" ] || fail "the package holds more than it should: $files"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 

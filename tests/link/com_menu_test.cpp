@@ -96,8 +96,9 @@ TEST_F(Com_Menu_Test, A_Port_That_Will_Not_Open_Leaves_No_Port_No_Tick_And_Says_
             const std::string& message = Panel.Messages.back();
             const std::string device = "Can't to open port!!!\n" + Dir.filePath(QString("COM%1").arg(c.Port)).toStdString();
             EXPECT_EQ(message.substr(0, device.size()), device);
-            if (!c.Reason.empty())
+            if (!c.Reason.empty()) {
                 EXPECT_EQ(message, device + ": " + c.Reason);
+            }
             EXPECT_EQ(Link.Com_Port_Number(), 0);
             EXPECT_EQ(Panel.Status[1], "Disconnect");
             EXPECT_EQ(Panel.Status[2], "Programmer not found!!!."); // not the first port's "Connect Ready."

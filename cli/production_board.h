@@ -1,0 +1,33 @@
+// One board's share of a production run, in the board's own thread: its connection to
+// the production log, the job's counter, and each chip's number and row.
+#pragma once
+#include "board_run.h"
+#include "production_log.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kvd {
+
+class Production_Board : public Chip_Record {
+public:
+    Production_Board(const Job& job, const Port_Choice& port) : Run(job), Port(port) {}
+
+    // Opens the log and the job's counter, when the run has them; false and why when it
+    // cannot. With note, the counter is begun at the run's start when it does not exist,
+    // and note says when it did ("" else); the run's first opening does it, before the
+    // boards', so that one board's new counter is no note for the next.
+    bool Open(std::string& why, std::string* note);
+    bool Begin(std::optional<Chip_Image>& image, std::string& why) override;
+    bool End(const Board_Result& result, std::string& why) override;
+
+private:
+    const Job& Run;
+    const Port_Choice& Port;
+    std::unique_ptr<Production_Log> Log;
+    std::optional<Serial_Counter> Counter;
+    int64_t Chip_Id = 0;
+};
+
+} // namespace kvd

@@ -1,0 +1,147 @@
+#include "production_setup.h"
+
+#include "cli_texts.h"
+#include "file_inputs.h"
+#include "checksums.h"
+#include "job_files.h"
+#include "production_log.h"
+#include "production_text_fill.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kvd {
+
+namespace T = Cli_Texts;
+
+namespace {
+
+QString Full_Path(const std::string& name) { return QDir::cleanPath(QFileInfo(QString::fromStdString(name)).absoluteFilePath()); }
+
+// The file of the run's first write that is there before the run.
+std::string Image_Of(const Job& job)
+{
+    for (size_t i = 0; i < job.Steps.size(); ++i)
+        if (job.Steps[i].Operation == Job_Operation::Write && !Read_In_Run(job, i))
+            return job.Steps[i].File;
+    return {};
+}
+
+// A whole number from lowest, as --serial-start and --serial-step take it.
+std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (ok && value >= lowest && value <= qulonglong(INT64_MAX))
+        return value;
+    error = Filled(T::Whole_Number, "--" + option, text, QString::number(lowest));
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList Operation_Words(const std::vector<std::string>& operations)
+{
+    QStringList words;
+    for (const std::string& operation : operations) {
+        const QString text = QString::fromStdString(operation).trimmed();
+        words << text.section(' ', 0, 0);
+        if (const QString argument = text.section(' ', 1).trimmed(); !argument.isEmpty())
+            words << argument;
+    }
+    return words;
+}
+
+std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Production_Job* file_job,
+                            Job& job)
+{
+    Production_Settings& p = job.Production;
+    std::string error;
+    if (file_job) {
+        p.Job_File = parser.value(o.Job).toStdString();
+        p.Serial = file_job->Serial;
+        p.Serial_Start = file_job->Serial_Start;
+        p.Serial_Step = file_job->Serial_Step;
+        p.Serial_Over = file_job->Serial_Over;
+        p.Log = file_job->Log;
+    }
+    if (parser.isSet(o.Serial)) {
+        p.Serial = Parse_Serial_Field(parser.value(o.Serial).toStdString(), error);
+        if (!p.Serial)
+            return error;
+    }
+    if (parser.isSet(o.Serial_Start)) {
+        p.Serial_Start = Whole_Number(o.Serial_Start.names().first(), parser.value(o.Serial_Start), 0, error);
+        if (!p.Serial_Start)
+            return error;
+    }
+    if (parser.isSet(o.Serial_Step)) {
+        const std::optional<uint64_t> step = Whole_Number(o.Serial_Step.names().first(), parser.value(o.Serial_Step), 1, error);
+        if (!step)
+            return error;
+        p.Serial_Step = *step;
+    }
+    p.Serial_Over = p.Serial_Over || parser.isSet(o.Serial_Over);
+    if (parser.isSet(o.Log))
+        p.Log = parser.value(o.Log).toStdString();
+    p.Repeat = parser.isSet(o.Repeat);
+    p.Image = Image_Of(job);
+
+    const bool serial_options = parser.isSet(o.Serial_Start) || parser.isSet(o.Serial_Step) || parser.isSet(o.Serial_Over);
+    if (!p.Serial && serial_options)
+        return T::Serial_Options_Alone;
+    if (p.Serial && p.Log.empty())
+        return T::Serial_Needs_Log;
+    if (p.Serial && p.Image.empty())
+        return T::Serial_Needs_Image;
+    if (p.Image.empty())
+        return {};
+
+    Buffer_State image;
+    File_Inputs files;
+    if (const std::string why = Load_Job_File(image, files, p.Image, *job.Part).Refusal; !why.empty())
+        return p.Image + ": " + why;
+    p.Image_Crc = Image_Checksums(image.Code_Buffer, job.Part->Max_Address).Crc_32;
+    // The pin belongs to the job's image: a command line that writes another file has no pin.
+    if (file_job && file_job->Image_Crc && Full_Path(file_job->Image) == Full_Path(p.Image))
+        if (std::string changed = Check_Image_Crc(p.Image, *file_job->Image_Crc, p.Image_Crc); !changed.empty())
+            return changed;
+    if (p.Serial) {
+        if (std::string refusal = Check_Serial_Field(*p.Serial, image.Code_Buffer, job.Part->Max_Address, p.Serial_Over);
+            !refusal.empty())
+            return refusal;
+        if (p.Serial_Start)
+            return Check_Serial_Number(*p.Serial, *p.Serial_Start);
+    }
+    return {};
+}
+
+std::string Save_Job(const Job& job, const std::string& path)
+{
+    const Production_Settings& p = job.Production;
+    Production_Job saved;
+    saved.Part = job.Part->Part_Name;
+    for (const Port_Choice& port : job.Ports)
+        saved.Ports.push_back(port.Name);
+    for (const Job_Step& step : job.Steps) {
+        std::string operation = Operation_Text(step.Operation);
+        if (!step.File.empty())
+            operation += " " + Full_Path(step.File).toStdString();
+        if (step.Lock_Level)
+            operation += " " + std::to_string(step.Lock_Level);
+        saved.Operations.push_back(operation);
+    }
+    if (!p.Image.empty()) {
+        saved.Image = Full_Path(p.Image).toStdString();
+        saved.Image_Crc = p.Image_Crc;
+    }
+    saved.Serial = p.Serial;
+    saved.Serial_Start = p.Serial_Start;
+    saved.Serial_Step = p.Serial_Step;
+    saved.Serial_Over = p.Serial_Over;
+    saved.Log = p.Log.empty() || Is_Server_Log(p.Log) ? p.Log : Full_Path(p.Log).toStdString();
+    std::string error;
+    return Write_Job(path, saved, error) ? std::string() : error;
+}
+
+} // namespace kvd

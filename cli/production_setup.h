@@ -1,0 +1,27 @@
+// A production run before any port opens: the production options laid over the job
+// file's, the serial field and the image's CRC-32 checked, and a run written as a job.
+#pragma once
+#include "cli_options.h"
+#include "job.h"
+#include "job_file.h"
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+// The job file's operations as words of a command line ("write", "app.hex").
+QStringList Operation_Words(const std::vector<std::string>& operations);
+
+// Fills job.Production from the options given, over file_job's (the job file read, or
+// none), and checks it with the image: the serial field inside the part and on blank
+// cells, a pinned CRC-32 still the file's. "" or the refusal, a usage error.
+std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Production_Job* file_job,
+                            Job& job);
+
+// Writes the run as a job to path, the image's CRC-32 pinned. "" or why not.
+std::string Save_Job(const Job& job, const std::string& path);
+
+} // namespace kvd

@@ -1,0 +1,58 @@
+#include "round_prompt.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <optional>
+
+#include <unistd.h>
+
+namespace kvd {
+
+bool Round_Prompt::Next_Round(const std::atomic<bool>& stop)
+{
+    // Read with read(2), not stdio: the loop below must never block in a buffered read.
+    std::optional<std::string> line;
+    auto take_line = [&] {
+        const size_t end = Pending.find('\n');
+        if (end == std::string::npos)
+            return false;
+        line = Pending.substr(0, end);
+        Pending.erase(0, end + 1);
+        return true;
+    };
+    auto goes_on = [&] { return !stop && line && (line->empty() || ((*line)[0] != 'q' && (*line)[0] != 'Q')); };
+    if (take_line())
+        return goes_on();
+    if (Input_Ended || stop)
+        return false;
+
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        char bytes[256];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR)
+            return;
+        if (count <= 0) {
+            Input_Ended = true;
+            loop.quit();
+            return;
+        }
+        Pending.append(bytes, size_t(count));
+        if (take_line())
+            loop.quit();
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (stop)
+            loop.quit();
+    });
+    watch.start(100);
+    loop.exec();
+    return goes_on();
+}
+
+} // namespace kvd

@@ -1,0 +1,368 @@
+// Production runs of kvd738 against kvd738-sim: a serial number in each chip's own image
+// and in the log, fields refused before any port opens, spoiled numbers, rounds tray
+// after tray with the report agreeing with the log, and job files that pin their image.
+#include "cli_process.h"
+#include "log_rows.h"
+#include "qt_print.h"
+#include "sim_process.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kvd {
+namespace {
+
+using test::Fixture;
+
+const char* const Part = "AT24LC02B"; // 256 bytes: a whole chip reads back in a moment
+constexpr int Part_Size = 256;
+
+// The image as the chip should hold it, read by srecord: every cell of the part, FF where
+// the file writes nothing.
+QByteArray Part_Image(const QString& hex)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("image.bin");
+    QProcess convert;
+    convert.start("srec_cat", {hex, "-intel", "-fill", "0xFF", "0", QString::number(Part_Size), "-o", bin, "-binary"});
+    EXPECT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0) << convert.readAllStandardError().toStdString();
+    QFile file(bin);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Crc_Text(const QByteArray& bytes)
+{
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+    return QString::number(qulonglong(crc), 16).toUpper().rightJustified(8, '0');
+}
+
+QByteArray File_Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Boards on COM1 upward in one ports folder, the extra arguments of each by its port.
+struct Bench {
+    explicit Bench(int boards, const std::map<int, QStringList>& extra = {})
+    {
+        for (int port = 1; port <= boards; ++port) {
+            const auto more = extra.find(port);
+            Sims.push_back(std::make_unique<test::Sim_Process>(
+                QStringList{"--chip", Part} + (more == extra.end() ? QStringList() : more->second), port, Dir.path()));
+            Ports << "-P" << QString("COM%1").arg(port);
+        }
+    }
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+    test::Cli_Run Run(const QStringList& arguments) const { return test::Run_Cli(arguments, Dir.path()); }
+
+    QTemporaryDir Dir;
+    std::vector<std::unique_ptr<test::Sim_Process>> Sims;
+    QStringList Ports;
+};
+
+// The serial number a port's write line shows, -1 when none.
+qint64 Shown_Serial(const QString& out, const QString& port)
+{
+    const QRegularExpression line("^" + port + ": write: ok, .*, serial (\\d+)$", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(out);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+struct Form_Case {
+    const char* Form;
+    // The field's four bytes for 1298, 1299 and 1300: a decimal carry in the third.
+    std::vector<QByteArray> Bytes;
+};
+
+const Form_Case Form_Cases[] = {
+    {"le", {QByteArray("\x12\x05\x00\x00", 4), QByteArray("\x13\x05\x00\x00", 4), QByteArray("\x14\x05\x00\x00", 4)}},
+    {"be", {QByteArray("\x00\x00\x05\x12", 4), QByteArray("\x00\x00\x05\x13", 4), QByteArray("\x00\x00\x05\x14", 4)}},
+    {"bcd", {QByteArray("\x00\x00\x12\x98", 4), QByteArray("\x00\x00\x12\x99", 4), QByteArray("\x00\x00\x13\x00", 4)}},
+    {"dec", {"1298", "1299", "1300"}},
+    {"hex", {"0512", "0513", "0514"}},
+};
+
+// Three boards, each form: the chips read back are the image with the field alone
+// different, holding the number the write line showed and the log holds for that board.
+TEST(Cli_Production, A_Gang_Writes_Each_Chip_Its_Own_Number_In_Every_Form)
+{
+    const QString image = Fixture("blink_avr.hex");
+    const QByteArray plain = Part_Image(image);
+    ASSERT_EQ(plain.size(), Part_Size);
+    constexpr int Field = 0xF0;
+    for (const Form_Case& c : Form_Cases) {
+        SCOPED_TRACE(c.Form);
+        Bench bench(3);
+        const QString log = bench.Path("line.db"), back = bench.Path("back.bin");
+        const test::Cli_Run run =
+            bench.Run(QStringList{"-p", Part} + bench.Ports
+                      + QStringList{"--serial", QString("0xF0:4:%1").arg(c.Form), "--serial-start", "1298", "--log", log,
+                                    "write", image, "verify", image, "read", back});
+        ASSERT_EQ(run.Code, 0) << run;
+        const test::Log_Rows rows(log);
+        std::map<QString, qint64> logged;
+        for (const test::Chip_Row& row : rows.Chips()) {
+            EXPECT_EQ(row.Status, "passed");
+            logged[row.Port] = row.Serial;
+        }
+        ASSERT_EQ(logged.size(), 3u);
+        for (int port = 1; port <= 3; ++port) {
+            const QString name = QString("COM%1").arg(port);
+            const qint64 serial = logged[name];
+            ASSERT_TRUE(serial >= 1298 && serial <= 1300) << serial;
+            EXPECT_EQ(Shown_Serial(run.Out, name), serial) << run;
+            EXPECT_TRUE(run.Out.contains(name + ": verify: ok, 256 bytes\n")) << run;
+            QByteArray expected = plain;
+            expected.replace(Field, 4, c.Bytes[size_t(serial - 1298)]);
+            EXPECT_EQ(File_Bytes(bench.Path(QString("back.%1.bin").arg(name))).toHex(' '), expected.toHex(' '))
+                << name.toStdString();
+        }
+        EXPECT_EQ(File_Bytes(image).size(), QFile(image).size()); // the file itself is never stamped
+    }
+}
+
+// The field is checked against the part and the image before any port opens.
+TEST(Cli_Production, A_Field_Over_Written_Data_Or_Outside_The_Part_Is_Refused_Before_The_Port_Opens)
+{
+    struct Case {
+        QStringList Options;
+        int Code;
+        QString Error; // the first line on standard error
+    };
+    const Case cases[] = {
+        {{"--serial", "0x10:4"},
+         2,
+         "kvd738: serial field 0x0010 to 0x0013 lies over written data (0x0010 holds 1B); --serial-over writes it anyway"},
+        {{"--serial", "0xFE:4"}, 2, "kvd738: serial field 0x00FE to 0x0101 lies outside the part (0x0000 to 0x00FF)"},
+        {{"--serial", "0x10:4", "--serial-over"}, 0, ""},
+    };
+    const QString image = Fixture("blink_avr.hex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options.join(' ').toStdString());
+        Bench bench(1);
+        const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1", "--log", bench.Path("line.db")}
+                                            + c.Options + QStringList{"write", image, "read", bench.Path("back.bin")});
+        EXPECT_EQ(run.Code, c.Code) << run;
+        EXPECT_EQ(run.Err.section('\n', 0, 0), c.Error) << run;
+        if (c.Code == 0) {
+            const QByteArray back = File_Bytes(bench.Path("back.bin"));
+            EXPECT_EQ(back.mid(0x10, 4), QByteArray("\x01\x00\x00\x00", 4));
+            EXPECT_EQ(back.mid(0x14), Part_Image(image).mid(0x14));
+        } else {
+            EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+            EXPECT_FALSE(QFile::exists(bench.Path("line.db")));
+        }
+    }
+}
+
+// A chip that fails keeps its number out of circulation: the next run goes on past it.
+TEST(Cli_Production, A_Failed_Chips_Number_Is_Spoiled_And_Never_Handed_Out_Again)
+{
+    const QString image = Fixture("blink_avr.hex");
+    QTemporaryDir keep;
+    const QString log = keep.filePath("line.db");
+    const QStringList production{"--serial", "0xF0:2:be", "--log", log, "write", image, "verify", image};
+    {
+        Bench bench(3, {{2, {"--refuse", "11"}}}); // COM2's chip refuses every block written
+        const test::Cli_Run run = bench.Run(QStringList{"-p", Part} + bench.Ports + production);
+        EXPECT_EQ(run.Code, 1) << run;
+        EXPECT_TRUE(run.Out.contains("COM2: write: FAILED")) << run;
+    }
+    const test::Log_Rows rows(log);
+    std::vector<test::Chip_Row> first = rows.Chips();
+    ASSERT_EQ(first.size(), 3u);
+    qint64 spoiled = -1;
+    for (const test::Chip_Row& row : first)
+        if (row.Port == "COM2") {
+            EXPECT_EQ(row.Status, "failed");
+            EXPECT_EQ(row.Failing_Operation, "write");
+            spoiled = row.Serial;
+        }
+    EXPECT_EQ(rows.Spoiled(), std::set<qint64>{spoiled});
+
+    Bench good(3);
+    const test::Cli_Run again = good.Run(QStringList{"-p", Part} + good.Ports + production);
+    EXPECT_EQ(again.Code, 0) << again;
+    std::set<qint64> passed;
+    for (const test::Chip_Row& row : rows.Chips()) {
+        if (row.Status == "passed") {
+            EXPECT_TRUE(passed.insert(row.Serial).second) << row.Serial;
+        }
+    }
+    EXPECT_EQ(passed.size(), 5u);
+    EXPECT_EQ(passed.count(spoiled), 0u);
+    std::set<qint64> handed_out = passed;
+    handed_out.insert(spoiled);
+    EXPECT_EQ(handed_out, (std::set<qint64>{1, 2, 3, 4, 5, 6}));
+}
+
+// Reads standard output and error of a running kvd738 until text has come count times.
+bool Wait_For(test::Cli_Process& cli, QString& out, QString& err, const QString& text, int count)
+{
+    QDeadlineTimer deadline(60000);
+    while (err.count(text) + out.count(text) < count) {
+        // waitForReadyRead watches standard output alone: a short wait, then both are read.
+        if (!cli.Process.waitForReadyRead(50) && (cli.Process.state() != QProcess::Running || deadline.hasExpired()))
+            return false;
+        out += QString::fromUtf8(cli.Process.readAllStandardOutput());
+        err += QString::fromUtf8(cli.Process.readAllStandardError());
+    }
+    return true;
+}
+
+// Three rounds on two boards, one of which fails every chip: each round prints both
+// results and the counts so far, Enter starts the next, q ends; the report (text and
+// CSV) says what the log holds.
+TEST(Cli_Production, Repeat_Runs_Round_After_Round_From_Standard_Input_And_The_Report_Agrees_With_The_Log)
+{
+    Bench bench(2, {{2, {"--refuse", "11"}}});
+    const QString image = Fixture("blink_avr.hex"), log = bench.Path("line.db");
+    test::Cli_Process cli(QStringList{"-p", Part} + bench.Ports
+                              + QStringList{"--repeat", "--serial", "0xF0:4", "--log", log, "write", image, "verify", image},
+                          bench.Dir.path());
+    const QString prompt = "Enter: program the next round; q: stop\n";
+    QString out, err;
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(Wait_For(cli, out, err, prompt, round)) << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(out.contains(QString("round %1 done; so far %1 passed, %1 failed, yield 50.0%\n").arg(round))) << out.toStdString();
+        cli.Process.write(round < 3 ? "\n" : "q\n");
+        cli.Process.waitForBytesWritten();
+    }
+    test::Cli_Run run = cli.Finish();
+    run.Out = out + run.Out;
+    run.Err = err + run.Err;
+    EXPECT_EQ(run.Code, 1) << run;
+    EXPECT_EQ(run.Out.count("COM1: write: ok"), 3) << run;
+    EXPECT_EQ(run.Out.count("COM2: write: FAILED"), 3) << run;
+    EXPECT_EQ(run.Err.count(prompt), 3) << run;
+
+    const test::Log_Rows rows(log);
+    EXPECT_EQ(rows.Count("passed"), 3);
+    EXPECT_EQ(rows.Count("failed"), 3);
+    const QString day = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    const QString crc = Crc_Text(Part_Image(image));
+    const test::Cli_Run csv = test::Run_Cli({"report", "--log", log, "--csv"});
+    EXPECT_EQ(csv.Code, 0) << csv;
+    EXPECT_EQ(csv.Out, "part,image,crc32,day,chips,passed,failed,yield,failed: write\r\n"
+                       "AT24LC02B,blink_avr.hex," + crc + "," + day + ",6,3,3,50.0%,3\r\n") << csv;
+    const test::Cli_Run text = test::Run_Cli({"report", "--log", log, "--since", day, "--job", "blink_avr.hex"});
+    EXPECT_EQ(text.Code, 0) << text;
+    const QStringList lines = text.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << text;
+    EXPECT_EQ(lines[1].simplified(), "AT24LC02B blink_avr.hex " + crc + " " + day + " 6 3 3 50.0% write 3") << text;
+    EXPECT_EQ(lines[2].simplified(), "total 6 3 3 50.0% write 3") << text;
+    // Nothing before tomorrow's chips, and nothing of another job.
+    const QString tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1).toString(Qt::ISODate);
+    for (const QStringList& filter : {QStringList{"--since", tomorrow}, QStringList{"--job", "other.job"}})
+        EXPECT_EQ(test::Run_Cli(QStringList{"report", "--log", log} + filter).Out, "no chips recorded\n") << filter.join(QChar(32)).toStdString();
+}
+
+// --save-job pins the image's CRC-32; a run of the job refuses the file once it has
+// changed, before any port opens, and runs it again once it is back. Options on the
+// command line override the job's.
+TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_The_Right_One)
+{
+    Bench bench(2);
+    const QString image = bench.Path("app.hex"), job = bench.Path("line3.job");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image));
+    const test::Cli_Run saved = bench.Run({"-p", Part, "-P", "COM1", "--serial", "0xF0:4:dec", "--serial-start", "500",
+                                           "--log", bench.Path("line.db"), "write", image, "verify", image, "--save-job", job});
+    ASSERT_EQ(saved.Code, 0) << saved;
+    EXPECT_EQ(saved.Out, "job saved to " + job + "\n");
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    const QString right_crc = Crc_Text(Part_Image(image));
+    EXPECT_TRUE(File_Bytes(job).contains("image_crc32=" + right_crc.toUtf8())) << File_Bytes(job).toStdString();
+
+    QFile::remove(image);
+    ASSERT_TRUE(QFile::copy(Fixture("blink_51.ihx"), image));
+    const QString wrong_crc = Crc_Text(Part_Image(image));
+    const test::Cli_Run refused = bench.Run({"--job", job});
+    EXPECT_EQ(refused.Code, 2) << refused;
+    EXPECT_EQ(refused.Err.section('\n', 0, 0), "kvd738: image " + image + " has CRC-32 " + wrong_crc + ", the job expects "
+                                                   + right_crc + ": the file has changed") << refused;
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+
+    QFile::remove(image);
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image));
+    const test::Cli_Run right = bench.Run({"--job", job, "-P", "COM2"}); // the job's COM1 overridden
+    EXPECT_EQ(right.Code, 0) << right;
+    // The figures are the file's, the ones the job pins, before the chip's number goes in.
+    EXPECT_TRUE(right.Out.startsWith("write: ok, 256 bytes from " + image + ", image CRC-32 " + right_crc + ", sum "))
+        << right;
+    EXPECT_TRUE(right.Out.endsWith(", serial 500\nverify: ok, 256 bytes\n")) << right;
+    EXPECT_EQ(right.Out.count('\n'), 2) << right;
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    EXPECT_FALSE(bench.Sims[1]->Lines_Received().isEmpty());
+    const test::Cli_Run report = bench.Run({"report", "--job", job, "--csv"});
+    EXPECT_TRUE(report.Out.contains("\r\nAT24LC02B,app.hex," + right_crc + ",")) << report;
+}
+
+// Production options that cannot work together are refused before any port opens, and
+// a report that has no log to read says so.
+TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
+{
+    struct Case {
+        QStringList Arguments; // after the part and the port
+        int Code;
+        QString Error;
+    };
+    Bench bench(1);
+    const QString image = Fixture("blink_avr.hex"), log = bench.Path("line.db");
+    const Case cases[] = {
+        {{"--serial", "0xF0:4", "write", image}, 2, "--serial needs --log: the production log hands out the numbers"},
+        {{"--serial-start", "5", "--log", log, "write", image},
+         2,
+         "--serial-start, --serial-step and --serial-over need --serial"},
+        {{"--serial", "0xF0:4", "--serial-step", "0", "--log", log, "write", image},
+         2,
+         "--serial-step 0: a whole number from 1 expected"},
+        {{"--serial", "0xF0:4", "--serial-start", "-1", "--log", log, "write", image},
+         2,
+         "--serial-start -1: a whole number from 0 expected"},
+        {{"--serial", "0xF0:1:dec", "--serial-start", "10", "--log", log, "write", image},
+         2,
+         "serial number 10 does not fit the field 0x00F0:1:dec (largest 9)"},
+        {{"--serial", "0xF0:4", "--log", log, "read", bench.Path("back.hex")},
+         2,
+         "--serial needs a write of an image file: the numbers go into its copies"},
+        {{"--csv", "write", image}, 2, "--since and --csv are for report"},
+        {{"--job", bench.Path("none.job")}, 2, "job file " + bench.Path("none.job") + " cannot be read"},
+        {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
+        {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
+        {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1"} + c.Arguments);
+        EXPECT_EQ(run.Code, c.Code) << run;
+        EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
+    }
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
+{
+    const test::Cli_Run help = test::Run_Cli({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    for (const char* option : {"--serial <ADDR:BYTES[:FORM]>", "--serial-start <N>", "--serial-step <K>", "--serial-over",
+                               "--log <FILE|URL>", "postgresql://user@host[:port]/db", "--job <FILE>", "--save-job <FILE>",
+                               "--repeat", "--since <DATE>", "--csv",
+                               "kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]"})
+        EXPECT_TRUE(help.Out.contains(option)) << option;
+}
+
+} // namespace
+} // namespace kvd
