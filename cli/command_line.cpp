@@ -146,14 +146,10 @@ std::optional<std::vector<Operation_Word>> Ordered_Words(const QCommandLineParse
 // one written whatever the name. "a" is by content, or by the name's extension.
 bool Read_Format_Letter(const QString& letter, bool output, std::optional<Image_Format>& format, std::string& error)
 {
-    static const std::pair<const char*, Image_Format> letters[] = {
-        {"i", Image_Format::Intel_Hex}, {"s", Image_Format::S_Record}, {"r", Image_Format::Raw}, {"e", Image_Format::Elf}};
     format.reset();
     if (letter == "a")
         return true;
-    for (const auto& [text, f] : letters)
-        if (letter == text)
-            format = f;
+    format = Format_Of_Letter(letter.toStdString());
     if (!format)
         error = letter.toStdString() + ": " + T::Unknown_Format;
     else if (output && format == Image_Format::Elf)
@@ -317,8 +313,14 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     if (!ordered)
         return Usage(T::Apart);
     if (ordered->empty() && file_job)
-        for (const QString& word : Operation_Words(file_job->Operations))
-            ordered->push_back({Operation_Word::Kind::Plain, word});
+        for (const std::string& operation : file_job->Operations) {
+            // A step with a format is kept in the job as its -U.
+            if (const QString text = QString::fromStdString(operation); text.startsWith(Update_Prefix))
+                ordered->push_back({Operation_Word::Kind::Update, text.mid(Update_Prefix.size())});
+            else
+                for (const QString& word : Operation_Words({operation}))
+                    ordered->push_back({Operation_Word::Kind::Plain, word});
+        }
     const std::optional<std::vector<Job_Step>> steps = Read_Steps(*ordered, error);
     if (!steps)
         return Usage(error);

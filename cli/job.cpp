@@ -33,6 +33,9 @@ const Operation_Name Operation_Names[] = {
     {Job_Operation::Sum, "sum", Mode::Load}, // a load with no board, as LOAD is
 };
 
+const std::pair<const char*, Image_Format> Format_Letters[] = {
+    {"i", Image_Format::Intel_Hex}, {"s", Image_Format::S_Record}, {"r", Image_Format::Raw}, {"e", Image_Format::Elf}};
+
 const Operation_Name& Name_Of(Job_Operation operation)
 {
     return *std::find_if(std::begin(Operation_Names), std::end(Operation_Names),
@@ -74,6 +77,24 @@ std::vector<std::string> Operation_Texts()
     for (const Operation_Name& o : Operation_Names)
         texts.push_back(o.Text);
     return texts;
+}
+
+std::optional<Image_Format> Format_Of_Letter(const std::string& letter)
+{
+    for (const auto& [text, format] : Format_Letters)
+        if (letter == text)
+            return format;
+    return std::nullopt;
+}
+
+std::string Update_Text(const Job_Step& step, const std::string& file)
+{
+    const char* op = step.Operation == Job_Operation::Write ? "w" : step.Operation == Job_Operation::Verify ? "v" : "r";
+    std::string text = std::string("flash:") + op + ":" + file;
+    for (const auto& [letter, format] : Format_Letters)
+        if (step.Format == format)
+            text += std::string(":") + letter;
+    return text;
 }
 
 std::string Joined(const std::vector<std::string>& texts, const char* between)

@@ -73,6 +73,12 @@ Mode Operation_Mode(Job_Operation operation);
 bool Parse_Operation(const std::string& text, Job_Operation& operation);
 std::vector<std::string> Operation_Texts();
 
+// avrdude's format letters: i Intel HEX, s S-record, r raw, e ELF; nothing for any
+// other (a, any format, is none).
+std::optional<Image_Format> Format_Of_Letter(const std::string& letter);
+// A step with a format as avrdude's -U value: "flash:r:dump.bin:i".
+std::string Update_Text(const Job_Step& step, const std::string& file);
+
 // The texts one after another with between them ("COM1, COM2").
 std::string Joined(const std::vector<std::string>& texts, const char* between);
 

@@ -127,6 +127,8 @@ std::string Save_Job(const Job& job, const std::string& path)
         std::string operation = Operation_Text(step.Operation);
         if (!step.File.empty())
             operation += " " + Full_Path(step.File).toStdString();
+        if (step.Format) // as its -U, which keeps the format
+            operation = Update_Prefix.toStdString() + Update_Text(step, Full_Path(step.File).toStdString());
         if (step.Lock_Level)
             operation += " " + std::to_string(step.Lock_Level);
         saved.Operations.push_back(operation);

@@ -186,6 +186,30 @@ TEST(Cli_Avrdude_Words, U_And_E_Send_What_The_Plain_Words_Send)
     EXPECT_EQ(test::Srec_Compare(back, forced), 0);
 }
 
+// A job file keeps each -U with its format letter, so the run it gives is the same.
+TEST(Cli_Avrdude_Words, A_Saved_Job_Keeps_The_Format_Letters)
+{
+    QTemporaryDir dir;
+    const QString s19 = Fixture("blink_avr.s19"), job = dir.filePath("line.job");
+    const QString plain = dir.filePath("plain.hex"), forced = dir.filePath("forced.bin");
+    const QStringList avrdude{"-e", "-U", "flash:w:" + s19 + ":s", "-U", "flash:r:" + forced + ":i"};
+    test::Sim_Process sim({"--chip", "AT90S2313"}, 1);
+    const test::Cli_Run saved =
+        Run_Cli(QStringList{"-p", "AT90S2313", "-P", "COM1"} + avrdude + QStringList{"--save-job", job}, sim.Folder());
+    ASSERT_EQ(saved.Code, 0) << saved;
+    const test::Cli_Run run = Run_Cli({"--job", job}, sim.Folder());
+    ASSERT_EQ(run.Code, 0) << run;
+    const QStringList by_job = sim.Lines_Received();
+    const test::Cli_Run direct =
+        Run_Cli({"-p", "AT90S2313", "-P", "COM1", "erase", "write", s19, "read", plain}, sim.Folder());
+    ASSERT_EQ(direct.Code, 0) << direct;
+    EXPECT_EQ(sim.Lines_Received().mid(by_job.size()), by_job);
+    QFile written(forced);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith(":")) << "not Intel HEX";
+    EXPECT_EQ(test::Srec_Compare(plain, forced), 0);
+}
+
 TEST(Cli_Avrdude_Words, Other_Memories_And_Formats_That_Cannot_Be_Are_Refused_With_Nothing_Sent)
 {
     test::Sim_Process sim({"--chip", "AT90S2313"}, 1);
