@@ -341,6 +341,9 @@ void Main_Window::Apply_Chosen_Device()
     Buffer_Label->setText(QString::fromStdString(labels.Buffer_Size));
     Adapter_Label->setText(QString::fromStdString(labels.Adapter));
     Note_Label->setText(QString::fromStdString(labels.Note));
+    // The figures cover the part's whole range, and a part of another size changes it.
+    if (Viewer_Window)
+        Viewer_Window->Show_Checksums();
 }
 
 void Main_Window::Show_Viewer()

@@ -154,11 +154,12 @@ QString Group_To_Join(const QString& path)
     Q_UNUSED(path);
     return {};
 #else
-    // Asked with the caller's own rights, as the open was, so root is not told to join a group.
+    // Asked with the caller's own rights, as the open was, so root is not told to join a group;
+    // and only a group that may read and write the device is worth joining.
     const QByteArray name = QFile::encodeName(path);
     struct stat device {};
     if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES
-        && ::stat(name.constData(), &device) == 0) {
+        && ::stat(name.constData(), &device) == 0 && (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
         const group* owner = ::getgrgid(device.st_gid);
         return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(device.st_gid);
     }

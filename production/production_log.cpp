@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 
 #include <unistd.h>
 
@@ -366,11 +367,14 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     QSqlQuery query(Db->Db);
     if (counter) {
         const qlonglong largest = qlonglong(Largest_Serial(counter->Field));
+        // The counter's next number must fit its column too: past that SQLite would store an
+        // inexact real and PostgreSQL fail the statement.
+        const qlonglong last = std::min(largest, std::numeric_limits<qlonglong>::max() - qlonglong(counter->Step));
         query.prepare("UPDATE counters SET next_number = next_number + ? WHERE id = ? AND next_number <= ?"
                       " RETURNING next_number");
         query.addBindValue(qlonglong(counter->Step));
         query.addBindValue(qlonglong(counter->Id));
-        query.addBindValue(largest);
+        query.addBindValue(last);
         if (!query.exec()) {
             Fail(query);
             return std::nullopt;

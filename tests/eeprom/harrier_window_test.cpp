@@ -1,11 +1,14 @@
 // Harrier's narrow window: its toolbar, its hidden groups and its five-line settings.
 #include "eeprom_table.h"
+#include "checksums.h"
 #include "code_view_model.h"
 #include "qt_print.h"
 #include "sim_process.h"
 #include "test_window.h"
+#include "view_code_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,6 +94,24 @@ TEST_F(Harrier_Window, Keeps_Five_Settings_Lines_And_Reads_Line_4_By_Its_Last_Ch
         EXPECT_EQ(w->State().Max_Address, 2047);
         EXPECT_EQ(w->File_Name(), "name.hex");
         EXPECT_TRUE(w->Messages.empty());
+    }
+}
+
+// The viewer's figures cover the chosen part's whole range, so that choosing a part of
+// another size while the viewer is open shows the figures for that part's range.
+TEST_F(Harrier_Window, The_Viewers_Checksums_Follow_The_Chosen_Parts_Size)
+{
+    auto w = Open();
+    w->Action("tbrViewCode")->trigger();
+    ASSERT_TRUE(w->Viewer());
+    auto* list = w->Find<QComboBox>("cmbDevice_List");
+    for (const char* part : {"AT24LC02B", "AT24LC64", "AT24LC02B"}) {
+        const int index = list->findText(part);
+        ASSERT_GE(index, 0) << part;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        const Checksums expected = Image_Checksums(w->State().Code_Buffer, w->State().Max_Address);
+        EXPECT_EQ(w->Viewer()->Shown_Checksums().toStdString(), Checksums_Text(expected)) << part;
     }
 }
 

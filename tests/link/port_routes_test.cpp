@@ -114,10 +114,39 @@ private:
     bool Dropped = false;
 };
 
+// Joining the device's group helps only when the group may read and write it; a node only
+// its owner may use sends nobody to a group (root's among them).
+TEST(Port_Open_Failure, A_Group_Is_Named_Only_When_Joining_It_Would_Let_The_User_Open_The_Device)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a node to another user";
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    struct Case {
+        const char* What;
+        QFile::Permissions Group_Rights;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {"the group reads and writes", QFile::ReadGroup | QFile::WriteGroup, "dialout"},
+        {"the owner alone", {}, ""},
+        {"the group only reads", QFile::ReadGroup, ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString node = dir.filePath("ttyUSB0");
+        QFile(node).open(QIODevice::WriteOnly);
+        ASSERT_EQ(::chown(QFile::encodeName(node).constData(), 65534, dialout->gr_gid), 0);
+        QFile::setPermissions(node, QFile::ReadOwner | QFile::WriteOwner | c.Group_Rights);
+        Without_File_Override as_a_user;
+        EXPECT_EQ(Group_To_Join(node), c.Expected) << c.What;
+    }
+}
+
 TEST(Port_Open_Failure, A_Device_The_User_May_Not_Use_Names_Itself_The_Reason_And_The_Group_To_Join)
 {
     // A node owned by another user and the serial group, as /dev/ttyUSB0 is; an ordinary
-    // user can only make one that nobody may open.
+    // user can only make one that nobody may open, which sends nobody to a group.
     QTemporaryDir dir;
     const QString node = dir.filePath("ttyUSB0");
     QFile(node).open(QIODevice::WriteOnly);
@@ -144,8 +173,12 @@ TEST(Port_Open_Failure, A_Device_The_User_May_Not_Use_Names_Itself_The_Reason_An
     const QString message = QString::fromStdString(panel.Messages[0]);
     EXPECT_TRUE(message.startsWith("Can't to open port!!!\n")) << panel.Messages[0];
     EXPECT_TRUE(message.contains(dir.filePath("COM6") + ": Permission denied")) << panel.Messages[0];
-    EXPECT_TRUE(message.contains("group \"" + group_name + "\"")) << panel.Messages[0];
-    EXPECT_TRUE(message.contains("log in again")) << panel.Messages[0];
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(message.contains("group \"" + group_name + "\"")) << panel.Messages[0];
+        EXPECT_TRUE(message.contains("log in again")) << panel.Messages[0];
+    } else { // a node nobody may use: no group would help
+        EXPECT_FALSE(message.contains("group")) << panel.Messages[0];
+    }
     EXPECT_EQ(link.Com_Port_Number(), 0);
     EXPECT_TRUE(panel.Alerts.empty());
 

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -202,6 +203,24 @@ TEST_P(Log_Contract, A_Counter_Past_Its_Fields_Largest_Number_Hands_Out_No_More)
     EXPECT_FALSE(log->Begin_Chip(Chip(), &*counter));
     EXPECT_EQ(log->Error(), "the counter of line.job at 0x0100:1:le has passed the largest number the field holds (255)");
     EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"}) << "no row for a chip without a number";
+}
+
+// A counter near the top of what the log can store: a number whose next one would not fit
+// is not handed out, rather than handing out a wrong one or turning the counter inexact.
+TEST_P(Log_Contract, A_Counter_Whose_Next_Number_Would_Not_Fit_Hands_Out_No_More)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    std::string note;
+    const Serial_Field wide{0x100, 8, Serial_Form::Be};
+    constexpr uint64_t top = uint64_t(std::numeric_limits<int64_t>::max());
+    const auto counter = log->Open_Counter("line.job", wide, top - 7, 5, note);
+    ASSERT_TRUE(counter) << log->Error();
+    EXPECT_EQ(log->Begin_Chip(Chip(), &*counter)->Serial, top - 7);
+    EXPECT_FALSE(log->Begin_Chip(Chip(), &*counter));
+    EXPECT_EQ(log->Error(), "the counter of line.job at 0x0100:8:be has passed the largest number the field holds ("
+                                + std::to_string(top) + ")");
+    EXPECT_EQ(Column("SELECT next_number FROM counters"), std::vector<std::string>{std::to_string(top - 2)});
 }
 
 // The worker processes of the tests below.
