@@ -307,6 +307,33 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     EXPECT_FALSE(bench.Sims[1]->Lines_Received().isEmpty());
     const test::Cli_Run report = bench.Run({"report", "--job", job, "--csv"});
     EXPECT_TRUE(report.Out.contains("\r\nAT24LC02B,app.hex," + right_crc + ",")) << report;
+
+    // The pin is taken over the job's part: another part on the command line is not a
+    // changed file (a job saved from it is the sign that nothing was refused).
+    const test::Cli_Run other_part = bench.Run({"--job", job, "-p", "AT24LC08B", "--save-job", bench.Path("other.job")});
+    EXPECT_EQ(other_part.Code, 0) << other_part;
+
+    // The job file's own operations are held to its pin, whatever file they name: another
+    // file is refused before any port opens, naming it and both CRCs.
+    const QString other = bench.Path("b.hex"), own_job = bench.Path("own.job");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_51.ihx"), other));
+    for (const char* operations : {"write b.hex, verify b.hex", "write app.hex, verify b.hex"}) {
+        SCOPED_TRACE(operations);
+        QFile file(own_job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QString("[job]\npart=%1\nports=COM1\noperations=%2\nimage=app.hex\nimage_crc32=%3\n")
+                       .arg(Part, operations, right_crc)
+                       .toUtf8());
+        file.close();
+        const test::Cli_Run own = bench.Run({"--job", own_job});
+        EXPECT_EQ(own.Code, 2) << own;
+        EXPECT_EQ(own.Err.section('\n', 0, 0), "kvd738: image " + other + " has CRC-32 " + wrong_crc
+                                                   + ", the job expects " + right_crc + ": the file has changed") << own;
+    }
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    // A file typed on the command line answers for itself.
+    const test::Cli_Run typed = bench.Run({"--job", own_job, "-P", "COM2", "verify", other});
+    EXPECT_EQ(typed.Code, 1) << typed;
 }
 
 // Production options that cannot work together are refused before any port opens, and
