@@ -4,6 +4,7 @@
 #include "cli_texts.h"
 #include "job_check.h"
 #include "port_names.h"
+#include "production_log.h"
 #include "production_setup.h"
 #include "production_text_fill.h"
 
@@ -266,6 +267,8 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
         report.Log = parser.value(o.Log).toStdString();
     if (report.Log.empty())
         return Usage(T::Report_Needs_Log);
+    if (std::string refusal = Check_Server_Address(report.Log); !refusal.empty())
+        return Usage(refusal);
     line.What = Command_Line::Action::Report;
     return line;
 }

@@ -122,6 +122,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     p.Serial_Over = p.Serial_Over || parser.isSet(o.Serial_Over);
     if (parser.isSet(o.Log))
         p.Log = parser.value(o.Log).toStdString();
+    if (std::string refusal = Check_Server_Address(p.Log); !refusal.empty())
+        return refusal;
     p.Repeat = parser.isSet(o.Repeat);
     p.Image = Image_Of(job);
 

@@ -83,6 +83,25 @@ bool Is_Server_Log(const std::string& location)
     return text.startsWith("postgresql://") || text.startsWith("postgres://");
 }
 
+std::string Check_Server_Address(const std::string& location, QRegularExpressionMatch* parts)
+{
+    if (!Is_Server_Log(location))
+        return {};
+    const QString text = QString::fromStdString(location);
+    // Whatever stands before the last @ is the user, and a colon in it a password,
+    // even one holding a slash or an @: it is refused before anything else is read.
+    const QString authority = text.section("://", 1);
+    if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':'))
+        return Production_Texts::Log_Password_In_Url;
+    static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
+    const QRegularExpressionMatch match = url.match(text);
+    if (!match.hasMatch())
+        return Filled(Production_Texts::Log_Bad_Url, location);
+    if (parts)
+        *parts = match;
+    return {};
+}
+
 struct Production_Log::Connection {
     QString Name;
     bool Postgres = false;
@@ -116,20 +135,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         return nullptr;
     }
     if (connection->Postgres) {
-        // Whatever stands before the last @ is the user, and a colon in it a password,
-        // even one holding a slash or an @: it is refused before anything else is read.
-        const QString authority = text.section("://", 1);
-        if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':')) {
-            error = Production_Texts::Log_Password_In_Url;
+        QRegularExpressionMatch match;
+        if (error = Check_Server_Address(location, &match); !error.empty())
             return nullptr;
-        }
-        static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
-        const QRegularExpressionMatch match = url.match(text);
         const QString user = match.captured(1);
-        if (!match.hasMatch()) {
-            error = Filled(Production_Texts::Log_Bad_Url, location);
-            return nullptr;
-        }
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setUserName(QUrl::fromPercentEncoding(user.toUtf8()));
         connection->Db.setHostName(QUrl::fromPercentEncoding(match.captured(2).toUtf8()));

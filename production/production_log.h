@@ -12,6 +12,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+class QRegularExpressionMatch;
 
 namespace kvd {
 
@@ -65,6 +66,10 @@ struct Report_Line {
 
 // Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
 bool Is_Server_Log(const std::string& location);
+// Why a server log's address cannot be used as written (a password in it, or not the
+// form postgresql://user@host[:port]/db), "" when it can or the log is a file; parts, when
+// given, takes the address's user, host, port and database.
+std::string Check_Server_Address(const std::string& location, QRegularExpressionMatch* parts = nullptr);
 
 // One connection to the log, used by the thread that opened it: each board of a gang
 // opens its own (they wait their turn in SQLite and never share a number).

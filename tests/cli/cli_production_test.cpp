@@ -369,12 +369,21 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
         {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
         {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
+        {{"--log", "postgresql://line:secret@127.0.0.1:55432/prod", "write", image},
+         2,
+         "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass"},
+        {{"--log", "postgresql://line@/prod", "write", image},
+         2,
+         "log \"postgresql://line@/prod\": postgresql://user@host[:port]/db expected"},
+        {{"report", "--log", "postgresql://line@/prod"}, 2, "log \"postgresql://line@/prod\": postgresql://user@host[:port]/db expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
         const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1"} + c.Arguments);
         EXPECT_EQ(run.Code, c.Code) << run;
         EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
+        if (c.Code == 2)
+            EXPECT_EQ(run.Err.section('\n', 1, 1), "Try 'kvd738 --help'.") << run;
     }
     EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
     EXPECT_FALSE(QFile::exists(log));
