@@ -196,6 +196,7 @@ inline const std::string Bad_Date = "--since %1: a date YYYY-MM-DD expected";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
 inline const std::string Report_Operations = "report takes no operations";
 inline const std::string No_Log_File = "production log %1 does not exist";
+inline const std::string Log_Is_Folder = "production log %1 is a folder, not a log file";
 
 // Files that cannot be used, in the run as before it.
 inline const std::string Cannot_Read = "cannot read";

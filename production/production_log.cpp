@@ -121,8 +121,9 @@ Production_Log::Production_Log(std::unique_ptr<Connection> connection) : Db(std:
 
 Production_Log::~Production_Log() = default;
 
-std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error)
+std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
 {
+    const bool reading = access == Access::Read_Only;
     static std::atomic<int> opened{0};
     auto connection = std::make_unique<Connection>();
     connection->Name = QStringLiteral("kvd_production_log_%1").arg(++opened);
@@ -149,13 +150,21 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setDatabaseName(text);
         // Eight processes writing at once wait their turn rather than fail.
-        connection->Db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=30000");
+        connection->Db.setConnectOptions(reading ? "QSQLITE_BUSY_TIMEOUT=30000;QSQLITE_OPEN_READONLY"
+                                                 : "QSQLITE_BUSY_TIMEOUT=30000");
     }
     if (!connection->Db.open()) {
         error = Filled(Production_Texts::Log_Fault, location, Reason(connection->Db.lastError()));
         return nullptr;
     }
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
+    if (reading) {
+        if (!log->Check_Schema()) {
+            error = log->Error();
+            return nullptr;
+        }
+        return log;
+    }
     // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator.
     // SQLite: WAL lets the report read while stations write; FULL makes each chip's commit
     // reach the disk, so that a power cut cannot hand a number out twice.
@@ -217,6 +226,16 @@ bool Production_Log::Commit()
 {
     QSqlQuery query(Db->Db);
     return query.exec("COMMIT") || Fail(query);
+}
+
+bool Production_Log::Check_Schema()
+{
+    QSqlQuery query(Db->Db);
+    if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
+        return Refuse(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+    if (const int found = query.value(0).toInt(); found > Schema_Version)
+        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
+    return true;
 }
 
 bool Production_Log::Create_Schema()

@@ -80,7 +80,11 @@ public:
     // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use, refuses
     // a newer schema, and marks every chip whose process has gone as unfinished, its number
     // spoiled. Nothing and the reason in error when any of that fails.
-    static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error);
+    // Read_Only (a report): the log must already be one, and nothing in it is changed, not
+    // even a chip left unfinished.
+    enum class Access { Write, Read_Only };
+    static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
+                                                Access access = Access::Write);
     ~Production_Log();
     Production_Log(const Production_Log&) = delete;
     Production_Log& operator=(const Production_Log&) = delete;
@@ -114,6 +118,7 @@ private:
     bool Refuse(const std::string& text);
     bool Begin(bool durable = true);
     bool Commit();
+    bool Check_Schema();
     bool Create_Schema();
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);

@@ -347,6 +347,9 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
     };
     Bench bench(1);
     const QString image = Fixture("blink_avr.hex"), log = bench.Path("line.db");
+    // An empty file is an SQLite database without a table: no production log.
+    const QString other_db = bench.Path("e.db");
+    ASSERT_TRUE(QFile(other_db).open(QIODevice::WriteOnly));
     const Case cases[] = {
         {{"--serial", "0xF0:4", "write", image}, 2, "--serial needs --log: the production log hands out the numbers"},
         {{"--serial-start", "5", "--log", log, "write", image},
@@ -369,6 +372,8 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
         {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
         {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
+        {{"report", "--log", bench.Dir.path()}, 3, "production log " + bench.Dir.path() + " is a folder, not a log file"},
+        {{"report", "--log", other_db}, 3, other_db + " holds no production log"},
         {{"--log", "postgresql://line:secret@127.0.0.1:55432/prod", "write", image},
          2,
          "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass"},
@@ -387,6 +392,7 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
     }
     EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
     EXPECT_FALSE(QFile::exists(log));
+    EXPECT_TRUE(File_Bytes(other_db).isEmpty()); // a report writes nothing into a file it refuses
 }
 
 TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
