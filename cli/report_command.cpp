@@ -19,9 +19,9 @@ int Run_Report(const Report_Request& request)
     const QFileInfo file(QString::fromStdString(request.Log));
     if (!Is_Server_Log(request.Log) && !file.isFile())
         error = Filled(file.isDir() ? T::Log_Is_Folder : T::No_Log_File, request.Log);
-    // A report only reads: a file that holds no log is refused as it is.
+    // A report reads a log: a file that holds none is refused as it is.
     std::unique_ptr<Production_Log> log =
-        error.empty() ? Production_Log::Open(request.Log, error, Production_Log::Access::Read_Only) : nullptr;
+        error.empty() ? Production_Log::Open(request.Log, error, Production_Log::Access::Existing) : nullptr;
     std::optional<std::vector<Report_Line>> lines;
     if (log && !(lines = log->Report(request.Filter)))
         error = log->Error();

@@ -123,7 +123,7 @@ Production_Log::~Production_Log() = default;
 
 std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
 {
-    const bool reading = access == Access::Read_Only;
+    const bool existing = access == Access::Existing;
     static std::atomic<int> opened{0};
     auto connection = std::make_unique<Connection>();
     connection->Name = QStringLiteral("kvd_production_log_%1").arg(++opened);
@@ -150,20 +150,17 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setDatabaseName(text);
         // Eight processes writing at once wait their turn rather than fail.
-        connection->Db.setConnectOptions(reading ? "QSQLITE_BUSY_TIMEOUT=30000;QSQLITE_OPEN_READONLY"
-                                                 : "QSQLITE_BUSY_TIMEOUT=30000");
+        connection->Db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=30000");
     }
     if (!connection->Db.open()) {
         error = Filled(Production_Texts::Log_Fault, location, Reason(connection->Db.lastError()));
         return nullptr;
     }
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
-    if (reading) {
-        if (!log->Check_Schema()) {
-            error = log->Error();
-            return nullptr;
-        }
-        return log;
+    // Looked for before anything is set: a file that holds no log is left as it was.
+    if (existing && !log->Check_Schema()) {
+        error = log->Error();
+        return nullptr;
     }
     // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator.
     // SQLite: WAL lets the report read while stations write; FULL makes each chip's commit

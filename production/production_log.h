@@ -80,11 +80,11 @@ public:
     // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use, refuses
     // a newer schema, and marks every chip whose process has gone as unfinished, its number
     // spoiled. Nothing and the reason in error when any of that fails.
-    // Read_Only (a report): the log must already be one, and nothing in it is changed, not
-    // even a chip left unfinished.
-    enum class Access { Write, Read_Only };
+    // Existing (a report): the location must already hold a log; one that holds none is
+    // refused and left as it is.
+    enum class Access { Create, Existing };
     static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
-                                                Access access = Access::Write);
+                                                Access access = Access::Create);
     ~Production_Log();
     Production_Log(const Production_Log&) = delete;
     Production_Log& operator=(const Production_Log&) = delete;
