@@ -143,6 +143,15 @@ inline const std::string To = "to";
 inline const std::string Image = "image";
 inline const std::string Of = "of";
 inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
+
+// Why an operation failed on the chip.
+inline const std::string Not_Blank_At = "the block at %1 is not blank (the board answered \"%2\")";
+inline const std::string Block_Refused = "the board refused the block at %1: it answered \"%2\"";
+inline const std::string Not_A_Block = "at %1: the board answered \"%2\", not a block";
+inline const std::string Wrong_Signature = "the chip's signature is %1, not %2 as the part's";
+inline const std::string Lock_Refused = "the board answered \"%1\" to the lock bits";
+inline const std::string Lock_Not_Read_Back = "the lock bits read back are not those written";
+inline const std::string Lock_Unreadable = "the board answered \"%1\", not the lock bits";
 inline const std::string Bit = "bit";
 inline const std::string Bit_Set = "set";
 inline const std::string Bit_Clear = "clear";
