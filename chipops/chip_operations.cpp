@@ -28,6 +28,15 @@ void Block_Missing(const Chip_Context& c)
         c.Dialogs.Message_Box(Chip_Texts::Read_Data_Error);
 }
 
+// Keeps the block and the board's reply for the reason of the failure; silence is no
+// refusal. Always false: the block failed.
+bool Refused_Block(const Chip_Context& c, int32_t address, const std::string& reply)
+{
+    if (!reply.empty())
+        c.State.Last_Failure = {address, reply, {}};
+    return false;
+}
+
 // Program and verify cover 0 to Last_Address, but never more than the part holds.
 int32_t Program_Bound(const Program_State& state) { return std::min(state.Last_Address, state.Max_Address); }
 
@@ -64,7 +73,7 @@ bool Read_Walk(const Chip_Context& c, bool paged)
         const std::string reply = c.Send(Cmd::Read_Block);
         if (!Is_Block_Reply(reply)) {
             Block_Missing(c);
-            return false;
+            return Refused_Block(c, address, reply);
         }
         for (int32_t i = 0; i < 8; ++i)
             image.Set_Cell(address + i, uint8_t(Hex2_To_Byte(reply.substr(size_t(2 * i), 2))));
@@ -78,7 +87,8 @@ bool Read_Walk(const Chip_Context& c, bool paged)
 bool Program_Walk(const Chip_Context& c, bool paged, int32_t bound)
 {
     return Walk_Blocks(c, paged, bound, [&](int32_t address) {
-        return c.Send(Cmd::Write_Block(c.State.Code_Buffer.Block_Text(address))) == Cmd::Ok;
+        const std::string reply = c.Send(Cmd::Write_Block(c.State.Code_Buffer.Block_Text(address)));
+        return reply == Cmd::Ok || Refused_Block(c, address, reply);
     });
 }
 
@@ -175,7 +185,10 @@ std::string Read_Device_ID(const Chip_Context& c) { return c.Send(Cmd::Read_Sign
 
 bool Blank_Check_Chip(const Chip_Context& c)
 {
-    return Walk_Blocks(c, false, c.State.Max_Address, [&](int32_t) { return c.Send(Cmd::Blank_Check_Block) == Cmd::Ok; });
+    return Walk_Blocks(c, false, c.State.Max_Address, [&](int32_t address) {
+        const std::string reply = c.Send(Cmd::Blank_Check_Block);
+        return reply == Cmd::Ok || Refused_Block(c, address, reply);
+    });
 }
 
 bool Read_Chip(const Chip_Context& c) { return Read_Walk(c, false); }
@@ -209,7 +222,9 @@ bool Verify_Pages(const Chip_Context& c) { return Verify_Walk(c, true, c.State.M
 bool Write_Lock_Bits(const Chip_Context& c)
 {
     const uint8_t mask = c.Inputs.Lock_Box(3) ? 0x07 : c.Inputs.Lock_Box(2) ? 0x03 : 0x01;
-    return c.Send(Cmd::Write_Lock(mask)) == Cmd::Ok;
+    const std::string reply = c.Send(Cmd::Write_Lock(mask));
+    c.State.Last_Failure.Reply = reply;
+    return reply == Cmd::Ok;
 }
 
 std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
@@ -220,8 +235,10 @@ std::optional<Lock_Bits> Read_Lock_Bits(const Chip_Context& c)
         return Lock_Bits{false, false, false};
     const bool needs_byte = Lock_Bits_Readable(*row);
     const int16_t byte = Hex2_At(reply, size_t(row->Lock_Position - 1));
-    if (needs_byte && byte < 0)
+    if (needs_byte && byte < 0) {
+        c.State.Last_Failure.Reply = reply;
         return std::nullopt; // garbage is no reading
+    }
     const uint16_t value = needs_byte ? uint16_t(byte) : 0;
     Lock_Bits bits{};
     for (size_t k = 0; k < 3; ++k) {
@@ -263,6 +280,7 @@ Signature_Check Check_Signature(const Chip_Context& c)
     check.Read = reply.substr(0, length);
     check.Expected = c.State.Device_ID.substr(0, length);
     check.Match = check.Read == c.State.Device_ID;
+    c.State.Last_Failure.Signature = check.Read;
     return check;
 }
 

@@ -21,6 +21,15 @@ struct Verify_Report {
     std::string Reply;
 };
 
+// What the routines learned of an operation that failed, for a reason in words: the
+// block the board refused and its reply (the reply alone for the lock bits), the
+// signature read. The windows show their own texts; the command line says these.
+struct Failure_Facts {
+    int32_t Block = -1; // none
+    std::string Reply;
+    std::string Signature;
+};
+
 struct Program_State : Buffer_State {
     std::string Device_ID;
     int16_t Tail_Bytes = 0;
@@ -30,6 +39,7 @@ struct Program_State : Buffer_State {
     int16_t Page_Count = 0;
     int32_t Page_Size = 0;
     Verify_Report Last_Verify;
+    Failure_Facts Last_Failure;
     // An operation or exchange is under way: nothing else may talk to the board.
     bool Busy = false;
 };

@@ -23,19 +23,15 @@ namespace T = Cli_Texts;
 
 namespace {
 
-// The operator on a terminal. The windows' boxes are not shown: the link's reason for
-// a port and the result line's panel text and detail say in kvd738's words what a box
-// would. Panel texts are kept for the result line, and the block walks' progress goes
-// to the output in bytes.
+// The operator on a terminal. The windows' boxes and panel texts are not shown: the
+// link's reason for a port and the result line's reason say in kvd738's words what they
+// would, and the block walks' progress goes to the output in bytes.
 class Terminal_Operator : public Operator_Dialogs, public Operation_Status {
 public:
     explicit Terminal_Operator(Run_Output& out) : Out(out) {}
 
-    void Set_Status(int panel, const std::string& text) override
-    {
-        if (panel == 2) // the port's panel 1 says nothing the run does not
-            Panel_2 = text;
-    }
+    // The panels' texts are the windows': the result line says in its own words what failed.
+    void Set_Status(int, const std::string&) override {}
     void Set_Progress_Max(int32_t maximum) override
     {
         Total = Blocks_Up_To(maximum) * 8;
@@ -50,7 +46,6 @@ public:
     Run_Output& Out;
     Job_Operation Operation = Job_Operation::Id;
     int32_t Total = 0;
-    std::string Panel_2;
 };
 
 // What the command line sets up instead of a window's controls. The lock boxes have no
@@ -133,8 +128,10 @@ std::string Load_Chip_Image(const Step_Context& b, Checksums& figures)
 Step_Outcome Run_Step(const Step_Context& b)
 {
     Dispatcher& d = b.Dispatch;
-    const std::string& panel = b.Operator.Panel_2;
-    auto failed = [&] { return Step_Outcome{false, panel.empty() ? "" : ", " + panel}; };
+    auto failed = [&] {
+        const std::string why = Failure_Reason(b.Step.Operation, b.State);
+        return Step_Outcome{false, why.empty() ? "" : ", " + why};
+    };
     switch (b.Step.Operation) {
     case Job_Operation::Id:
         if (d.Run_Mode(Mode::Detect_ID) != Run_Result::Done)
@@ -280,7 +277,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         if (stop)
             return chip_end(Exit_Interrupted, name, T::Interrupted);
         op.Operation = step.Operation;
-        op.Panel_2.clear();
+        state.Last_Failure = {};
         const int silences = link.Silences();
         const std::string file = Board_File(job, index, port);
         const Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses, own});
@@ -298,7 +295,8 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
         const bool port_lost = !serial.Port_Open();
         const bool silent = link.Silences() > silences;
         const std::string why = port_lost ? T::Port_Lost : silent ? T::No_Reply : "";
-        line(name, T::Failed + outcome.Tail + (why.empty() ? "" : " (" + why + ")"), true);
+        // Silence or a lost port is the whole story: what the chip routines made of it is not.
+        line(name, T::Failed + (why.empty() ? outcome.Tail : " (" + why + ")"), true);
         return chip_end(why.empty() ? Exit_Chip_Failed : Exit_Unreachable, name, why.empty() ? T::Failed : why);
     }
     return chip_end(Exit_Done, "", T::Ok);

@@ -143,6 +143,15 @@ inline const std::string To = "to";
 inline const std::string Image = "image";
 inline const std::string Of = "of";
 inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
+
+// Why an operation failed on the chip.
+inline const std::string Not_Blank_At = "the block at %1 is not blank (the board answered \"%2\")";
+inline const std::string Block_Refused = "the board refused the block at %1: it answered \"%2\"";
+inline const std::string Not_A_Block = "at %1: the board answered \"%2\", not a block";
+inline const std::string Wrong_Signature = "the chip's signature is %1, not %2 as the part's";
+inline const std::string Lock_Refused = "the board answered \"%1\" to the lock bits";
+inline const std::string Lock_Not_Read_Back = "the lock bits read back are not those written";
+inline const std::string Lock_Unreadable = "the board answered \"%1\", not the lock bits";
 inline const std::string Bit = "bit";
 inline const std::string Bit_Set = "set";
 inline const std::string Bit_Clear = "clear";
@@ -196,6 +205,7 @@ inline const std::string Bad_Date = "--since %1: a date YYYY-MM-DD expected";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
 inline const std::string Report_Operations = "report takes no operations";
 inline const std::string No_Log_File = "production log %1 does not exist";
+inline const std::string Log_Is_Folder = "production log %1 is a folder, not a log file";
 
 // Files that cannot be used, in the run as before it.
 inline const std::string Cannot_Read = "cannot read";

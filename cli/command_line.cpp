@@ -4,6 +4,7 @@
 #include "cli_texts.h"
 #include "job_check.h"
 #include "port_names.h"
+#include "production_log.h"
 #include "production_setup.h"
 #include "production_text_fill.h"
 
@@ -266,6 +267,8 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
         report.Log = parser.value(o.Log).toStdString();
     if (report.Log.empty())
         return Usage(T::Report_Needs_Log);
+    if (std::string refusal = Check_Server_Address(report.Log); !refusal.empty())
+        return Usage(refusal);
     line.What = Command_Line::Action::Report;
     return line;
 }
@@ -312,7 +315,8 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     std::optional<std::vector<Operation_Word>> ordered = Ordered_Words(parser, o, arguments);
     if (!ordered)
         return Usage(T::Apart);
-    if (ordered->empty() && file_job)
+    const bool operations_from_job = ordered->empty() && file_job;
+    if (operations_from_job)
         for (const std::string& operation : file_job->Operations) {
             // A step with a format is kept in the job as its -U.
             if (const QString text = QString::fromStdString(operation); text.startsWith(Update_Prefix))
@@ -361,7 +365,10 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     error = Check_Job(job);
     if (!error.empty())
         return Usage(error);
-    error = Read_Production(parser, o, file_job ? &*file_job : nullptr, job);
+    Job_File_Given given{file_job ? &*file_job : nullptr, operations_from_job};
+    if (file_job && !file_job->Part.empty())
+        given.Part = Find_Part(QString::fromStdString(file_job->Part)).Part;
+    error = Read_Production(parser, o, given, job);
     if (!error.empty())
         return Usage(error);
     if (parser.isSet(o.Save_Job)) {

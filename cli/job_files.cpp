@@ -1,6 +1,7 @@
 #include "job_files.h"
 
 #include "cli_texts.h"
+#include "result_text.h"
 #include "image_file.h"
 
 #include <cstdio>
@@ -10,13 +11,6 @@ namespace kvd {
 namespace T = Cli_Texts;
 
 namespace {
-
-std::string Address_Text(int32_t address)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", unsigned(address));
-    return text;
-}
 
 // The load's refusal in kvd738's words: the reader's own reason where it gave one,
 // else what the format's reader could not take.

@@ -38,6 +38,44 @@ std::optional<uint64_t> Whole_Number(const QString& option, const QString& text,
     return std::nullopt;
 }
 
+// The file's CRC-32 over part's whole range, as a pin is taken; nothing and why not in error.
+std::optional<uint32_t> File_Crc(const std::string& name, const Device_Record& part, std::optional<Image_Format> format,
+                                 std::string& error)
+{
+    Buffer_State image;
+    File_Inputs files;
+    if (const std::string why = Load_Job_File(image, files, name, part, format).Refusal; !why.empty()) {
+        error = name + ": " + why;
+        return std::nullopt;
+    }
+    return Image_Checksums(image.Code_Buffer, part.Max_Address).Crc_32;
+}
+
+// The pin holds every file the job file's own operations write or verify (a file read in
+// the run comes from the chip); a command line's operations answer for themselves, and only
+// a first write of the job's image is held to it. The CRC-32 is taken over the job's part,
+// as it was pinned, so another part on the command line does not pass for a changed file.
+std::string Check_Pin(const Job& job, const Job_File_Given& given, uint32_t pin)
+{
+    const Device_Record& part = given.Part ? *given.Part : *job.Part;
+    std::vector<std::pair<std::string, std::optional<Image_Format>>> files;
+    for (size_t i = 0; i < job.Steps.size(); ++i) {
+        const Job_Step& step = job.Steps[i];
+        if ((step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify) && !Read_In_Run(job, i)
+            && (given.Operations || (step.File == job.Production.Image && Full_Path(step.File) == Full_Path(given.File->Image))))
+            files.emplace_back(step.File, step.Format);
+    }
+    for (const auto& [name, format] : files) {
+        std::string error;
+        const std::optional<uint32_t> crc = File_Crc(name, part, format, error);
+        if (!crc)
+            return error;
+        if (std::string changed = Check_Image_Crc(name, pin, *crc); !changed.empty())
+            return changed;
+    }
+    return {};
+}
+
 } // namespace
 
 QStringList Operation_Words(const std::vector<std::string>& operations)
@@ -52,9 +90,9 @@ QStringList Operation_Words(const std::vector<std::string>& operations)
     return words;
 }
 
-std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Production_Job* file_job,
-                            Job& job)
+std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Job_File_Given& given, Job& job)
 {
+    const Production_Job* file_job = given.File;
     Production_Settings& p = job.Production;
     std::string error;
     if (file_job) {
@@ -84,6 +122,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     p.Serial_Over = p.Serial_Over || parser.isSet(o.Serial_Over);
     if (parser.isSet(o.Log))
         p.Log = parser.value(o.Log).toStdString();
+    if (std::string refusal = Check_Server_Address(p.Log); !refusal.empty())
+        return refusal;
     p.Repeat = parser.isSet(o.Repeat);
     p.Image = Image_Of(job);
 
@@ -94,6 +134,9 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         return T::Serial_Needs_Log;
     if (p.Serial && p.Image.empty())
         return T::Serial_Needs_Image;
+    if (file_job && file_job->Image_Crc)
+        if (std::string refusal = Check_Pin(job, given, *file_job->Image_Crc); !refusal.empty())
+            return refusal;
     if (p.Image.empty())
         return {};
 
@@ -102,10 +145,6 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     if (const std::string why = Load_Job_File(image, files, p.Image, *job.Part).Refusal; !why.empty())
         return p.Image + ": " + why;
     p.Image_Crc = Image_Checksums(image.Code_Buffer, job.Part->Max_Address).Crc_32;
-    // The pin belongs to the job's image: a command line that writes another file has no pin.
-    if (file_job && file_job->Image_Crc && Full_Path(file_job->Image) == Full_Path(p.Image))
-        if (std::string changed = Check_Image_Crc(p.Image, *file_job->Image_Crc, p.Image_Crc); !changed.empty())
-            return changed;
     if (p.Serial) {
         if (std::string refusal = Check_Serial_Field(*p.Serial, image.Code_Buffer, job.Part->Max_Address, p.Serial_Over);
             !refusal.empty())

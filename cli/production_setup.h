@@ -18,11 +18,18 @@ inline const QString Update_Prefix = "-U ";
 // The job file's operations as words of a command line ("write", "app.hex").
 QStringList Operation_Words(const std::vector<std::string>& operations);
 
-// Fills job.Production from the options given, over file_job's (the job file read, or
-// none), and checks it with the image: the serial field inside the part and on blank
-// cells, a pinned CRC-32 still the file's. "" or the refusal, a usage error.
-std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Production_Job* file_job,
-                            Job& job);
+// The job file a run was given: what it holds, whether the run's operations are its own
+// (none typed on the command line), and the part it names (nothing when none or unknown).
+struct Job_File_Given {
+    const Production_Job* File = nullptr;
+    bool Operations = false;
+    const Device_Record* Part = nullptr;
+};
+
+// Fills job.Production from the options given, over the job file's, and checks it with the
+// image: the serial field inside the part and on blank cells, a pinned CRC-32 still that of
+// every file the job's own operations write or verify. "" or the refusal, a usage error.
+std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Job_File_Given& given, Job& job);
 
 // Writes the run as a job to path, the image's CRC-32 pinned. "" or why not.
 std::string Save_Job(const Job& job, const std::string& path);

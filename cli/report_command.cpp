@@ -15,10 +15,13 @@ namespace T = Cli_Texts;
 int Run_Report(const Report_Request& request)
 {
     std::string error;
-    // Opening an SQLite log creates it: a mistyped name must not leave an empty log behind.
-    if (!Is_Server_Log(request.Log) && !QFileInfo(QString::fromStdString(request.Log)).isFile())
-        error = Filled(T::No_Log_File, request.Log);
-    std::unique_ptr<Production_Log> log = error.empty() ? Production_Log::Open(request.Log, error) : nullptr;
+    // A missing file or a folder is named as such, not by what SQLite makes of it.
+    const QFileInfo file(QString::fromStdString(request.Log));
+    if (!Is_Server_Log(request.Log) && !file.isFile())
+        error = Filled(file.isDir() ? T::Log_Is_Folder : T::No_Log_File, request.Log);
+    // A report reads a log: a file that holds none is refused as it is.
+    std::unique_ptr<Production_Log> log =
+        error.empty() ? Production_Log::Open(request.Log, error, Production_Log::Access::Existing) : nullptr;
     std::optional<std::vector<Report_Line>> lines;
     if (log && !(lines = log->Report(request.Filter)))
         error = log->Error();

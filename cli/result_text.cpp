@@ -1,7 +1,9 @@
 #include "result_text.h"
 
 #include "cli_texts.h"
+#include "command_set.h"
 #include "fuse_logic.h"
+#include "production_text_fill.h"
 
 #include <array>
 #include <cstdio>
@@ -28,6 +30,34 @@ std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
 }
 
 } // namespace
+
+std::string Address_Text(int32_t address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned(address));
+    return text;
+}
+
+std::string Failure_Reason(Job_Operation operation, const Program_State& state)
+{
+    const Failure_Facts& facts = state.Last_Failure;
+    switch (operation) {
+    case Job_Operation::Blank:
+    case Job_Operation::Write:
+    case Job_Operation::Read:
+        if (facts.Block < 0)
+            return {};
+        return Filled(operation == Job_Operation::Blank   ? T::Not_Blank_At
+                      : operation == Job_Operation::Write ? T::Block_Refused
+                                                          : T::Not_A_Block,
+                      Address_Text(facts.Block), facts.Reply);
+    case Job_Operation::Id: return Filled(T::Wrong_Signature, facts.Signature, state.Device_ID);
+    case Job_Operation::Lock:
+        return facts.Reply.empty() || facts.Reply == Cmd::Ok ? T::Lock_Not_Read_Back : Filled(T::Lock_Refused, facts.Reply);
+    case Job_Operation::Read_Lock: return Filled(T::Lock_Unreadable, facts.Reply);
+    default: return {};
+    }
+}
 
 std::string Bytes(int32_t count) { return std::to_string(count) + " " + T::Bytes; }
 

@@ -83,6 +83,25 @@ bool Is_Server_Log(const std::string& location)
     return text.startsWith("postgresql://") || text.startsWith("postgres://");
 }
 
+std::string Check_Server_Address(const std::string& location, QRegularExpressionMatch* parts)
+{
+    if (!Is_Server_Log(location))
+        return {};
+    const QString text = QString::fromStdString(location);
+    // Whatever stands before the last @ is the user, and a colon in it a password,
+    // even one holding a slash or an @: it is refused before anything else is read.
+    const QString authority = text.section("://", 1);
+    if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':'))
+        return Production_Texts::Log_Password_In_Url;
+    static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
+    const QRegularExpressionMatch match = url.match(text);
+    if (!match.hasMatch())
+        return Filled(Production_Texts::Log_Bad_Url, location);
+    if (parts)
+        *parts = match;
+    return {};
+}
+
 struct Production_Log::Connection {
     QString Name;
     bool Postgres = false;
@@ -102,8 +121,9 @@ Production_Log::Production_Log(std::unique_ptr<Connection> connection) : Db(std:
 
 Production_Log::~Production_Log() = default;
 
-std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error)
+std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
 {
+    const bool existing = access == Access::Existing;
     static std::atomic<int> opened{0};
     auto connection = std::make_unique<Connection>();
     connection->Name = QStringLiteral("kvd_production_log_%1").arg(++opened);
@@ -116,20 +136,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         return nullptr;
     }
     if (connection->Postgres) {
-        // Whatever stands before the last @ is the user, and a colon in it a password,
-        // even one holding a slash or an @: it is refused before anything else is read.
-        const QString authority = text.section("://", 1);
-        if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':')) {
-            error = Production_Texts::Log_Password_In_Url;
+        QRegularExpressionMatch match;
+        if (error = Check_Server_Address(location, &match); !error.empty())
             return nullptr;
-        }
-        static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
-        const QRegularExpressionMatch match = url.match(text);
         const QString user = match.captured(1);
-        if (!match.hasMatch()) {
-            error = Filled(Production_Texts::Log_Bad_Url, location);
-            return nullptr;
-        }
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setUserName(QUrl::fromPercentEncoding(user.toUtf8()));
         connection->Db.setHostName(QUrl::fromPercentEncoding(match.captured(2).toUtf8()));
@@ -147,6 +157,11 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         return nullptr;
     }
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
+    // Looked for before anything is set: a file that holds no log is left as it was.
+    if (existing && !log->Check_Schema()) {
+        error = log->Error();
+        return nullptr;
+    }
     // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator.
     // SQLite: WAL lets the report read while stations write; FULL makes each chip's commit
     // reach the disk, so that a power cut cannot hand a number out twice.
@@ -208,6 +223,16 @@ bool Production_Log::Commit()
 {
     QSqlQuery query(Db->Db);
     return query.exec("COMMIT") || Fail(query);
+}
+
+bool Production_Log::Check_Schema()
+{
+    QSqlQuery query(Db->Db);
+    if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
+        return Refuse(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+    if (const int found = query.value(0).toInt(); found > Schema_Version)
+        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
+    return true;
 }
 
 bool Production_Log::Create_Schema()

@@ -12,6 +12,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+class QRegularExpressionMatch;
 
 namespace kvd {
 
@@ -65,6 +66,10 @@ struct Report_Line {
 
 // Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
 bool Is_Server_Log(const std::string& location);
+// Why a server log's address cannot be used as written (a password in it, or not the
+// form postgresql://user@host[:port]/db), "" when it can or the log is a file; parts, when
+// given, takes the address's user, host, port and database.
+std::string Check_Server_Address(const std::string& location, QRegularExpressionMatch* parts = nullptr);
 
 // One connection to the log, used by the thread that opened it: each board of a gang
 // opens its own (they wait their turn in SQLite and never share a number).
@@ -75,7 +80,11 @@ public:
     // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use, refuses
     // a newer schema, and marks every chip whose process has gone as unfinished, its number
     // spoiled. Nothing and the reason in error when any of that fails.
-    static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error);
+    // Existing (a report): the location must already hold a log; one that holds none is
+    // refused and left as it is.
+    enum class Access { Create, Existing };
+    static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
+                                                Access access = Access::Create);
     ~Production_Log();
     Production_Log(const Production_Log&) = delete;
     Production_Log& operator=(const Production_Log&) = delete;
@@ -109,6 +118,7 @@ private:
     bool Refuse(const std::string& text);
     bool Begin(bool durable = true);
     bool Commit();
+    bool Check_Schema();
     bool Create_Schema();
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);

@@ -26,6 +26,7 @@ inline const std::string Log_Bad_Url = "log \"%1\": postgresql://user@host[:port
 inline const std::string Log_Fault = "production log %1: %2";
 inline const std::string Log_Newer_Schema =
     "production log %1 has schema version %2; this program knows up to %3 and leaves it as it is: use a newer program";
+inline const std::string Log_Not_A_Log = "%1 holds no production log";
 inline const std::string Log_Driver_Missing = "the Qt SQL driver %1 is not installed";
 
 inline const std::string Report_Empty = "no chips recorded";

@@ -54,7 +54,7 @@ TEST(Cli_Gang, Three_Boards_Finish_Correct_When_The_Fourth_Goes_Silent_Partway)
         EXPECT_EQ(Summary_Row(run.Out, port).section(' ', 0, 0), "ok") << run;
         EXPECT_EQ(Srec_Compare(file, dir.filePath(QString("back.%1.hex").arg(port))), 0) << port;
     }
-    EXPECT_TRUE(run.Out.contains("COM3: write: FAILED, Program Chip Fail!!! (the board stopped answering)\n")) << run;
+    EXPECT_TRUE(run.Out.contains("COM3: write: FAILED (the board stopped answering)\n")) << run;
     EXPECT_TRUE(Summary_Row(run.Out, "COM3").startsWith("the board stopped answering: write (3) ")) << run;
     EXPECT_FALSE(QFile::exists(dir.filePath("back.COM3.hex")));
 
@@ -102,7 +102,7 @@ TEST(Cli_Gang, One_Board_Failing_On_The_Chip_And_One_Unreachable_Exit_3)
     const test::Cli_Run run =
         test::Run_Cli({"-p", "AT89C2051", "-P", "COM1", "-P", "COM2", "-P", "COM3", "lock", "2"}, dir.path());
     EXPECT_EQ(run.Code, 3) << run;
-    EXPECT_TRUE(run.Out.contains("COM1: lock: FAILED, Lock bit Fail!!!.\n")) << run;
+    EXPECT_TRUE(run.Out.contains("COM1: lock: FAILED, the board answered \"Er\" to the lock bits\n")) << run;
     EXPECT_TRUE(run.Out.contains("COM3: lock: ok, lock bits 1 to 2\n")) << run;
     EXPECT_EQ(Summary_Row(run.Out, "COM1").section(' ', 0, 2), "FAILED: lock (1)") << run;
     EXPECT_TRUE(Summary_Row(run.Out, "COM2").startsWith("cannot open: No such file or directory (3) ")) << run;
@@ -124,7 +124,7 @@ TEST(Cli_Gang, A_Board_That_Vanishes_Mid_Read_Leaves_The_Other_To_Finish)
     const test::Cli_Run run = cli.Finish();
     EXPECT_EQ(run.Code, 3) << run;
     EXPECT_TRUE(run.Out.contains("COM1: read: ok, 8192 bytes to " + dir.filePath("dump.COM1.bin") + ", CRC-32 ")) << run;
-    EXPECT_TRUE(run.Out.contains("COM2: read: FAILED, Read Data Error!!! (the port went away)\n")) << run;
+    EXPECT_TRUE(run.Out.contains("COM2: read: FAILED (the port went away)\n")) << run;
     EXPECT_EQ(Summary_Row(run.Out, "COM1").section(' ', 0, 0), "ok") << run;
     EXPECT_TRUE(Summary_Row(run.Out, "COM2").startsWith("the port went away: read (3) ")) << run;
     EXPECT_EQ(staying.Lines_Received().count("22"), 1024);

@@ -307,6 +307,33 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     EXPECT_FALSE(bench.Sims[1]->Lines_Received().isEmpty());
     const test::Cli_Run report = bench.Run({"report", "--job", job, "--csv"});
     EXPECT_TRUE(report.Out.contains("\r\nAT24LC02B,app.hex," + right_crc + ",")) << report;
+
+    // The pin is taken over the job's part: another part on the command line is not a
+    // changed file (a job saved from it is the sign that nothing was refused).
+    const test::Cli_Run other_part = bench.Run({"--job", job, "-p", "AT24LC08B", "--save-job", bench.Path("other.job")});
+    EXPECT_EQ(other_part.Code, 0) << other_part;
+
+    // The job file's own operations are held to its pin, whatever file they name: another
+    // file is refused before any port opens, naming it and both CRCs.
+    const QString other = bench.Path("b.hex"), own_job = bench.Path("own.job");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_51.ihx"), other));
+    for (const char* operations : {"write b.hex, verify b.hex", "write app.hex, verify b.hex"}) {
+        SCOPED_TRACE(operations);
+        QFile file(own_job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QString("[job]\npart=%1\nports=COM1\noperations=%2\nimage=app.hex\nimage_crc32=%3\n")
+                       .arg(Part, operations, right_crc)
+                       .toUtf8());
+        file.close();
+        const test::Cli_Run own = bench.Run({"--job", own_job});
+        EXPECT_EQ(own.Code, 2) << own;
+        EXPECT_EQ(own.Err.section('\n', 0, 0), "kvd738: image " + other + " has CRC-32 " + wrong_crc
+                                                   + ", the job expects " + right_crc + ": the file has changed") << own;
+    }
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    // A file typed on the command line answers for itself.
+    const test::Cli_Run typed = bench.Run({"--job", own_job, "-P", "COM2", "verify", other});
+    EXPECT_EQ(typed.Code, 1) << typed;
 }
 
 // Production options that cannot work together are refused before any port opens, and
@@ -320,6 +347,9 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
     };
     Bench bench(1);
     const QString image = Fixture("blink_avr.hex"), log = bench.Path("line.db");
+    // An empty file is an SQLite database without a table: no production log.
+    const QString other_db = bench.Path("e.db");
+    ASSERT_TRUE(QFile(other_db).open(QIODevice::WriteOnly));
     const Case cases[] = {
         {{"--serial", "0xF0:4", "write", image}, 2, "--serial needs --log: the production log hands out the numbers"},
         {{"--serial-start", "5", "--log", log, "write", image},
@@ -342,15 +372,27 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
         {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
         {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
+        {{"report", "--log", bench.Dir.path()}, 3, "production log " + bench.Dir.path() + " is a folder, not a log file"},
+        {{"report", "--log", other_db}, 3, other_db + " holds no production log"},
+        {{"--log", "postgresql://line:secret@127.0.0.1:55432/prod", "write", image},
+         2,
+         "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass"},
+        {{"--log", "postgresql://line@/prod", "write", image},
+         2,
+         "log \"postgresql://line@/prod\": postgresql://user@host[:port]/db expected"},
+        {{"report", "--log", "postgresql://line@/prod"}, 2, "log \"postgresql://line@/prod\": postgresql://user@host[:port]/db expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
         const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1"} + c.Arguments);
         EXPECT_EQ(run.Code, c.Code) << run;
         EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
+        if (c.Code == 2)
+            EXPECT_EQ(run.Err.section('\n', 1, 1), "Try 'kvd738 --help'.") << run;
     }
     EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
     EXPECT_FALSE(QFile::exists(log));
+    EXPECT_TRUE(File_Bytes(other_db).isEmpty()); // a report writes nothing into a file it refuses
 }
 
 TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)

@@ -3,7 +3,9 @@
 // it failed, boards that cannot be reached, and what goes to the terminal.
 #include "avr_table.h"
 #include "board_bench.h"
+#include "chip_operations.h"
 #include "cli_process.h"
+#include "console_texts.h"
 #include "command_set.h"
 #include "eeprom_table.h"
 #include "fuse_logic.h"
@@ -298,6 +300,17 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
     EXPECT_EQ(silent.Lines_Received(), QStringList{"90"});
 }
 
+// The windows' own texts: the alerts and every operation's panel-2 texts.
+const std::string Window_Texts[] = {
+    "Can't to open port!!!", "Error to save config", "Error to open file.", "Programmer not found!!!.",
+    Chip_Texts::Read_Data_Error, Chip_Texts::Reading, Chip_Texts::Reading_Complete, Chip_Texts::Programming,
+    Chip_Texts::Program_Complete, Chip_Texts::Program_Fail, Chip_Texts::Verifying, Chip_Texts::Verify_Complete,
+    Chip_Texts::Verify_Fail, Console_Texts::Erasing, Console_Texts::Erase_Complete, Console_Texts::Erase_Fail,
+    Console_Texts::Blank_Checking, Console_Texts::Blank, Console_Texts::Not_Blank, Console_Texts::No_Lock_Bit,
+    Console_Texts::Lock_Process, Console_Texts::Lock_Complete, Console_Texts::Lock_Fail, Console_Texts::Read_Lock_Complete,
+    Console_Texts::Read_Lock_Fail, Console_Texts::Device_ID_Wrong,
+};
+
 // What failed, on what, and why, in kvd738's own words: the windows' texts for the same
 // faults never reach its output, and a failed verify always says why.
 TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
@@ -311,7 +324,7 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
         ::setrlimit(RLIMIT_FSIZE, &limit);
     };
     struct Case {
-        QStringList Sim;
+        QStringList Sim; // on an AT89S52 unless it names a chip
         QStringList Operations;
         std::function<void()> In_Child;
         int Code;
@@ -320,9 +333,14 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
     const Case cases[] = {
         {{"--refuse", "22"}, {"verify", file}, {}, 1,
          "verify: FAILED at 0x0000: the board answered \"Er\", not a block"},
+        {{"--refuse", "22"}, {"read", dump}, {}, 1, "read: FAILED, at 0x0000: the board answered \"Er\", not a block"},
+        {{"--refuse", "11"}, {"write", file}, {}, 1, "write: FAILED, the board refused the block at 0x0000: it answered \"Er\""},
+        {{}, {"write", file, "blank"}, {}, 1, "blank: FAILED, the block at 0x0000 is not blank (the board answered \"Er\")"},
+        {{"--chip", "AT89C2051"}, {"id"}, {}, 1, "id: FAILED, the chip's signature is 1E21, not 1E5206 as the part's"},
         // Silent at the verify's third block, after a write of 24 blocks.
-        {{"--no-reply", "35"}, {"write", file, "verify", file}, {}, 3,
-         "verify: FAILED, Verify Fail!!!. (the board stopped answering)"},
+        {{"--no-reply", "35"}, {"write", file, "verify", file}, {}, 3, "verify: FAILED (the board stopped answering)"},
+        // Silent at the first block: the chip was never found anything.
+        {{"--no-reply", "5"}, {"blank"}, {}, 3, "blank: FAILED (the board stopped answering)"},
         {{}, {"read", dump}, small_files, 1,
          "read: FAILED, " + dump + ": cannot write: not every byte could be written (a full disk or a file-size limit)"},
         // srecord's writer ends the process on a failed write; it must meet none.
@@ -331,7 +349,7 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Operations.join(' ').toStdString());
-        test::Sim_Process sim(QStringList{"--chip", "AT89S52"} + c.Sim, 1, dir.path());
+        test::Sim_Process sim(c.Sim.contains("--chip") ? c.Sim : QStringList{"--chip", "AT89S52"} + c.Sim, 1, dir.path());
         const test::Cli_Run run =
             test::Cli_Process(QStringList{"-p", "AT89S52", "-P", "COM1"} + c.Operations, dir.path(), c.In_Child).Finish();
         EXPECT_EQ(run.Code, c.Code) << run;
@@ -339,9 +357,8 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
         ASSERT_FALSE(lines.isEmpty()) << run;
         EXPECT_TRUE(lines.back().startsWith(c.Says)) << run;
         EXPECT_GT(lines.back().size(), c.Says.size() - 1) << run;
-        for (const char* window_text : {"Can't to open port!!!", "Error to save config", "Error to open file.",
-                                        "Programmer not found!!!."})
-            EXPECT_FALSE((run.Out + run.Err).contains(window_text)) << run;
+        for (const std::string& window_text : Window_Texts)
+            EXPECT_FALSE((run.Out + run.Err).contains(QString::fromStdString(window_text))) << window_text << run;
     }
     EXPECT_FALSE(QFile::exists(dump));
     EXPECT_FALSE(QFile::exists(s19));
@@ -383,7 +400,7 @@ TEST(Cli_Output, Quiet_Keeps_Only_Failures_And_Verbose_Shows_The_Conversation_Wi
     const test::Cli_Run failing =
         Run_Cli(QStringList{"--quiet"} + kestrel + QStringList{"write", Fixture("blink_avr.hex"), "blank"}, sim.Folder());
     EXPECT_EQ(failing.Code, 1);
-    EXPECT_EQ(failing.Out, "blank: FAILED, Not Blank Chip!!!.\n");
+    EXPECT_EQ(failing.Out, "blank: FAILED, the block at 0x0000 is not blank (the board answered \"Er\")\n");
 
     const test::Cli_Run verbose = Run_Cli(QStringList{"-v"} + kestrel + QStringList{"id"}, sim.Folder());
     EXPECT_EQ(verbose.Code, 0);
