@@ -387,8 +387,9 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1"} + c.Arguments);
         EXPECT_EQ(run.Code, c.Code) << run;
         EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
-        if (c.Code == 2)
+        if (c.Code == 2) {
             EXPECT_EQ(run.Err.section('\n', 1, 1), "Try 'kvd738 --help'.") << run;
+        }
     }
     EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
     EXPECT_FALSE(QFile::exists(log));
