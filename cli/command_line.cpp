@@ -160,20 +160,20 @@ bool Read_Format_Letter(const QString& letter, bool output, std::optional<Image_
 
 // avrdude's MEMORY:OP:FILE[:F]. A last field of one letter is the format, so a
 // Windows name (c:\image.hex) is still a file.
-std::optional<Job_Step> Read_Update(const QString& spec, std::string& error)
+std::optional<Job_Step> Read_Update(const QString& request, std::string& error)
 {
     const auto refuse = [&](const std::string& why) {
-        error = "-U " + spec.toStdString() + ": " + why;
+        error = "-U " + request.toStdString() + ": " + why;
         return std::nullopt;
     };
-    const qsizetype memory_end = spec.indexOf(':');
-    const QString memory = spec.left(memory_end);
+    const qsizetype memory_end = request.indexOf(':');
+    const QString memory = request.left(memory_end);
     if (memory_end < 0)
         return refuse(T::Update_Syntax);
     if (memory != "flash")
         return refuse(memory.toStdString() + ": " + T::Flash_Only);
-    const qsizetype op_end = spec.indexOf(':', memory_end + 1);
-    const QString op = spec.mid(memory_end + 1, op_end < 0 ? -1 : op_end - memory_end - 1);
+    const qsizetype op_end = request.indexOf(':', memory_end + 1);
+    const QString op = request.mid(memory_end + 1, op_end < 0 ? -1 : op_end - memory_end - 1);
     Job_Step step{Job_Operation::Id, {}, 0};
     if (op == "w")
         step.Operation = Job_Operation::Write;
@@ -183,7 +183,7 @@ std::optional<Job_Step> Read_Update(const QString& spec, std::string& error)
         step.Operation = Job_Operation::Read;
     else
         return refuse(T::Update_Operation);
-    QString file = op_end < 0 ? QString() : spec.mid(op_end + 1);
+    QString file = op_end < 0 ? QString() : request.mid(op_end + 1);
     const qsizetype last = file.lastIndexOf(':');
     if (last >= 0 && file.size() - last == 2) {
         std::string why;
