@@ -1,5 +1,7 @@
 #include "hex_text.h"
 
+#include <cstdio>
+
 namespace kvd {
 
 namespace {
@@ -51,6 +53,13 @@ std::string Word_To_Hex4(int16_t value)
 {
     const auto bits = uint16_t(value);
     return Byte_To_Hex2(uint8_t(bits >> 8)) + Byte_To_Hex2(uint8_t(bits & 0xFF));
+}
+
+std::string Address_To_Hex(int32_t address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned(address));
+    return text;
 }
 
 bool Is_Hex_Value(std::string_view text)

@@ -15,6 +15,8 @@ int32_t Hex4_To_Word(std::string_view text);
 std::string Byte_To_Hex2(uint8_t value);
 // The 16-bit pattern, so -1 gives FFFF.
 std::string Word_To_Hex4(int16_t value);
+// An address as the operator reads it: "0x0123", more digits past 0xFFFF.
+std::string Address_To_Hex(int32_t address);
 
 bool Is_Hex_Char(char c);
 // True when the first two characters are hex digits in either case.

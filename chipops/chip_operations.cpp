@@ -8,7 +8,6 @@
 #include "program_inputs.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 namespace kvd {
@@ -259,11 +258,10 @@ std::string Verify_Detail(const Verify_Report& report)
     const int32_t at = report.First_Difference >= 0 ? report.First_Difference : report.No_Block_At;
     if (at < 0)
         return {};
-    char address[16];
-    std::snprintf(address, sizeof address, "0x%04X", unsigned(at));
+    const std::string address = Address_To_Hex(at);
     if (report.First_Difference < 0)
-        return std::string("at ") + address + ": the board answered \"" + report.Reply + "\", not a block";
-    return std::string("at ") + address + ": file " + report.File_Byte + ", chip " + report.Chip_Byte + " ("
+        return "at " + address + ": the board answered \"" + report.Reply + "\", not a block";
+    return "at " + address + ": file " + report.File_Byte + ", chip " + report.Chip_Byte + " ("
            + "differing bytes in its block: " + std::to_string(report.Differing) + " of 8)";
 }
 

@@ -1,10 +1,8 @@
 #include "job_files.h"
 
 #include "cli_texts.h"
-#include "result_text.h"
+#include "hex_text.h"
 #include "image_file.h"
-
-#include <cstdio>
 
 namespace kvd {
 
@@ -39,8 +37,8 @@ Job_File_Load Load_Job_File(Buffer_State& state, File_Inputs& files, const std::
     if (!load.Image)
         return {Refusal(load), {}};
     if (load.Over_Capacity)
-        return {T::Reaches + " " + Address_Text(load.Image->Last_Address) + ", " + T::Past_The + " " + part.Part_Name
-                    + T::Last_Address + " " + Address_Text(part.Max_Address),
+        return {T::Reaches + " " + Address_To_Hex(load.Image->Last_Address) + ", " + T::Past_The + " " + part.Part_Name
+                    + T::Last_Address + " " + Address_To_Hex(part.Max_Address),
                 {}};
     std::vector<std::string> notes = std::move(load.Image->Notes);
     Use_Image(state, files, name, std::move(*load.Image));

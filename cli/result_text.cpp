@@ -3,6 +3,7 @@
 #include "cli_texts.h"
 #include "command_set.h"
 #include "fuse_logic.h"
+#include "hex_text.h"
 #include "production_text_fill.h"
 
 #include <array>
@@ -31,13 +32,6 @@ std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
 
 } // namespace
 
-std::string Address_Text(int32_t address)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", unsigned(address));
-    return text;
-}
-
 std::string Failure_Reason(Job_Operation operation, const Program_State& state)
 {
     const Failure_Facts& facts = state.Last_Failure;
@@ -50,7 +44,7 @@ std::string Failure_Reason(Job_Operation operation, const Program_State& state)
         return Filled(operation == Job_Operation::Blank   ? T::Not_Blank_At
                       : operation == Job_Operation::Write ? T::Block_Refused
                                                           : T::Not_A_Block,
-                      Address_Text(facts.Block), facts.Reply);
+                      Address_To_Hex(facts.Block), facts.Reply);
     case Job_Operation::Id: return Filled(T::Wrong_Signature, facts.Signature, state.Device_ID);
     case Job_Operation::Lock:
         return facts.Reply.empty() || facts.Reply == Cmd::Ok ? T::Lock_Not_Read_Back : Filled(T::Lock_Refused, facts.Reply);

@@ -12,8 +12,6 @@
 
 namespace kvd {
 
-// "0x0123"
-std::string Address_Text(int32_t address);
 // Why an operation failed on the chip, in kvd738's words, from what the chip routines
 // learned: the block refused and the board's reply, the signature read against the one
 // expected, the lock bits' reply. "" when they learned nothing.
