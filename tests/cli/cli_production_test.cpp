@@ -2,6 +2,7 @@
 // and in the log, fields refused before any port opens, spoiled numbers, rounds tray
 // after tray with the report agreeing with the log, and job files that pin their image.
 #include "cli_process.h"
+#include "disk_files.h"
 #include "log_rows.h"
 #include "qt_print.h"
 #include "sim_process.h"
@@ -23,6 +24,7 @@
 namespace kvd {
 namespace {
 
+using test::File_Bytes;
 using test::Fixture;
 
 const char* const Part = "AT24LC02B"; // 256 bytes: a whole chip reads back in a moment
@@ -45,12 +47,6 @@ QString Crc_Text(const QByteArray& bytes)
 {
     const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
     return QString::number(qulonglong(crc), 16).toUpper().rightJustified(8, '0');
-}
-
-QByteArray File_Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Boards on COM1 upward in one ports folder, the extra arguments of each by its port.

@@ -6,6 +6,7 @@
 #include "chip_operations.h"
 #include "cli_process.h"
 #include "console_texts.h"
+#include "disk_files.h"
 #include "command_set.h"
 #include "eeprom_table.h"
 #include "fuse_logic.h"
@@ -38,14 +39,9 @@ namespace kvd {
 namespace {
 
 using test::Fixture;
+using test::File_Bytes;
 using test::Srec_Compare;
 using test::Run_Cli;
-
-QByteArray File_Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const Device_Record& Row_Of(const char* part)
 {

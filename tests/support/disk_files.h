@@ -40,6 +40,13 @@ protected:
     QStringList Folder_Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
 };
 
+// A whole file's bytes; empty when it cannot be read.
+inline QByteArray File_Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Runs work in a child process that may not write a file past limit bytes. SIGXFSZ
 // is ignored there, so the write that meets the limit fails with EFBIG, as one meeting
 // a full disk fails with ENOSPC. Returns the child's exit code (work's result), or -1
