@@ -22,10 +22,14 @@ Checksums Image_Checksums(const Code_Buffer& buffer, int32_t max_address)
     return sums;
 }
 
+std::string Crc_Digits(uint32_t crc)
+{
+    return Word_To_Hex4(int16_t(crc >> 16)) + Word_To_Hex4(int16_t(crc & 0xFFFF));
+}
+
 std::string Crc_Text(const Checksums& sums)
 {
-    return Image_File_Texts::Crc_32 + " " + Word_To_Hex4(int16_t(sums.Crc_32 >> 16))
-           + Word_To_Hex4(int16_t(sums.Crc_32 & 0xFFFF));
+    return Image_File_Texts::Crc_32 + " " + Crc_Digits(sums.Crc_32);
 }
 
 std::string Checksums_Text(const Checksums& sums)

@@ -16,6 +16,8 @@ struct Checksums {
 // figures whatever part of it a file happened to cover.
 Checksums Image_Checksums(const Code_Buffer& buffer, int32_t max_address);
 
+// "1A2B3C4D": the form a job file pins and the production report shows
+std::string Crc_Digits(uint32_t crc);
 // "CRC-32 1A2B3C4D"
 std::string Crc_Text(const Checksums& sums);
 // "CRC-32 1A2B3C4D, sum 7E21"

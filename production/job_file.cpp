@@ -1,5 +1,6 @@
 #include "job_file.h"
 
+#include "checksums.h"
 #include "production_log.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
@@ -126,7 +127,7 @@ bool Write_Job(const std::string& path, const Production_Job& job, std::string& 
     if (!job.Image.empty())
         settings.setValue(Image_Key, relative(QString::fromStdString(job.Image)));
     if (job.Image_Crc)
-        settings.setValue(Crc_Key, Crc_Text(*job.Image_Crc));
+        settings.setValue(Crc_Key, QString::fromStdString(Crc_Digits(*job.Image_Crc)));
     if (job.Serial) {
         settings.setValue(Serial_Key, QString::fromStdString(Serial_Field_Text(*job.Serial)));
         if (job.Serial_Start)
@@ -154,7 +155,7 @@ std::string Check_Image_Crc(const std::string& image_path, uint32_t expected, ui
 {
     if (expected == actual)
         return {};
-    return Filled(Production_Texts::Crc_Changed, image_path, Crc_Text(actual), Crc_Text(expected));
+    return Filled(Production_Texts::Crc_Changed, image_path, Crc_Digits(actual), Crc_Digits(expected));
 }
 
 } // namespace kvd

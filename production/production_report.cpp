@@ -1,5 +1,6 @@
 #include "production_report.h"
 
+#include "checksums.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
 
@@ -22,7 +23,7 @@ std::string Yield(const Report_Line& line)
 // The fields of a line in the headings' order.
 std::vector<std::string> Fields(const Report_Line& line)
 {
-    return {line.Part, line.Image, Crc_Text(line.Image_Crc).toStdString(), line.Day, std::to_string(line.Chips),
+    return {line.Part, line.Image, Crc_Digits(line.Image_Crc), line.Day, std::to_string(line.Chips),
             std::to_string(line.Passed), std::to_string(Failed(line)), Yield(line)};
 }
 

@@ -23,7 +23,8 @@ constexpr std::array<Form_Name, 5> Form_Names{{{Serial_Form::Le, "le"},
                                                {Serial_Form::Dec, "dec"},
                                                {Serial_Form::Hex, "hex"}}};
 
-QString Hex_Address(int64_t address) { return Hex_Digits(address, 4); }
+// Upper-case hex digits, at least four of them.
+QString Hex_Address(int64_t address) { return QString::number(address, 16).toUpper().rightJustified(4, '0'); }
 
 uint64_t Power(uint64_t base, int exponent)
 {
