@@ -21,6 +21,15 @@ namespace T = Cli_Texts;
 
 namespace {
 
+// The texts one after another with between them ("COM1, COM2").
+std::string Joined(const std::vector<std::string>& texts, const char* between)
+{
+    std::string text;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : between) + t;
+    return text;
+}
+
 size_t Edit_Distance(const std::string& a, const std::string& b)
 {
     std::vector<size_t> row(b.size() + 1);

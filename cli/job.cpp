@@ -97,14 +97,6 @@ std::string Update_Text(const Job_Step& step, const std::string& file)
     return text;
 }
 
-std::string Joined(const std::vector<std::string>& texts, const char* between)
-{
-    std::string text;
-    for (const std::string& t : texts)
-        text += (text.empty() ? "" : between) + t;
-    return text;
-}
-
 bool Read_In_Run(const Job& job, size_t step)
 {
     const std::string& file = job.Steps.at(step).File;

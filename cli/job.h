@@ -79,9 +79,6 @@ std::optional<Image_Format> Format_Of_Letter(const std::string& letter);
 // A step with a format as avrdude's -U value: "flash:r:dump.bin:i".
 std::string Update_Text(const Job_Step& step, const std::string& file);
 
-// The texts one after another with between them ("COM1, COM2").
-std::string Joined(const std::vector<std::string>& texts, const char* between);
-
 // Whether step number step reads into its file, or works on a file an earlier read of
 // the run writes.
 bool Read_In_Run(const Job& job, size_t step);
