@@ -4,12 +4,14 @@
 #include "production_texts.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -121,6 +123,27 @@ Production_Log::Production_Log(std::unique_ptr<Connection> connection) : Db(std:
 
 Production_Log::~Production_Log() = default;
 
+namespace {
+
+// How long a station waits for another's lock on an SQLite log.
+constexpr int Busy_Wait_Ms = 30000;
+
+// SQLite answers a change of journal mode that meets another connection's lock with
+// "busy" at once, without the busy timeout's wait: stations opening a fresh log together
+// would fail. Such a statement is tried again for as long as the busy timeout allows.
+bool Exec_Waiting(QSqlQuery& query, const QString& statement)
+{
+    QDeadlineTimer deadline(Busy_Wait_Ms);
+    while (!query.exec(statement)) {
+        if (query.lastError().nativeErrorCode() != "5" || deadline.hasExpired()) // SQLITE_BUSY
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
 {
     const bool existing = access == Access::Existing;
@@ -150,7 +173,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setDatabaseName(text);
         // Eight processes writing at once wait their turn rather than fail.
-        connection->Db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=30000");
+        connection->Db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(Busy_Wait_Ms));
     }
     if (!connection->Db.open()) {
         error = Filled(Production_Texts::Log_Fault, location, Reason(connection->Db.lastError()));
@@ -170,7 +193,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     log->Db->Durable = true;
     QSqlQuery query(log->Db->Db);
     for (const QString& statement : setup)
-        if (!query.exec(statement)) {
+        if (!Exec_Waiting(query, statement)) {
             log->Fail(query);
             error = log->Error();
             return nullptr;
