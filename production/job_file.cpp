@@ -19,7 +19,7 @@ namespace {
 const QString Group = "job";
 const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operations", Image_Key = "image",
               Crc_Key = "image_crc32", Serial_Key = "serial", Start_Key = "serial_start", Step_Key = "serial_step",
-              Over_Key = "serial_over", Log_Key = "log";
+              Over_Key = "serial_over", Counter_Name_Key = "counter", Log_Key = "log";
 
 // The operation words whose argument is a file.
 const QStringList File_Words{"write", "verify", "read"};
@@ -80,6 +80,7 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
         job.Operations.push_back(Operation_With_File(operation, full));
     if (settings.contains(Image_Key))
         job.Image = full(text(Image_Key)).toStdString();
+    job.Counter = text(Counter_Name_Key).toStdString();
     job.Log = text(Log_Key).toStdString();
     if (!job.Log.empty() && !Is_Server_Log(job.Log))
         job.Log = full(QString::fromStdString(job.Log)).toStdString();
@@ -134,6 +135,8 @@ bool Write_Job(const std::string& path, const Production_Job& job, std::string& 
             settings.setValue(Start_Key, QString::number(*job.Serial_Start));
         settings.setValue(Step_Key, QString::number(job.Serial_Step));
         settings.setValue(Over_Key, job.Serial_Over ? "true" : "false");
+        if (!job.Counter.empty())
+            settings.setValue(Counter_Name_Key, QString::fromStdString(job.Counter));
     }
     if (!job.Log.empty())
         settings.setValue(Log_Key, Is_Server_Log(job.Log) ? QString::fromStdString(job.Log)

@@ -21,6 +21,7 @@ struct Production_Job {
     std::optional<uint64_t> Serial_Start;
     uint64_t Serial_Step = 1;
     bool Serial_Over = false;
+    std::string Counter; // the counter's name: "" for the part and field place's own
     std::string Log; // an SQLite file or a postgresql:// address; "" for none
     std::optional<uint32_t> Image_Crc;
 };
@@ -31,7 +32,7 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
 // Writes the job atomically, its file names relative to the job file's folder.
 bool Write_Job(const std::string& path, const Production_Job& job, std::string& error);
 
-// The name the log keeps a job's counter and chips under: the job file's name, or
+// The name the log keeps a job's chips under, for the report: the job file's name, or
 // without a job the image file's.
 std::string Job_Name(const std::string& job_path, const std::string& image_path);
 // "" when the image has the CRC-32 the job pins; else the refusal showing both.
