@@ -64,7 +64,13 @@ const QString& Process_Run()
 }
 
 // Beside an SQLite log, the file whose byte at a chip's id is locked while the chip runs.
-const QString Chip_Locks_Suffix = "-running";
+std::string Chip_Locks_File(const std::string& log) { return log + "-running"; }
+
+// Why the chip-locks file could not be used, from errno.
+std::string Lock_Fault(const std::string& log)
+{
+    return Filled(Production_Texts::Log_Lock_Fault, Chip_Locks_File(log), std::string(std::strerror(errno)));
+}
 
 // A lock of the byte at a chip's id in the chip-locks file. Locks of the open file, not of
 // the process: closing another descriptor of the file (another board's log in the same
@@ -92,8 +98,8 @@ uint64_t Numbers_Left(const Serial_Field& field, uint64_t next)
     return next > largest ? 0 : largest - next + 1;
 }
 
-// Whether fewer than 1% of the field's numbers (and at least fewer than 10) remain at and
-// above next: the operator hears of it while a new range can still be planned.
+// Whether fewer than 1% of the field's numbers remain at and above next, or fewer than 10
+// in a small field: the operator hears of it while a new range can still be planned.
 bool Nearly_Spent(const Serial_Field& field, uint64_t next)
 {
     const uint64_t all = Largest_Serial(field) + 1; // at most 2^63: it fits
@@ -257,7 +263,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         }
     if (read_only) {
         bool read = log->Check_Schema();
-        if (!read && !db.Postgres && !log->Refused_Request() && !QFileInfo::exists(text + "-wal")) {
+        if (!read && !db.Postgres && !QFileInfo::exists(text + "-wal")) {
             db.Db.close();
             db.Db.setDatabaseName(Read_Only_Uri(text, true));
             read = db.Db.open() ? log->Check_Schema() : log->Fail(Reason(db.Db.lastError()));
@@ -278,11 +284,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
                 error = log->Error();
                 return nullptr;
             }
-        const QString locks = text + Chip_Locks_Suffix;
-        db.Chip_Locks = open(QFile::encodeName(locks).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        db.Chip_Locks = open(QFile::encodeName(QString::fromStdString(Chip_Locks_File(location))).constData(),
+                             O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
         if (db.Chip_Locks < 0) {
-            error = Filled(Production_Texts::Log_Fault, location,
-                           Filled(Production_Texts::Log_Lock_Fault, locks, std::string(std::strerror(errno))));
+            error = Filled(Production_Texts::Log_Fault, location, Lock_Fault(location));
             return nullptr;
         }
     }
@@ -512,8 +517,7 @@ bool Production_Log::Mark_Unfinished()
         } else {
             flock held;
             if (!Chip_Lock(Db->Chip_Locks, id, F_WRLCK, F_OFD_GETLK, held))
-                return Fail(Filled(Production_Texts::Log_Lock_Fault, Db->Shown + Chip_Locks_Suffix.toStdString(),
-                                   std::string(std::strerror(errno))));
+                return Fail(Lock_Fault(Db->Shown));
             if (held.l_type != F_UNLCK)
                 continue;
         }
@@ -542,30 +546,17 @@ bool Production_Log::Mark_Unfinished()
     return true;
 }
 
-// Held from before the chip's row is committed, so that no start sees the row without it,
-// until its end is.
-bool Production_Log::Hold_Chip(int64_t chip_id)
+// A running chip's lock: taken (hold) before the chip's row is committed, so that no start
+// sees the row without it, and given up once its end is.
+bool Production_Log::Hold_Chip(int64_t chip_id, bool hold)
 {
     if (Db->Postgres) {
         QSqlQuery query(Db->Db);
-        return Exec_Lock(query, "SELECT pg_advisory_lock(?)", chip_id) || Fail(query);
+        return Exec_Lock(query, hold ? "SELECT pg_advisory_lock(?)" : "SELECT pg_advisory_unlock(?)", chip_id)
+               || Fail(query);
     }
     flock lock;
-    return Chip_Lock(Db->Chip_Locks, chip_id, F_RDLCK, F_OFD_SETLK, lock)
-           || Fail(Filled(Production_Texts::Log_Lock_Fault, Db->Shown + Chip_Locks_Suffix.toStdString(),
-                          std::string(std::strerror(errno))));
-}
-
-bool Production_Log::Release_Chip(int64_t chip_id)
-{
-    if (Db->Postgres) {
-        QSqlQuery query(Db->Db);
-        return Exec_Lock(query, "SELECT pg_advisory_unlock(?)", chip_id) || Fail(query);
-    }
-    flock lock;
-    return Chip_Lock(Db->Chip_Locks, chip_id, F_UNLCK, F_OFD_SETLK, lock)
-           || Fail(Filled(Production_Texts::Log_Lock_Fault, Db->Shown + Chip_Locks_Suffix.toStdString(),
-                          std::string(std::strerror(errno))));
+    return Chip_Lock(Db->Chip_Locks, chip_id, hold ? F_RDLCK : F_UNLCK, F_OFD_SETLK, lock) || Fail(Lock_Fault(Db->Shown));
 }
 
 std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& key, std::optional<uint64_t> start,
@@ -701,7 +692,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     }
     begun.Id = query.value(0).toLongLong();
     query.finish();
-    if (!Hold_Chip(begun.Id) || !Commit())
+    if (!Hold_Chip(begun.Id, true) || !Commit())
         return std::nullopt;
     return begun;
 }
@@ -737,7 +728,7 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
     }
     if (!Commit())
         return false;
-    return Release_Chip(chip_id);
+    return Hold_Chip(chip_id, false);
 }
 
 // The chips are counted by the quarter hour they began in (UTC), and each quarter hour is

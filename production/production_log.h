@@ -153,8 +153,7 @@ private:
     bool Upgrade_To_2();
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);
-    bool Hold_Chip(int64_t chip_id);
-    bool Release_Chip(int64_t chip_id);
+    bool Hold_Chip(int64_t chip_id, bool hold);
 
     std::unique_ptr<Connection> Db;
     int Unfinished = 0;
