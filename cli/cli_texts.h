@@ -51,8 +51,8 @@ inline const std::string Help_Tail = R"(
 Operations (each runs as the window's toolbar button does, in program mode; the run
 stops at the first that fails):
   id            read the signature and compare it with the part's
-  erase         erase the chip (the board does not report how an erase went: a blank
-                check after it proves it)
+  erase         erase the chip; the board does not report how an erase went:
+                a blank check after it proves it
   blank         check that the chip is blank
   write FILE    load FILE, then program it (up to the file's end, as PROGRAM does)
   verify FILE   load FILE, then compare the chip with it, stopping at the first block
