@@ -36,7 +36,8 @@ inline const std::string Log_Help =
 inline const std::string Job_Help =
     "Run the job in FILE; options on the command line override it. With report: the job whose chips to count.";
 inline const std::string Save_Job_Help =
-    "Write this command line as a job to FILE, the image's CRC-32 pinned, and end without opening a port.";
+    "Write this command line as a job to FILE (a new file or a job file, nothing else), the image's CRC-32 pinned, "
+    "and end without opening a port.";
 inline const std::string Repeat_Help =
     "Tray after tray: after each round the results and counts, then Enter programs the next round; q, quit or the "
     "end of input stops; any other answer is asked again.";
