@@ -11,7 +11,7 @@ for file in "$@"; do includes+=(--include "$file"); done
 page=${out%.gz}
 
 PATH="$(dirname "$program"):$PATH" "$help2man" --no-info --section 1 --name "$name" \
-  --source "KVD-738 suite" --manual "KVD-738 programmer suite" "${includes[@]}" \
+  --manual "KVD-738 programmer suite" "${includes[@]}" \
   --output "$page.tmp" "$(basename "$program")"
 # help2man fills an example paragraph into running text; each example is a line of its
 # own, as the help shows it.
