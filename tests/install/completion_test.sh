@@ -40,7 +40,7 @@ complete_line() {
 check() {
   local line=$1 expected=$2 got
   got=$(complete_line "$line") || fail "completing '$line' failed"
-  [ "$got" = "$(printf '%s\n' $expected | sort)" ] || fail "'$line' completes to [$(echo $got)], not [$expected]"
+  [ "$got" = "$(printf '%s\n' $expected | sort)" ] || fail "'$line' completes to [$(echo $got)], not [$(echo $expected)]"
 }
 
 # Part names from --list-parts, taken in any case.
