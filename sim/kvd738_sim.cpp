@@ -41,14 +41,14 @@ struct Options {
     int Delay_Ms = 0;
 };
 
+const char* const Usage_Text =
+    "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
+    "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
+    "       [--chunked] [--lower] [--delay MS]\n";
+
 [[noreturn]] void Usage(const char* why)
 {
-    std::fprintf(stderr,
-                 "kvd738-sim: %s\n"
-                 "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
-                 "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
-                 "       [--chunked] [--lower] [--delay MS]\n",
-                 why);
+    std::fprintf(stderr, "kvd738-sim: %s\n%s", why, Usage_Text);
     std::exit(2);
 }
 
@@ -70,7 +70,14 @@ Options Parse(int argc, char** argv)
                 Usage(("not a number: " + text).c_str());
             return n;
         };
-        if (arg == "--chip") o.Chip = value();
+        // --version TEXT is the board's firmware text; with no value after it, the program's version.
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage_Text, stdout);
+            std::exit(0);
+        } else if (arg == "--version" && i + 1 == argc) {
+            std::puts("kvd738-sim " KVD738_VERSION);
+            std::exit(0);
+        } else if (arg == "--chip") o.Chip = value();
         else if (arg == "--port") o.Port = int(number());
         else if (arg == "--link") o.Link_Dir = value();
         else if (arg == "--log") o.Log_File = value();
