@@ -1,5 +1,5 @@
 // One board's share of a production run, in the board's own thread: its connection to
-// the production log, the job's counter, and each chip's number and row.
+// the production log, the run's counter, and each chip's number and row.
 #pragma once
 #include "board_run.h"
 #include "production_log.h"
