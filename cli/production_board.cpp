@@ -37,8 +37,9 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why,
     std::optional<Begun_Chip> chip;
     if (Log) {
         const std::string image_name = QFileInfo(QString::fromStdString(p.Image)).fileName().toStdString();
-        chip = Log->Begin_Chip({Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc},
-                               Counter ? &*Counter : nullptr);
+        chip = Log->Begin_Chip(
+            {Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc, p.Image_Override},
+            Counter ? &*Counter : nullptr);
         if (!chip) {
             why = Log->Error();
             return false;

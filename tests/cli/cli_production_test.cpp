@@ -619,6 +619,11 @@ TEST(Cli_Production, A_Job_Pins_Its_Image_Or_Says_None_And_Another_Image_Needs_T
         EXPECT_EQ(run.Err.section('\n', 0, 0), c.Error.isEmpty() ? "" : "kvd738: " + c.Error) << run;
         EXPECT_EQ(bench.Sims[0]->Lines_Received().size() > sent, c.Code == 0) << run;
     }
+    // The log keeps which chips were programmed from another image on purpose.
+    const QString log = bench.Path("override.db");
+    for (const QStringList& arguments : {QStringList{"write", image}, QStringList{"write", other, "--image-override"}})
+        EXPECT_EQ(bench.Run(QStringList{"--job", job, "--log", log} + arguments).Code, 0);
+    EXPECT_EQ(test::Log_Rows(log).Image_Overrides(), (std::vector<int>{0, 1}));
     const test::Cli_Run alone = bench.Run({"-p", Part, "-P", "COM1", "write", image, "--image-override"});
     EXPECT_EQ(alone.Code, 2) << alone;
     EXPECT_EQ(alone.Err.section('\n', 0, 0), "kvd738: --image-override needs --job: it replaces a job file's image");
