@@ -137,6 +137,9 @@ Examples:
 inline const std::string Ok = "ok";
 inline const std::string Failed = "FAILED";
 inline const std::string Interrupted = "interrupted";
+inline const std::string Interrupted_By_Hangup = "interrupted: the terminal was closed (SIGHUP)";
+inline const std::string Interrupted_By_Pipe = "interrupted: the program reading the output has ended (SIGPIPE)";
+inline const std::string Interrupted_By_File_Size = "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)";
 inline const std::string Bytes = "bytes";
 inline const std::string From = "from";
 inline const std::string To = "to";

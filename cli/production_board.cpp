@@ -14,6 +14,8 @@ bool Production_Board::Open(std::string& why, std::string* note)
     Log = Production_Log::Open(p.Log, why);
     if (!Log)
         return false;
+    if (Stop)
+        Log->Stop_With(*Stop);
     if (p.Serial) {
         std::string ignored;
         Counter = Log->Open_Counter(Job_Name(p.Job_File, p.Image), *p.Serial, note ? p.Serial_Start : std::nullopt,
@@ -48,7 +50,12 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why)
     return true;
 }
 
-bool Production_Board::End(const Board_Result& result, std::string& why)
+std::vector<std::string> Production_Board::Journal_Notes() const
+{
+    return Log ? Log->Journal_Notes() : std::vector<std::string>();
+}
+
+bool Production_Board::End(const Board_Result& result, std::string& why, std::string& kept)
 {
     if (!Log)
         return true;
@@ -65,6 +72,7 @@ bool Production_Board::End(const Board_Result& result, std::string& why)
     if (Log->End_Chip(Chip_Id, end))
         return true;
     why = Log->Error();
+    kept = Log->Kept();
     return false;
 }
 

@@ -4,15 +4,21 @@
 #include "board_run.h"
 #include "production_log.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvd {
 
 class Production_Board : public Chip_Record {
 public:
-    Production_Board(const Job& job, const Port_Choice& port) : Run(job), Port(port) {}
+    // stop: the run's; once it is raised, a log that does not answer is not waited for.
+    Production_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>* stop = nullptr)
+        : Run(job), Port(port), Stop(stop)
+    {
+    }
 
     // Opens the log and the job's counter, when the run has them; false and why when it
     // cannot. With note, the counter is begun at the run's start when it does not exist,
@@ -20,11 +26,14 @@ public:
     // boards', so that one board's new counter is no note for the next.
     bool Open(std::string& why, std::string* note);
     bool Begin(std::optional<Chip_Image>& image, std::string& why) override;
-    bool End(const Board_Result& result, std::string& why) override;
+    bool End(const Board_Result& result, std::string& why, std::string& kept) override;
+    // What the opening did with the station's journal of chips for the log, a line each.
+    std::vector<std::string> Journal_Notes() const;
 
 private:
     const Job& Run;
     const Port_Choice& Port;
+    const std::atomic<bool>* Stop;
     std::unique_ptr<Production_Log> Log;
     std::optional<Serial_Counter> Counter;
     int64_t Chip_Id = 0;
