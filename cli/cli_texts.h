@@ -32,7 +32,9 @@ inline const std::string Serial_Step_Help = "What each chip adds to the serial n
 inline const std::string Serial_Over_Help = "Let the serial field lie over data the image writes.";
 inline const std::string Log_Help =
     "Record every chip in the production log: an SQLite FILE, or a PostgreSQL server at the URL "
-    "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL).";
+    "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL), "
+    "libpq's time-outs after a ? when about 10 s each will not do (connect_timeout=S, "
+    "options=-c%20statement_timeout%3DMS, keepalives_idle=S …).";
 inline const std::string Job_Help =
     "Run the job in FILE; options on the command line override it. With report: the job whose chips to count.";
 inline const std::string Save_Job_Help =

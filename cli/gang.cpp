@@ -85,13 +85,18 @@ extern "C" void On_Stop_Signal(int signal)
     std::signal(signal, signal == SIGINT || signal == SIGTERM ? SIG_DFL : SIG_IGN);
 }
 
+// A signal ignored when the program starts stays ignored: whoever started it chose so
+// (nohup, trap '' XFSZ), and a write past the limit then fails as on a full disk.
 void Catch_Stop_Signals(bool progress)
 {
     for (size_t k = 0; k < Stop_Signals.size(); ++k)
         Said_At_Once[k] = (progress ? "\r\033[K" : "") + T::Program + ": " + Stop_Text(Stop_Signals[k]) + "\n";
     Opening = true;
-    for (int signal : Stop_Signals)
-        std::signal(signal, On_Stop_Signal);
+    for (int signal : Stop_Signals) {
+        struct sigaction was{};
+        if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+            std::signal(signal, On_Stop_Signal);
+    }
 }
 
 struct Board_Slot {

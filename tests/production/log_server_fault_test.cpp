@@ -142,8 +142,9 @@ TEST(Log_Server, An_Address_Sets_The_Time_Outs_And_Nothing_Else)
             continue;
         Server_Settings settings;
         EXPECT_EQ(Read_Server_Settings(c.Query, settings), "");
-        if (!c.Options.isEmpty())
+        if (!c.Options.isEmpty()) {
             EXPECT_EQ(settings.Connect_Options, c.Options);
+        }
         EXPECT_EQ(settings.Statement_Timeout.count(), c.Statement_Ms);
     }
     EXPECT_EQ(Check_Server_Address("postgresql://line@db/production?sslmode=disable"),
@@ -185,6 +186,8 @@ struct Stopped_Server_Case {
     bool Stop;                // the run stops waiting, well before the time-out
     bool Other_Station_First; // another station (its own journal) starts on the log first
 };
+
+void PrintTo(const Stopped_Server_Case& c, std::ostream* out) { *out << c.Name; }
 
 class Log_Stopped_Server : public ::testing::TestWithParam<Stopped_Server_Case> {};
 
