@@ -96,9 +96,9 @@ std::string Chip_End_Text(const Kept_Chip& chip)
 std::string Keep_Chip(const std::string& location, const Kept_Chip& chip, std::string& error)
 {
     const QString folder = Journal_Folder(location);
+    QDir().mkpath(folder); // a folder that cannot be made is named by the file's open
     QSaveFile file(folder + "/chip-" + QString::number(chip.Chip_Id) + ".json");
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(Chip_Json(location, chip)) < 0
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(Chip_Json(location, chip)) < 0 || !file.commit()) {
         error = (file.fileName() + ": " + file.errorString()).toStdString();
         return {};
     }

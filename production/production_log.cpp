@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QVariant>
 
@@ -98,7 +99,9 @@ std::string Check_Server_Address(const std::string& location, QRegularExpression
     // even one holding a slash or an @: it is refused before anything else is read.
     // The settings after a ? are not the user's (a password may hold a ?: it still has its colon).
     const QString authority = text.section("://", 1).section('?', 0, 0);
-    if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':'))
+    const QUrlQuery settings_given(text.section('?', 1));
+    if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':')
+        || settings_given.hasQueryItem("password") || settings_given.hasQueryItem("sslpassword"))
         return Production_Texts::Log_Password_In_Url;
     static const QRegularExpression url(
         R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:?]+)(?::(\d{1,5}))?/([^/?#]+)(?:\?([^#]*))?$)");
@@ -107,9 +110,7 @@ std::string Check_Server_Address(const std::string& location, QRegularExpression
         return Filled(Production_Texts::Log_Bad_Url, location);
     Server_Settings settings;
     if (const std::string setting = Read_Server_Settings(match.captured(5), settings); !setting.empty())
-        return setting.rfind("password", 0) == 0 || setting.rfind("sslpassword", 0) == 0
-                   ? Production_Texts::Log_Password_In_Url
-                   : Filled(Production_Texts::Log_Bad_Setting, location, setting);
+        return Filled(Production_Texts::Log_Bad_Setting, location, setting);
     if (parts)
         *parts = match;
     return {};
@@ -506,16 +507,17 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
     const Kept_Chip chip{chip_id, Serials[chip_id], Now().toStdString(), end};
     Serials.erase(chip_id);
     bool found = false;
-    if (Write_End(chip, false, found) && (found || Refuse(Filled(Production_Texts::Log_Fault, Db->Shown,
-                                                                 Filled(Production_Texts::Chip_Not_In_Log, chip_id))))) {
-        QSqlQuery unlock(Db->Db);
-        return !Db->Postgres || Exec_Lock(unlock, "SELECT pg_advisory_unlock(?)", chip_id) || Fail(unlock);
+    if (!Write_End(chip, false, found)) {
+        std::string why;
+        const std::string file = Keep_Chip(Db->Shown, chip, why);
+        Kept_Note = file.empty() ? Filled(Production_Texts::Journal_Unwritable, Chip_Id_Text(chip), Chip_End_Text(chip), why)
+                                 : Filled(Production_Texts::Journal_Kept, Chip_Id_Text(chip), Chip_End_Text(chip), file);
+        return false;
     }
-    std::string why;
-    const std::string file = Keep_Chip(Db->Shown, chip, why);
-    Kept_Note = file.empty() ? Filled(Production_Texts::Journal_Unwritable, Chip_Id_Text(chip), Chip_End_Text(chip), why)
-                             : Filled(Production_Texts::Journal_Kept, Chip_Id_Text(chip), Chip_End_Text(chip), file);
-    return false;
+    if (!found)
+        return Fail(Filled(Production_Texts::Chip_Not_In_Log, chip_id));
+    QSqlQuery unlock(Db->Db);
+    return !Db->Postgres || Exec_Lock(unlock, "SELECT pg_advisory_unlock(?)", chip_id) || Fail(unlock);
 }
 
 // The end goes over a row still running, or one a start took for unfinished (its process

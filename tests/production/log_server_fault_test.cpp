@@ -151,9 +151,11 @@ TEST(Log_Server, An_Address_Sets_The_Time_Outs_And_Nothing_Else)
               "log \"postgresql://line@db/production?sslmode=disable\": sslmode: the address may set connect_timeout, "
               "keepalives (0 or 1), keepalives_idle, keepalives_interval, keepalives_count and tcp_user_timeout, each once "
               "as a whole number, and options=-c statement_timeout=N[ms|s|min]");
-    // A password is refused as one, never shown.
-    EXPECT_EQ(Check_Server_Address("postgresql://line@db/production?password=secret"),
-              "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass");
+    // A password is refused as one, never shown, whatever else the address holds.
+    for (const std::string query : {"password=secret", "sslmode=disable&password=secret", "sslpassword=secret#"})
+        EXPECT_EQ(Check_Server_Address("postgresql://line@db/production?" + query),
+                  "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass")
+            << query;
 }
 
 // A port that takes the connection and never answers: libpq's connect time-out ends the

@@ -31,12 +31,12 @@ public:
     Silent_Server(const Silent_Server&) = delete;
     Silent_Server& operator=(const Silent_Server&) = delete;
 
-    // A log's address on the port; 0 when it could not be opened.
+    // A log's address on the port, with settings as its query when given.
     QString Address(const QString& settings = {}) const
     {
         return QString("postgresql://kvd@127.0.0.1:%1/production%2").arg(Port).arg(settings.isEmpty() ? "" : "?" + settings);
     }
-    int Port = 0;
+    int Port = 0; // 0: the port could not be opened
 
 private:
     int Socket = -1;
