@@ -250,7 +250,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
                            + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\""));
 
     std::optional<Chip_Image> own;
-    std::string log_error, log_note;
+    std::string log_error, log_note, kept;
     if (record && !record->Begin(own, log_error, log_note)) {
         out.Log_Error(log_error);
         result.Log_Failed = true;
@@ -262,8 +262,10 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     // Every begun chip's end is recorded; one that cannot be ends the run.
     auto chip_end = [&](Exit_Code code, const std::string& step, const std::string& reason) {
         finish(code, step, reason);
-        if (record && !record->End(result, log_error)) {
+        if (record && !record->End(result, log_error, kept)) {
             out.Log_Error(log_error);
+            if (!kept.empty())
+                out.Log_Error(kept);
             result.Log_Failed = true;
             result.Code = Exit_Unreachable;
             result.Reason = log_error;

@@ -61,8 +61,9 @@ public:
     // they are), and what the operator should hear of its number ("" for nothing). False
     // and why when the chip cannot be recorded; nothing is sent to it.
     virtual bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) = 0;
-    // How the chip ended. False and why when that could not be recorded.
-    virtual bool End(const Board_Result& result, std::string& why) = 0;
+    // How the chip ended. False and why when the log could not take it; kept then says
+    // what the station kept in its place for the operator ("" for nothing).
+    virtual bool End(const Board_Result& result, std::string& why, std::string& kept) = 0;
 };
 
 Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>& stop,

@@ -37,7 +37,9 @@ inline const std::string Serial_Counter_Help =
     "place's counter that every job, image and form of that place share.";
 inline const std::string Log_Help =
     "Record every chip in the production log: an SQLite FILE, or a PostgreSQL server at the URL "
-    "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL).";
+    "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL), "
+    "libpq's time-outs after a ? when about 10 s each will not do (connect_timeout=S, "
+    "options=-c%20statement_timeout%3DMS, keepalives_idle=S …).";
 inline const std::string Job_Help =
     "Run the job in FILE; options on the command line override it. With report: the job whose chips to count.";
 inline const std::string Save_Job_Help =
@@ -160,6 +162,9 @@ Examples:
 inline const std::string Ok = "ok";
 inline const std::string Failed = "FAILED";
 inline const std::string Interrupted = "interrupted";
+inline const std::string Interrupted_By_Hangup = "interrupted: the terminal was closed (SIGHUP)";
+inline const std::string Interrupted_By_Pipe = "interrupted: the program reading the output has ended (SIGPIPE)";
+inline const std::string Interrupted_By_File_Size = "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)";
 inline const std::string Bytes = "bytes";
 inline const std::string From = "from";
 inline const std::string To = "to";

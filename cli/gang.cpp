@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -25,6 +26,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <unistd.h>
 
 namespace kvd {
 
@@ -37,12 +40,63 @@ namespace {
 // builds its link, state and dispatcher inside its own thread, reads the job, and hands
 // its lines to this thread's queue.
 std::atomic<bool> Stop_Requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
+std::atomic<int> Stop_Signal{0}; // the first signal that stopped the run
+// Until every board has its log open: no board has been sent anything and no chip begun,
+// and a server that does not answer a connection cannot be cut short (libpq's connect
+// time-out bounds it), so a stop ends the program at once.
+std::atomic<bool> Opening{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+
+// Ctrl-C, kill, a closed terminal, a reader of the output that has gone (| head), a file
+// past ulimit -f: each stops the run the same way, the chips under way recorded.
+constexpr std::array<int, 5> Stop_Signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+// What a stop while opening writes, by signal; filled before the handler is installed.
+std::array<std::string, Stop_Signals.size()> Said_At_Once;
+
+std::string Stop_Text(int signal)
+{
+    switch (signal) {
+    case SIGHUP:
+        return T::Interrupted_By_Hangup;
+    case SIGPIPE:
+        return T::Interrupted_By_Pipe;
+    case SIGXFSZ:
+        return T::Interrupted_By_File_Size;
+    default:
+        return T::Interrupted;
+    }
+}
 
 extern "C" void On_Stop_Signal(int signal)
 {
+    if (Opening.load()) {
+        for (size_t k = 0; k < Stop_Signals.size(); ++k)
+            if (Stop_Signals[k] == signal) {
+                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, Said_At_Once[k].data(), Said_At_Once[k].size());
+            }
+        _exit(Exit_Interrupted);
+    }
+    int none = 0;
+    Stop_Signal.compare_exchange_strong(none, signal);
     Stop_Requested.store(true);
-    std::signal(signal, SIG_DFL); // a second Ctrl-C ends the program at once
+    // A second Ctrl-C or SIGTERM ends the program at once. A hang-up may come again from
+    // the shell, and a closed pipe or a full file with every write: no operator asked twice.
+    std::signal(signal, signal == SIGINT || signal == SIGTERM ? SIG_DFL : SIG_IGN);
+}
+
+// A signal ignored when the program starts stays ignored: whoever started it chose so
+// (nohup, trap '' XFSZ), and a write past the limit then fails as on a full disk.
+void Catch_Stop_Signals(bool progress)
+{
+    for (size_t k = 0; k < Stop_Signals.size(); ++k)
+        Said_At_Once[k] = (progress ? "\r\033[K" : "") + T::Program + ": " + Stop_Text(Stop_Signals[k]) + "\n";
+    Opening = true;
+    for (int signal : Stop_Signals) {
+        struct sigaction was{};
+        if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+            std::signal(signal, On_Stop_Signal);
+    }
 }
 
 struct Board_Slot {
@@ -154,20 +208,23 @@ int Run_Sums(const Job& job, Terminal& terminal)
 
 int Run_Job(const Job& job)
 {
-    Terminal terminal(job.Quiet, !job.Quiet && Stderr_Is_Terminal());
+    const bool progress = !job.Quiet && Stderr_Is_Terminal();
+    Terminal terminal(job.Quiet, progress);
     if (Needs_No_Board(job))
         return Run_Sums(job, terminal);
-    std::signal(SIGINT, On_Stop_Signal);
-    std::signal(SIGTERM, On_Stop_Signal);
+    Catch_Stop_Signals(progress);
     const auto start = Watched_Link::Clock::now();
     const bool several = job.Ports.size() > 1;
     {
         std::string why;
         std::vector<std::string> notes;
-        if (const Exit_Code refused = Production_Board(job, job.Ports.front()).Open(why, &notes); refused != Exit_Done) {
+        Production_Board first(job, job.Ports.front());
+        if (const Exit_Code refused = first.Open(why, &notes); refused != Exit_Done) {
             terminal.Err(T::Program + ": " + why);
             return refused;
         }
+        for (const std::string& said : first.Journal_Notes())
+            terminal.Err(T::Program + ": " + said);
         for (const std::string& note : notes)
             terminal.Err(T::Program + ": " + note);
     }
@@ -195,7 +252,7 @@ int Run_Job(const Job& job)
         Slot_Output& out = *outputs.back();
         threads.emplace_back(QThread::create([&job, &slot, &out, &gate, &report, start] {
             // The log's connection belongs to the thread that opened it: each board has its own.
-            Production_Board production(job, slot.Port);
+            Production_Board production(job, slot.Port, &Stop_Requested);
             std::string why;
             slot.Ready = production.Open(why, nullptr) == Exit_Done;
             if (!slot.Ready) {
@@ -228,6 +285,7 @@ int Run_Job(const Job& job)
     for (auto& thread : threads)
         thread->start();
     wait_for_boards();
+    Opening = false;
 
     // No chip is begun unless every board can record it.
     int code = Exit_Done;
@@ -285,7 +343,7 @@ int Run_Job(const Job& job)
 
     if (Stop_Requested) {
         code = Exit_Interrupted;
-        terminal.Err(T::Program + ": " + T::Interrupted);
+        terminal.Err(T::Program + ": " + Stop_Text(Stop_Signal));
     }
     return code;
 }

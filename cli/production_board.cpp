@@ -15,6 +15,8 @@ Exit_Code Production_Board::Open(std::string& why, std::vector<std::string>* not
     Log = Production_Log::Open(p.Log, why);
     if (!Log)
         return Exit_Unreachable;
+    if (Stop)
+        Log->Stop_With(*Stop);
     if (p.Serial) {
         std::vector<std::string> unsaid;
         const Counter_Start rule = p.Serial_Start_Moves ? Counter_Start::Move : Counter_Start::Seed;
@@ -52,7 +54,12 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why,
     return true;
 }
 
-bool Production_Board::End(const Board_Result& result, std::string& why)
+std::vector<std::string> Production_Board::Journal_Notes() const
+{
+    return Log ? Log->Journal_Notes() : std::vector<std::string>();
+}
+
+bool Production_Board::End(const Board_Result& result, std::string& why, std::string& kept)
 {
     if (!Log)
         return true;
@@ -69,6 +76,7 @@ bool Production_Board::End(const Board_Result& result, std::string& why)
     if (Log->End_Chip(Chip_Id, end))
         return true;
     why = Log->Error();
+    kept = Log->Kept();
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "board_run.h"
 #include "production_log.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,11 @@ namespace kvd {
 
 class Production_Board : public Chip_Record {
 public:
-    Production_Board(const Job& job, const Port_Choice& port) : Run(job), Port(port) {}
+    // stop: the run's; once it is raised, a log that does not answer is not waited for.
+    Production_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>* stop = nullptr)
+        : Run(job), Port(port), Stop(stop)
+    {
+    }
 
     // Opens the log and the run's counter, when the run has them: Exit_Done, or the exit
     // code and why (Exit_Usage for a start that would move the counter back). With notes,
@@ -23,11 +28,14 @@ public:
     // the next.
     Exit_Code Open(std::string& why, std::vector<std::string>* notes);
     bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override;
-    bool End(const Board_Result& result, std::string& why) override;
+    bool End(const Board_Result& result, std::string& why, std::string& kept) override;
+    // What the opening did with the station's journal of chips for the log, a line each.
+    std::vector<std::string> Journal_Notes() const;
 
 private:
     const Job& Run;
     const Port_Choice& Port;
+    const std::atomic<bool>* Stop;
     std::unique_ptr<Production_Log> Log;
     std::optional<Serial_Counter> Counter;
     int64_t Chip_Id = 0;

@@ -1,7 +1,10 @@
 #include "production_log.h"
 
+#include "chip_journal.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
+#include "server_settings.h"
+#include "server_watch.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -15,6 +18,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QVariant>
 
@@ -142,13 +146,20 @@ std::string Check_Server_Address(const std::string& location, QRegularExpression
     const QString text = QString::fromStdString(location);
     // Whatever stands before the last @ is the user, and a colon in it a password,
     // even one holding a slash or an @: it is refused before anything else is read.
-    const QString authority = text.section("://", 1);
-    if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':'))
+    // The settings after a ? are not the user's (a password may hold a ?: it still has its colon).
+    const QString authority = text.section("://", 1).section('?', 0, 0);
+    const QUrlQuery settings_given(text.section('?', 1));
+    if (authority.left(std::max(0, int(authority.lastIndexOf('@')))).contains(':')
+        || settings_given.hasQueryItem("password") || settings_given.hasQueryItem("sslpassword"))
         return Production_Texts::Log_Password_In_Url;
-    static const QRegularExpression url(R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:]+)(?::(\d{1,5}))?/([^/?#]+)$)");
+    static const QRegularExpression url(
+        R"(^postgres(?:ql)?://(?:([^@/]*)@)?([^/@:?]+)(?::(\d{1,5}))?/([^/?#]+)(?:\?([^#]*))?$)");
     const QRegularExpressionMatch match = url.match(text);
     if (!match.hasMatch())
         return Filled(Production_Texts::Log_Bad_Url, location);
+    Server_Settings settings;
+    if (const std::string setting = Read_Server_Settings(match.captured(5), settings); !setting.empty())
+        return Filled(Production_Texts::Log_Bad_Setting, location, setting);
     if (parts)
         *parts = match;
     return {};
@@ -162,6 +173,7 @@ struct Production_Log::Connection {
     bool Durable = true;     // SQLite: the synchronous mode set
     bool Transaction = false; // one is open
     int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
+    std::unique_ptr<Server_Watch> Watch; // PostgreSQL
 
     ~Connection()
     {
@@ -234,6 +246,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         if (!match.captured(3).isEmpty())
             connection->Db.setPort(match.captured(3).toInt());
         connection->Db.setDatabaseName(QUrl::fromPercentEncoding(match.captured(4).toUtf8()));
+        Server_Settings settings;
+        Read_Server_Settings(match.captured(5), settings);
+        connection->Db.setConnectOptions(settings.Connect_Options);
+        connection->Watch = std::make_unique<Server_Watch>(settings.Statement_Timeout);
     } else {
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setDatabaseName(read_only ? Read_Only_Uri(text, false) : text);
@@ -247,6 +263,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     }
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
     Connection& db = *log->Db;
+    const Server_Watch::Call watched(db.Watch.get(), db.Db);
     QSqlQuery query(db.Db);
     // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator;
     // a reader's transactions read only, so that a role that may only read is enough.
@@ -291,7 +308,8 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
             return nullptr;
         }
     }
-    if (!log->Create_Schema() || !log->Mark_Unfinished()) {
+    // The journal's chips first, so that their rows are not taken for a dead run's.
+    if (!log->Create_Schema() || !log->Write_Journal() || !log->Mark_Unfinished()) {
         error = log->Error();
         return nullptr;
     }
@@ -318,7 +336,18 @@ bool Production_Log::Refuse_Request(const std::string& text)
 
 bool Production_Log::Fail(const std::string& reason) { return Refuse(Filled(Production_Texts::Log_Fault, Db->Shown, reason)); }
 
-bool Production_Log::Fail(const QSqlQuery& query) { return Fail(Reason(query.lastError())); }
+// A call the watch cut fails for the watch's reason, not for what libpq made of the cut.
+bool Production_Log::Fail(const QSqlQuery& query)
+{
+    const std::string cut = Db->Watch ? Db->Watch->Cut() : std::string();
+    return Fail(cut.empty() ? Reason(query.lastError()) : cut);
+}
+
+void Production_Log::Stop_With(const std::atomic<bool>& stop)
+{
+    if (Db->Watch)
+        Db->Watch->Stop_With(stop);
+}
 
 // SQLite takes the write lock at once, so that two processes reading a counter cannot
 // both go on to write it; PostgreSQL locks the rows each statement touches.
@@ -479,7 +508,9 @@ bool Production_Log::Spoil(const QSqlQuery& chip, const std::string& when)
     if (chip.value(2).isNull())
         return true;
     QSqlQuery spoil(Db->Db);
-    spoil.prepare("INSERT INTO spoiled_numbers (counter_id, number, chip_id, spoiled) VALUES (?, ?, ?, ?)");
+    // A journal's chip may end as failed after a start took it for unfinished and spoiled it.
+    spoil.prepare("INSERT INTO spoiled_numbers (counter_id, number, chip_id, spoiled) VALUES (?, ?, ?, ?)"
+                  " ON CONFLICT (counter_id, number) DO NOTHING");
     spoil.addBindValue(chip.value(1).toLongLong());
     spoil.addBindValue(chip.value(2).toLongLong());
     spoil.addBindValue(chip.value(0).toLongLong());
@@ -572,6 +603,7 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
         Fail(query);
         return std::nullopt;
     };
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     if (!Begin())
         return std::nullopt;
     QSqlQuery query(Db->Db);
@@ -640,6 +672,7 @@ std::optional<uint64_t> Production_Log::Counter_Next(const Counter_Key& key)
 
 std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter)
 {
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     if (!Begin())
         return std::nullopt;
     Begun_Chip begun;
@@ -694,41 +727,107 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     query.finish();
     if (!Hold_Chip(begun.Id, true) || !Commit())
         return std::nullopt;
+    Serials[begun.Id] = begun.Serial;
     return begun;
 }
 
 bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 {
-    const QString when = Now();
-    if (!Begin(false))
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
+    Kept_Note.clear();
+    const Kept_Chip chip{chip_id, Serials[chip_id], Now().toStdString(), end};
+    Serials.erase(chip_id);
+    bool found = false;
+    if (!Write_End(chip, false, found)) {
+        std::string why;
+        const std::string file = Keep_Chip(Db->Shown, chip, why);
+        Kept_Note = file.empty() ? Filled(Production_Texts::Journal_Unwritable, Chip_Id_Text(chip), Chip_End_Text(chip), why)
+                                 : Filled(Production_Texts::Journal_Kept, Chip_Id_Text(chip), Chip_End_Text(chip), file);
         return false;
+    }
+    if (!found)
+        return Fail(Filled(Production_Texts::Chip_Not_In_Log, chip_id));
+    return Hold_Chip(chip_id, false);
+}
+
+// The end goes over a row still running, or one a start took for unfinished (its process
+// gone before the end could be written): a chip that passed then takes its number back
+// from the spoiled ones. A row that has its end already keeps it. found: the row exists.
+bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
+{
+    if (!Begin(durable))
+        return false;
+    const Chip_End& end = chip.End;
     QSqlQuery query(Db->Db);
     query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?"
-                  " WHERE id = ? RETURNING id, counter_id, serial");
-    query.addBindValue(when);
+                  " WHERE id = ? AND status IN (?, ?) RETURNING id, counter_id, serial");
+    query.addBindValue(QString::fromStdString(chip.Ended));
     query.addBindValue(QString(end.Passed ? Passed : Failed));
     query.addBindValue(QString::fromStdString(end.Failing_Operation));
     query.addBindValue(QString::fromStdString(end.Failure_Detail));
     query.addBindValue(end.Exit_Code);
-    query.addBindValue(qlonglong(chip_id));
-    if (!query.exec() || !query.next())
+    query.addBindValue(qlonglong(chip.Chip_Id));
+    query.addBindValue(QString(Running));
+    query.addBindValue(QString(Unfinished_Status));
+    if (!query.exec())
         return Fail(query);
-    if (!end.Passed && !Spoil(query, when.toStdString()))
+    if (!query.next()) {
+        query.prepare("SELECT count(*) FROM chips WHERE id = ?");
+        query.addBindValue(qlonglong(chip.Chip_Id));
+        if (!query.exec() || !query.next())
+            return Fail(query);
+        found = query.value(0).toInt() > 0;
+        query.finish();
+        return Commit();
+    }
+    found = true;
+    if (!end.Passed && !Spoil(query, chip.Ended))
         return false;
     query.finish();
+    if (end.Passed) {
+        query.prepare("DELETE FROM spoiled_numbers WHERE chip_id = ?");
+        query.addBindValue(qlonglong(chip.Chip_Id));
+        if (!query.exec())
+            return Fail(query);
+    }
     int position = 0;
     for (const Operation_Result& operation : end.Operations) {
         query.prepare("INSERT INTO chip_operations (chip_id, position, operation, result) VALUES (?, ?, ?, ?)");
-        query.addBindValue(qlonglong(chip_id));
+        query.addBindValue(qlonglong(chip.Chip_Id));
         query.addBindValue(++position);
         query.addBindValue(QString::fromStdString(operation.Operation));
         query.addBindValue(QString::fromStdString(operation.Result));
         if (!query.exec())
             return Fail(query);
     }
-    if (!Commit())
-        return false;
-    return Hold_Chip(chip_id, false);
+    return Commit();
+}
+
+// Each kept chip durably in the log before its file goes: a start cut short writes it again
+// next time, over nothing, as its row has its end by then.
+bool Production_Log::Write_Journal()
+{
+    for (const Journal_Entry& entry : Journal_Of(Db->Shown)) {
+        const std::string file = entry.File.toStdString();
+        if (!entry.Chip) {
+            Journal_Said.push_back(Filled(Production_Texts::Journal_Unreadable, file));
+            continue;
+        }
+        const Kept_Chip& chip = *entry.Chip;
+        bool found = false;
+        if (!Write_End(chip, true, found))
+            return false;
+        if (!found) {
+            Journal_Said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
+                                          Filled(Production_Texts::Journal_Not_In_Log, Chip_Id_Text(chip), file)));
+            continue;
+        }
+        QFile::remove(entry.File);
+        Journal_Said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
+                                      Filled(Production_Texts::Journal_Written, Chip_Id_Text(chip),
+                                             Chip_End_Text(chip), file, chip.Ended)));
+    }
+    return true;
 }
 
 // The chips are counted by the quarter hour they began in (UTC), and each quarter hour is
@@ -736,6 +835,7 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 // a quarter hour lies in one local day, and the counting stays in the database.
 std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filter& filter)
 {
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     const Qt::TimeSpec zone = filter.Utc ? Qt::UTC : Qt::LocalTime;
     // The first instant of the day, plus days, as the rows' times are written; "" (not
     // NULL) for no day.

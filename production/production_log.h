@@ -3,6 +3,7 @@
 #pragma once
 #include "serial_number.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,8 @@ class QSqlQuery;
 class QRegularExpressionMatch;
 
 namespace kvd {
+
+struct Kept_Chip;
 
 // What is known of a chip before its first operation.
 struct Chip_Start {
@@ -86,9 +89,10 @@ struct Report_Line {
 
 // Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
 bool Is_Server_Log(const std::string& location);
-// Why a server log's address cannot be used as written (a password in it, or not the
-// form postgresql://user@host[:port]/db), "" when it can or the log is a file; parts, when
-// given, takes the address's user, host, port and database.
+// Why a server log's address cannot be used as written (a password in it, not the form
+// postgresql://user@host[:port]/db[?settings], or a setting Read_Server_Settings refuses),
+// "" when it can or the log is a file; parts, when given, takes the address's user, host,
+// port, database and settings.
 std::string Check_Server_Address(const std::string& location, QRegularExpressionMatch* parts = nullptr);
 
 // One connection to the log, used by the thread that opened it: each board of a gang
@@ -97,10 +101,12 @@ class Production_Log {
 public:
     // location: an SQLite file (created when missing) or postgresql://user@host[:port]/db,
     // host a name, an address or a socket folder written with %2F for each slash; the
-    // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use (an older
-    // log's are brought up to date), refuses a newer schema, and marks every chip whose run
-    // has ended without it as unfinished, its number spoiled. Nothing and the reason in
-    // error when any of that fails.
+    // password only from PGPASSWORD or ~/.pgpass; the time-outs in the query (see
+    // server_settings.h), about ten seconds each when not set. Creates the tables on first
+    // use (an older log's are brought up to date), refuses a newer schema, writes the chip
+    // ends this station's journal keeps for the log, and marks every chip whose run has
+    // ended without it as unfinished, its number spoiled. Nothing and the reason in error
+    // when any of that fails.
     // Read_Only (a report, a look at a counter): the location must already hold a log, which
     // is read as it is, on a read-only file or by a role that may only read; nothing in it
     // changes.
@@ -113,6 +119,10 @@ public:
 
     // How many chips Open found unfinished and marked.
     int Unfinished_Marked() const { return Unfinished; }
+    // What Open did with the journal's chips, one line each for the operator.
+    const std::vector<std::string>& Journal_Notes() const { return Journal_Said; }
+    // A server log: a call under way that the run stops waiting for is cut shortly after.
+    void Stop_With(const std::atomic<bool>& stop);
     // The reason the last call failed, naming the log: an unreachable or lost server, a
     // full disk, a spent counter.
     const std::string& Error() const { return Last_Error; }
@@ -133,8 +143,12 @@ public:
     // without its row.
     std::optional<Begun_Chip> Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter);
     // Records how the chip ended and, when it did not pass, spoils its number; committed
-    // before it returns.
+    // before it returns. When the log cannot take it, the chip's end is kept in the
+    // station's journal for the next Open to write, and Kept() says so.
     bool End_Chip(int64_t chip_id, const Chip_End& end);
+    // For the operator, after an End_Chip that failed: where the chip's end was kept, or
+    // that it could not be.
+    const std::string& Kept() const { return Kept_Note; }
 
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
@@ -154,12 +168,17 @@ private:
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);
     bool Hold_Chip(int64_t chip_id, bool hold);
+    bool Write_End(const Kept_Chip& chip, bool durable, bool& found);
+    bool Write_Journal();
 
     std::unique_ptr<Connection> Db;
     int Unfinished = 0;
     int Version = 0; // the schema the log holds
     std::string Last_Error;
     bool Request_Refused = false;
+    std::map<int64_t, std::optional<uint64_t>> Serials; // of the chips begun and not yet ended
+    std::string Kept_Note;
+    std::vector<std::string> Journal_Said;
 };
 
 } // namespace kvd

@@ -39,6 +39,22 @@ inline const std::string Log_Newer_Schema =
 inline const std::string Log_Not_A_Log = "%1 holds no production log";
 inline const std::string Log_Driver_Missing = "the Qt SQL driver %1 is not installed";
 inline const std::string Log_Lock_Fault = "cannot hold the running chip's lock in %1: %2";
+inline const std::string Log_Bad_Setting =
+    "log \"%1\": %2: the address may set connect_timeout, keepalives (0 or 1), keepalives_idle, keepalives_interval, "
+    "keepalives_count and tcp_user_timeout, each once as a whole number, and options=-c statement_timeout=N[ms|s|min]";
+inline const std::string Log_No_Answer = "no answer from the server within %1 s";
+inline const std::string Log_Wait_Stopped = "the run stopped waiting for the server";
+
+// The station's journal of chip ends the log could not take.
+inline const std::string Chip_Passed = "passed";
+inline const std::string Chip_Failed = "failed";
+inline const std::string Chip_Serial = "serial %1";
+inline const std::string Chip_Not_In_Log = "chip %1 is not in the log";
+inline const std::string Journal_Kept = "chip %1 (%2) is kept in %3 until the log can take it: the next run on this log writes it";
+inline const std::string Journal_Unwritable = "chip %1 (%2) cannot be kept in the station's journal either: %3";
+inline const std::string Journal_Written = "chip %1 (%2), kept in %3 since %4, is written into the log";
+inline const std::string Journal_Not_In_Log = "chip %1, kept in %2, is not in the log: the file is left as it is";
+inline const std::string Journal_Unreadable = "%1 cannot be read as a kept chip; it is left as it is";
 
 inline const std::string Report_Empty = "no chips recorded";
 inline const std::string Report_Total = "total";

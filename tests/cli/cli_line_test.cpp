@@ -6,9 +6,11 @@
 #include "log_rows.h"
 #include "postgres_cluster.h"
 #include "qt_print.h"
+#include "silent_server.h"
 #include "sim_process.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,10 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace kvd {
 namespace {
@@ -56,10 +63,11 @@ public:
         }
     }
     // Starts kvd738 for rounds rounds: its standard input holds an Enter for each round
-    // after the first, then ends.
-    void Start(const QStringList& production, int rounds)
+    // after the first, then ends. in_child runs in kvd738's process before it starts.
+    void Start(const QStringList& production, int rounds, std::function<void()> in_child = {})
     {
-        Cli = std::make_unique<test::Cli_Process>(QStringList{"-p", Part, "--repeat"} + Ports + production, Dir.path());
+        Cli = std::make_unique<test::Cli_Process>(QStringList{"-p", Part, "--repeat"} + Ports + production, Dir.path(),
+                                                  std::move(in_child));
         Cli->Process.write(QByteArray(rounds - 1, '\n'));
         Cli->Process.waitForBytesWritten(10000); // this thread runs no event loop to write it later
         Cli->Process.closeWriteChannel();
@@ -165,9 +173,10 @@ int Blocks_Written(const test::Sim_Process& sim) { return int(sim.Lines_Received
 // A station on boards at 38400 baud, running rounds on log until passed chips are
 // finished and the first board is in the middle of writing the next: a chip writes 32
 // blocks. False when that moment did not come.
-bool Run_Until_Mid_Write(Station& station, const QString& log, const test::Log_Rows& rows, int passed)
+bool Run_Until_Mid_Write(Station& station, const QString& log, const test::Log_Rows& rows, int passed,
+                         std::function<void()> in_child = {})
 {
-    station.Start(Production(log) + QStringList{"verify", Fixture("blink_avr.hex")}, 50);
+    station.Start(Production(log) + QStringList{"verify", Fixture("blink_avr.hex")}, 50, std::move(in_child));
     QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
         const int blocks = Blocks_Written(*station.Sims[0]);
@@ -247,6 +256,86 @@ TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
     EXPECT_EQ(rows.Count("passed"), Station::Passed_So_Far(run.Out)) << run;
     Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), rows.Chips().size());
 }
+
+// Whether the last line each board got let it out of program mode; with chips_ended, also
+// that each board's chip has ended (a chip of write and verify leaves program mode twice).
+bool Boards_Left_Program_Mode(const Station& station, bool chips_ended = false)
+{
+    for (const auto& sim : station.Sims) {
+        const QStringList lines = sim->Lines_Received();
+        if (lines.isEmpty() || lines.last() != "04" || (chips_ended && lines.count("04") % 2 != 0))
+            return false;
+    }
+    return true;
+}
+
+// A signal that ends a station without Ctrl-C, mid-chip: each ends the run as SIGTERM
+// does, the exchange under way finished, the boards out of program mode, every chip
+// recorded, and says why.
+enum class Signal_Source { Hangup, Closed_Pipe, File_Size_Limit };
+struct Signal_Case {
+    const char* Name;
+    Signal_Source Source;
+    QString Said;      // the run's last line
+    int Passed_Before; // chips passed before the moment mid-write it comes
+};
+
+void PrintTo(const Signal_Case& c, std::ostream* out) { *out << c.Name; }
+
+class Cli_Signal : public ::testing::TestWithParam<Signal_Case> {};
+
+TEST_P(Cli_Signal, Ends_The_Run_Like_Sigterm_With_Every_Chip_Recorded)
+{
+    const Signal_Case& c = GetParam();
+    QTemporaryDir dir;
+    const QString log = dir.filePath("line.db");
+    Station station({"--baud", "38400"});
+    const test::Log_Rows rows(log);
+    std::function<void()> in_child;
+    int pipe_ends[2] = {-1, -1};
+    if (c.Source == Signal_Source::Closed_Pipe) {
+        // Standard output into a pipe whose reader is this test: closing it is `| head` ending.
+        ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+        in_child = [writer = pipe_ends[1]] { dup2(writer, STDOUT_FILENO); };
+    } else if (c.Source == Signal_Source::File_Size_Limit) {
+        // Standard output into a file already at the limit (far above what the log needs):
+        // its first line goes past it.
+        const QByteArray path = QFile::encodeName(dir.filePath("out.txt"));
+        constexpr rlim_t limit = 64 << 20;
+        QFile out(QFile::decodeName(path));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.resize(qint64(limit)));
+        in_child = [path] {
+            dup2(open(path.constData(), O_WRONLY | O_APPEND), STDOUT_FILENO);
+            const rlimit size{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+        };
+    }
+    const bool mid_write = Run_Until_Mid_Write(station, log, rows, c.Passed_Before, in_child);
+    if (c.Source == Signal_Source::Hangup)
+        ::kill(pid_t(station.Cli->Process.processId()), SIGHUP);
+    for (int end : pipe_ends)
+        if (end >= 0)
+            close(end);
+    ASSERT_TRUE(mid_write);
+    const test::Cli_Run run = station.Finish(60000);
+    EXPECT_EQ(run.Code, 130) << run;
+    EXPECT_TRUE(run.Err.endsWith("kvd738: " + c.Said + "\n")) << run;
+    EXPECT_TRUE(Boards_Left_Program_Mode(station));
+    EXPECT_EQ(rows.Count("running"), 0);
+    EXPECT_GE(rows.Count("passed"), c.Passed_Before);
+    EXPECT_GE(rows.Count("failed"), 1) << "the chips under way are cut short";
+    Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), rows.Chips().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Cli_Signal,
+    ::testing::Values(
+        Signal_Case{"Hangup", Signal_Source::Hangup, "interrupted: the terminal was closed (SIGHUP)", 2},
+        Signal_Case{"Closed_Pipe", Signal_Source::Closed_Pipe,
+                    "interrupted: the program reading the output has ended (SIGPIPE)", 2},
+        Signal_Case{"File_Size_Limit", Signal_Source::File_Size_Limit,
+                    "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)", 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A database of the test's own on the shared server, and a connection to read it.
 struct Server_Log {
@@ -400,6 +489,119 @@ TEST_P(Cli_Counter, Copies_Of_A_Job_A_Renamed_Image_Another_Form_And_Two_Station
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Cli_Counter, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
+
+// A log server that stops answering: a port that takes the connection and never answers,
+// or the line's server with its processes stopped after the chips began. The run ends
+// with exit 3 naming the server within the time-out (the default, or one the address
+// sets), or with 130 within a second of Ctrl-C; the boards leave program mode, and the
+// chips that passed meanwhile are kept in the station's journal, written as passed by the
+// next run on the log, which says so.
+struct Silent_Log_Case {
+    const char* Name;
+    bool Stopped_Server; // else a port that never answers
+    bool Ctrl_C;
+    QString Settings;        // the address's query
+    double Time_Out_Seconds; // what the run may wait on the server
+};
+
+void PrintTo(const Silent_Log_Case& c, std::ostream* out) { *out << c.Name; }
+
+class Cli_Silent_Log : public ::testing::TestWithParam<Silent_Log_Case> {};
+
+TEST_P(Cli_Silent_Log, Ends_The_Run_In_Time_With_The_Boards_Out_Of_Program_Mode)
+{
+    const Silent_Log_Case& c = GetParam();
+    test::Silent_Server port;
+    std::unique_ptr<Server_Log> server;
+    QString log;
+    if (c.Stopped_Server) {
+        server = std::make_unique<Server_Log>("silent");
+        ASSERT_FALSE(server->Location.isEmpty());
+        log = server->Location + (c.Settings.isEmpty() ? "" : "?" + c.Settings);
+    } else {
+        ASSERT_NE(port.Port, 0);
+        log = port.Address(c.Settings);
+    }
+    // Thawed however the case ends: the server is the other cases' too.
+    const std::unique_ptr<test::Postgres_Cluster, void (*)(test::Postgres_Cluster*)> thaw(
+        c.Stopped_Server ? Cluster().get() : nullptr, [](test::Postgres_Cluster* cluster) { cluster->Thaw(); });
+
+    Station station({"--baud", "38400"});
+    QElapsedTimer clock;
+    if (c.Stopped_Server) {
+        ASSERT_TRUE(Run_Until_Mid_Write(station, log, *server->Rows, 1));
+        // Each board's chip has its number and row by now; the server stops where it stands.
+        ASSERT_TRUE(Cluster()->Freeze()) << Cluster()->Error().toStdString();
+        clock.start();
+        if (c.Ctrl_C) { // once the chips have ended and their ends wait on the server
+            QDeadlineTimer deadline(60000);
+            while (!Boards_Left_Program_Mode(station, true) && !deadline.hasExpired())
+                QThread::msleep(5);
+            QThread::msleep(500);
+        }
+    } else {
+        station.Start(Production(log), 1);
+        clock.start();
+        if (c.Ctrl_C)
+            QThread::msleep(1000);
+    }
+    if (c.Ctrl_C) {
+        ::kill(pid_t(station.Cli->Process.processId()), SIGINT);
+        clock.start();
+    }
+    const test::Cli_Run run = station.Finish(c.Time_Out_Seconds * 1000 + 60000);
+    const double waited = clock.elapsed() / 1000.0;
+    std::printf("[ figures  ] %s: the run ended %.2f s after %s\n", c.Name, waited,
+                c.Ctrl_C ? "Ctrl-C" : c.Stopped_Server ? "the server stopped" : "it started");
+    if (c.Ctrl_C) {
+        EXPECT_EQ(run.Code, 130) << run;
+        EXPECT_TRUE(run.Err.endsWith("kvd738: interrupted\n")) << run;
+        EXPECT_LT(waited, 1.0 + 1.0) << "within a second of Ctrl-C, with a margin for a loaded machine";
+    } else {
+        EXPECT_EQ(run.Code, 3) << run;
+        // Named with the server and the reason; a board's own line begins with its port.
+        EXPECT_TRUE(run.Err.contains(QRegularExpression("^kvd738: (\\S+: )?production log " + QRegularExpression::escape(log)
+                                                            + ": .{5,}$",
+                                                        QRegularExpression::MultilineOption)))
+            << run;
+        // The rest of the chip, the time-out, and a generous margin.
+        EXPECT_LT(waited, c.Time_Out_Seconds + 20) << run;
+    }
+    if (!c.Stopped_Server) {
+        for (const auto& sim : station.Sims)
+            EXPECT_TRUE(sim->Lines_Received().isEmpty()) << "no board is sent anything before the log is there";
+        return;
+    }
+    if (!c.Ctrl_C) {
+        EXPECT_TRUE(run.Err.contains("no answer from the server within " + QString::number(c.Time_Out_Seconds) + " s")) << run;
+    }
+    EXPECT_TRUE(Boards_Left_Program_Mode(station, true));
+    const QStringList kept = run.Err.split('\n').filter(QRegularExpression(
+        "^kvd738: .*: chip \\d+ \\(passed, serial \\d+\\) is kept in .* until the log can take it: the next run on this log writes it$"));
+    EXPECT_EQ(kept.size(), 2) << run;
+
+    Cluster()->Thaw();
+    server->Connect();
+    Station next;
+    next.Start(Production(log), 1);
+    const test::Cli_Run second = next.Finish(60000);
+    EXPECT_EQ(second.Code, 0) << second;
+    const QStringList written = second.Err.split('\n').filter(QRegularExpression(
+        "^kvd738: production log " + QRegularExpression::escape(log) + ": chip \\d+ \\(passed, serial \\d+\\), kept in .*, is written into the log$"));
+    EXPECT_EQ(written.size(), 2) << second;
+    const std::vector<test::Chip_Row> chips = server->Rows->Chips();
+    EXPECT_EQ(server->Rows->Count("passed"), int(chips.size())) << "every chip passed, those kept too";
+    Expect_Numbers_Whole(chips, {}, chips.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    How_The_Server_Is_Silent, Cli_Silent_Log,
+    ::testing::Values(Silent_Log_Case{"Silent_Port_Default_Time_Out", false, false, "", 10},
+                      Silent_Log_Case{"Silent_Port_Ctrl_C", false, true, "", 10},
+                      Silent_Log_Case{"Stopped_Server_Time_Out_In_The_Address", true, false,
+                                      "options=-c%20statement_timeout%3D3000", 3},
+                      Silent_Log_Case{"Stopped_Server_Ctrl_C", true, true, "", 10}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace kvd

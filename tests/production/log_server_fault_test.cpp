@@ -1,9 +1,23 @@
-// The PostgreSQL log when the server is not there or goes away, and the address's rules.
+// The PostgreSQL log when the server is not there, goes away or stops answering, and the
+// address's rules.
 #include "production_log.h"
+#include "production_text_fill.h"
+#include "production_texts.h"
+#include "server_settings.h"
 
+#include "log_rows.h"
 #include "postgres_cluster.h"
+#include "silent_server.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace kvd {
 namespace {
@@ -73,19 +87,205 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And
     EXPECT_EQ(error.substr(0, named.size()), named);
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 
-    // Back again: every chip finished before is there, the one in progress unfinished.
+    // Back again: every chip finished before is there, and the one whose end the server
+    // could not take is written from the station's journal, as it ended.
     ASSERT_TRUE(cluster.Start()) << cluster.Error().toStdString();
     log = Production_Log::Open(location, error);
     ASSERT_TRUE(log) << error;
-    EXPECT_EQ(log->Unfinished_Marked(), 1);
+    EXPECT_EQ(log->Unfinished_Marked(), 0);
+    EXPECT_EQ(log->Journal_Notes().size(), 1u);
     const auto lines = log->Report({"", "line.job"});
     ASSERT_TRUE(lines && lines->size() == 1);
     EXPECT_EQ(lines->front().Chips, 4);
-    EXPECT_EQ(lines->front().Passed, 3);
-    EXPECT_EQ(lines->front().Failed_By_Operation, (std::map<std::string, int>{{"unfinished", 1}}));
+    EXPECT_EQ(lines->front().Passed, 4);
     const auto next = log->Open_Counter(key, std::nullopt, Counter_Start::Seed, 1, notes);
     EXPECT_EQ(log->Begin_Chip(start, &*next)->Serial, 5u);
 }
+
+// Only the time-outs may be set in the address, each once and in its own form, so that
+// no value can carry another option to libpq; those not set take about ten seconds.
+TEST(Log_Server, An_Address_Sets_The_Time_Outs_And_Nothing_Else)
+{
+    const QString defaults =
+        "connect_timeout='10' keepalives_count='2' keepalives_idle='10' keepalives_interval='5' options='-c statement_timeout=10000'";
+    struct Case {
+        QString Query;
+        QString Refused; // the setting the refusal names; "" for an address that is taken
+        QString Options = {};
+        long long Statement_Ms = 0;
+    };
+    const Case cases[] = {
+        {"", "", defaults, 10000},
+        {"connect_timeout=3&keepalives=0&keepalives_idle=4&keepalives_interval=1&keepalives_count=6&tcp_user_timeout=9000",
+         "",
+         "connect_timeout='3' keepalives='0' keepalives_count='6' keepalives_idle='4' keepalives_interval='1' "
+         "options='-c statement_timeout=10000' tcp_user_timeout='9000'",
+         10000},
+        {"options=-c%20statement_timeout%3D2500", "", "", 2500},
+        {"options=-c%20statement_timeout%3D3s", "", "", 3000},
+        {"options=-c%20statement_timeout%3D2min", "", "", 120000},
+        {"options=-c%20statement_timeout%3D0", "", "", 0},
+        {"sslmode=disable", "sslmode"},
+        {"connect_timeout=3&connect_timeout=4", "connect_timeout"},
+        {"keepalives=2", "keepalives=2"},
+        {"connect_timeout=-1", "connect_timeout=-1"},
+        {"connect_timeout=5%20sslmode%3Ddisable", "connect_timeout=5 sslmode=disable"},
+        {"connect_timeout=5'%20host%3D'elsewhere", "connect_timeout=5' host='elsewhere"},
+        {"options=-c%20work_mem%3D1", "options=-c work_mem=1"},
+        {"options=-c%20statement_timeout%3D1%20-c%20work_mem%3D1", "options=-c statement_timeout=1 -c work_mem=1"},
+        {"options=-c%20statement_timeout%3D1'", "options=-c statement_timeout=1'"},
+    };
+    for (const Case& c : cases) {
+        const std::string location = "postgresql://line@db.example:5433/production?" + c.Query.toStdString();
+        SCOPED_TRACE(location);
+        const std::string refusal = Check_Server_Address(location);
+        EXPECT_EQ(refusal, c.Refused.isEmpty() ? "" : Filled(Production_Texts::Log_Bad_Setting, location, c.Refused));
+        if (!c.Refused.isEmpty())
+            continue;
+        Server_Settings settings;
+        EXPECT_EQ(Read_Server_Settings(c.Query, settings), "");
+        if (!c.Options.isEmpty()) {
+            EXPECT_EQ(settings.Connect_Options, c.Options);
+        }
+        EXPECT_EQ(settings.Statement_Timeout.count(), c.Statement_Ms);
+    }
+    EXPECT_EQ(Check_Server_Address("postgresql://line@db/production?sslmode=disable"),
+              "log \"postgresql://line@db/production?sslmode=disable\": sslmode: the address may set connect_timeout, "
+              "keepalives (0 or 1), keepalives_idle, keepalives_interval, keepalives_count and tcp_user_timeout, each once "
+              "as a whole number, and options=-c statement_timeout=N[ms|s|min]");
+    // A password is refused as one, never shown, whatever else the address holds.
+    for (const std::string query : {"password=secret", "sslmode=disable&password=secret", "sslpassword=secret#"})
+        EXPECT_EQ(Check_Server_Address("postgresql://line@db/production?" + query),
+                  "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass")
+            << query;
+}
+
+// A port that takes the connection and never answers: libpq's connect time-out ends the
+// wait, the default one as one set in the address.
+TEST(Log_Server, A_Server_That_Never_Answers_Fails_The_Open_Within_The_Connect_Time_Out)
+{
+    test::Silent_Server server;
+    ASSERT_NE(server.Port, 0);
+    for (const auto& [settings, seconds] : {std::pair<QString, int>{"", 10}, {"connect_timeout=2", 2}}) {
+        const std::string location = server.Address(settings).toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        std::string error;
+        EXPECT_FALSE(Production_Log::Open(location, error));
+        const std::string named = "production log " + location + ": ";
+        EXPECT_EQ(error.substr(0, named.size()), named);
+        EXPECT_GT(error.size(), named.size() + 5) << error;
+        EXPECT_LT(clock.elapsed(), (seconds + 15) * 1000) << location;
+        std::printf("[ figures  ] %s: refused after %.1f s (time-out %d s)\n", location.c_str(), clock.elapsed() / 1000.0,
+                    seconds);
+    }
+}
+
+// A server whose processes are stopped after a chip began: the chip's end is not waited
+// for past the statement time-out, or once the run stops waiting. The chip passed: it is
+// kept in the station's journal and the next start writes it as passed, its number not
+// spoiled, even when another station's start took the chip for unfinished before.
+struct Stopped_Server_Case {
+    const char* Name;
+    bool Stop;                // the run stops waiting, well before the time-out
+    bool Other_Station_First; // another station (its own journal) starts on the log first
+};
+
+void PrintTo(const Stopped_Server_Case& c, std::ostream* out) { *out << c.Name; }
+
+class Log_Stopped_Server : public ::testing::TestWithParam<Stopped_Server_Case> {};
+
+TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
+{
+    const Stopped_Server_Case& c = GetParam();
+    test::Postgres_Cluster cluster;
+    ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
+    const QString database = cluster.Create_Database("line");
+    ASSERT_FALSE(database.isEmpty()) << cluster.Error().toStdString();
+    const std::string location = database.toStdString() + (c.Stop ? "" : "?options=-c%20statement_timeout%3D2000");
+    std::string error;
+    std::vector<std::string> notes;
+    auto log = Production_Log::Open(location, error);
+    ASSERT_TRUE(log) << error;
+    std::atomic<bool> stop{false};
+    log->Stop_With(stop);
+    const Counter_Key key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const auto counter = log->Open_Counter(key, 1, Counter_Start::Seed, 1, notes);
+    const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
+    const Chip_End passed{true, {{"write", "ok, 232 bytes, serial 2"}, {"verify", "ok, 232 bytes"}}, "", "", 0};
+    const auto first = log->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(first && log->End_Chip(first->Id, passed)) << log->Error();
+    const auto chip = log->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(chip) << log->Error();
+
+    ASSERT_TRUE(cluster.Freeze()) << cluster.Error().toStdString();
+    std::thread operator_([&] {
+        if (!c.Stop)
+            return;
+        QThread::msleep(500);
+        stop = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(log->End_Chip(chip->Id, passed));
+    const double waited = clock.elapsed() / 1000.0;
+    operator_.join();
+    std::printf("[ figures  ] End_Chip gave up after %.2f s\n", waited);
+    EXPECT_LT(waited, c.Stop ? 0.5 + 1.0 : 2.0 + 10.0);
+    EXPECT_EQ(log->Error(), "production log " + location + ": "
+                                + (c.Stop ? "the run stopped waiting for the server" : "no answer from the server within 2 s"));
+    static const QRegularExpression kept_text(
+        "^chip (\\d+) \\(passed, serial 2\\) is kept in (.+) until the log can take it: the next run on this log writes it$");
+    const QRegularExpressionMatch kept = kept_text.match(QString::fromStdString(log->Kept()));
+    ASSERT_TRUE(kept.hasMatch()) << log->Kept();
+    EXPECT_EQ(kept.captured(1).toLongLong(), chip->Id);
+    const QString file = kept.captured(2);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    log.reset();
+    cluster.Thaw();
+
+    test::Log_Rows rows(cluster.Socket_Folder(), test::Postgres_Cluster::Port, test::Postgres_Cluster::User, "line");
+    if (c.Other_Station_First) {
+        // Its journal is its own; once the server has dropped the cut session, the chip looks unfinished to it.
+        const QByteArray own = qgetenv("XDG_DATA_HOME");
+        QTemporaryDir other_station;
+        qputenv("XDG_DATA_HOME", other_station.path().toLocal8Bit());
+        QElapsedTimer waiting;
+        waiting.start();
+        while (rows.Count("unfinished") < 1 && waiting.elapsed() < 30000) {
+            Production_Log::Open(location, error);
+            QThread::msleep(100);
+        }
+        qputenv("XDG_DATA_HOME", own);
+        ASSERT_EQ(rows.Count("unfinished"), 1);
+        EXPECT_EQ(rows.Spoiled(), std::set<qint64>{2});
+    }
+
+    log = Production_Log::Open(location, error);
+    ASSERT_TRUE(log) << error;
+    ASSERT_EQ(log->Journal_Notes().size(), 1u);
+    const std::string& written = log->Journal_Notes().front();
+    const std::string said = "production log " + location + ": chip " + std::to_string(chip->Id) + " (passed, serial 2), kept in "
+                             + file.toStdString() + " since ";
+    EXPECT_EQ(written.substr(0, said.size()), said);
+    const std::string tail = ", is written into the log";
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail) << written;
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(log->Unfinished_Marked(), 0);
+    EXPECT_EQ(rows.Count("passed"), 2);
+    EXPECT_TRUE(rows.Spoiled().empty());
+    // A number handed out is never handed out again.
+    const auto next = log->Open_Counter(key, std::nullopt, Counter_Start::Seed, 1, notes);
+    EXPECT_EQ(log->Begin_Chip(start, &*next)->Serial, 3u);
+    // Written once: the next start finds nothing kept.
+    EXPECT_TRUE(Production_Log::Open(location, error)->Journal_Notes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(How_The_Wait_Ends, Log_Stopped_Server,
+                         ::testing::Values(Stopped_Server_Case{"Time_Out", false, false},
+                                           Stopped_Server_Case{"Stopped_Run", true, false},
+                                           Stopped_Server_Case{"Another_Station_Started_First", false, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace kvd

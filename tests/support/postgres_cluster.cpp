@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -75,8 +76,41 @@ bool Postgres_Cluster::Start()
     return Started;
 }
 
+bool Postgres_Cluster::Freeze()
+{
+    // The server's main process is the first line of its pid file; the others are its children.
+    QFile pid_file(QDir(Data).filePath("postmaster.pid"));
+    const qint64 main = pid_file.open(QIODevice::ReadOnly) ? pid_file.readLine().trimmed().toLongLong() : 0;
+    if (!Started || main <= 0) {
+        Problem = "no running server to freeze";
+        return false;
+    }
+    Frozen = {main};
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid …: the name may hold spaces, so fields are counted after its ')'.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == main)
+            Frozen << entry.toLongLong();
+    }
+    for (qint64 pid : Frozen)
+        kill(pid_t(pid), SIGSTOP);
+    return true;
+}
+
+void Postgres_Cluster::Thaw()
+{
+    for (qint64 pid : Frozen)
+        kill(pid_t(pid), SIGCONT);
+    Frozen.clear();
+}
+
 void Postgres_Cluster::Stop()
 {
+    Thaw();
     if (Started)
         Run("pg_ctl", {"-D", Data, "-m", "immediate", "-w", "stop"});
     Started = false;

@@ -3,6 +3,7 @@
 // object goes, whatever the test's outcome. Run as root, the server runs as nobody.
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -31,6 +32,11 @@ public:
     void Stop();
     // Starts the stopped server again on the same data; false with Error() set when it did not.
     bool Start();
+    // Stops every process of the server where it stands (SIGSTOP), as a hung server:
+    // connections stay open, the kernel takes what is sent, nothing answers. Thaw lets
+    // them go on; the server is thawed before it is stopped.
+    bool Freeze();
+    void Thaw();
 
     static constexpr const char* User = "kvd";
 
@@ -41,6 +47,7 @@ private:
     QTemporaryDir Folder;
     QString Bin, Data, Socket, Password, Problem;
     bool Started = false;
+    QList<qint64> Frozen;
 };
 
 } // namespace kvd::test

@@ -1,0 +1,40 @@
+// The station's journal: a chip's end that its production log could not take when the chip
+// ended (a server gone, a disk full), kept in the user's data folder, one file per chip,
+// until the next run on that log writes it there.
+#pragma once
+#include "production_log.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+struct Kept_Chip {
+    int64_t Chip_Id = 0; // the chip's row in the log
+    std::optional<uint64_t> Serial;
+    std::string Ended; // when the chip ended, UTC
+    Chip_End End;
+};
+
+// The chip's name for the operator: its row and how it ended ("57", "passed, serial 100042").
+std::string Chip_Id_Text(const Kept_Chip& chip);
+std::string Chip_End_Text(const Kept_Chip& chip);
+
+// Writes chip to the journal of the log at location, whole and on the disk before it
+// returns: the file's path, or "" with why in error.
+std::string Keep_Chip(const std::string& location, const Kept_Chip& chip, std::string& error);
+
+// A file of the log's journal and the chip it keeps (none: the file cannot be read).
+struct Journal_Entry {
+    QString File;
+    std::optional<Kept_Chip> Chip;
+};
+// The journal of the log at location, oldest chip first. The same log however its
+// address is written: a file by its absolute path, a server without its settings.
+std::vector<Journal_Entry> Journal_Of(const std::string& location);
+
+} // namespace kvd

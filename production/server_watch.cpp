@@ -1,0 +1,126 @@
+#include "server_watch.h"
+
+#include "production_text_fill.h"
+#include "production_texts.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace kvd {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a call under way may still finish once the run stops, and how often the stop
+// is looked at (a signal handler raises it and can wake nobody).
+constexpr std::chrono::milliseconds Stop_Grace{250};
+constexpr std::chrono::milliseconds Stop_Poll{50};
+
+// The socket of db's PostgreSQL connection, -1 when there is none.
+int Server_Socket(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The name the driver registered: the struct's (Qt 6 here) or the typedef's.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return -1;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection ? PQsocket(connection) : -1;
+}
+
+unsigned long Inode(int socket)
+{
+    struct stat status{};
+    return fstat(socket, &status) == 0 ? status.st_ino : 0;
+}
+
+} // namespace
+
+Server_Watch::Server_Watch(std::chrono::milliseconds limit) : Limit(limit), Watcher([this] { Watch_Calls(); }) {}
+
+Server_Watch::~Server_Watch()
+{
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Ending = true;
+    }
+    Changed.notify_all();
+    Watcher.join();
+}
+
+void Server_Watch::Stop_With(const std::atomic<bool>& stop)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    Stop = &stop;
+}
+
+std::string Server_Watch::Cut() const
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    return Reason;
+}
+
+void Server_Watch::Begin(int socket)
+{
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Socket = socket;
+        Node = socket < 0 ? 0 : Inode(socket);
+        Deadline = Limit.count() ? Clock::now() + Limit : Clock::time_point::max();
+        Reason.clear();
+    }
+    Changed.notify_all();
+}
+
+void Server_Watch::End()
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    Socket = -1;
+}
+
+void Server_Watch::Watch_Calls()
+{
+    std::unique_lock<std::mutex> hold(Lock);
+    bool stopping = false;
+    while (!Ending) {
+        if (Socket < 0) {
+            stopping = false;
+            Changed.wait(hold);
+            continue;
+        }
+        const auto now = Clock::now();
+        if (Stop && Stop->load() && !stopping) {
+            stopping = true;
+            Deadline = std::min(Deadline, now + Stop_Grace);
+        }
+        if (now < Deadline) {
+            Changed.wait_until(hold, std::min(Deadline, now + Stop_Poll));
+            continue;
+        }
+        Reason = stopping ? Production_Texts::Log_Wait_Stopped
+                          : Filled(Production_Texts::Log_No_Answer,
+                                   QString::number(std::chrono::duration<double>(Limit).count(), 'g', 3));
+        if (Inode(Socket) == Node)
+            shutdown(Socket, SHUT_RDWR);
+        Socket = -1;
+    }
+}
+
+Server_Watch::Call::Call(Server_Watch* watch, const QSqlDatabase& db) : Watch(watch)
+{
+    if (Watch)
+        Watch->Begin(Server_Socket(db));
+}
+
+Server_Watch::Call::~Call()
+{
+    if (Watch)
+        Watch->End();
+}
+
+} // namespace kvd

@@ -1,0 +1,62 @@
+// Keeps a call to a PostgreSQL server from waiting for ever. A server that stops answering
+// (its processes stopped, its machine gone) leaves the connection open, the kernel still
+// acknowledges what is sent, and a statement time-out is the server's own: libpq would wait
+// on. The watch shuts the connection's socket once a call outlives its limit, or shortly
+// after the run stops waiting: libpq then returns at once with the call failed.
+#pragma once
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QSqlDatabase;
+
+namespace kvd {
+
+class Server_Watch {
+public:
+    // limit: how long one call may wait on the server; 0 for no limit.
+    explicit Server_Watch(std::chrono::milliseconds limit);
+    ~Server_Watch();
+    Server_Watch(const Server_Watch&) = delete;
+    Server_Watch& operator=(const Server_Watch&) = delete;
+
+    // Once stop is raised, a call under way is given a moment to finish, then cut.
+    void Stop_With(const std::atomic<bool>& stop);
+    // Why the call under way, or the last one, was cut; "" when it was not.
+    std::string Cut() const;
+
+    // Watches db's connection for the life of the guard (nothing without a watch).
+    class Call {
+    public:
+        Call(Server_Watch* watch, const QSqlDatabase& db);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        Server_Watch* Watch;
+    };
+
+private:
+    void Begin(int socket);
+    void End();
+    void Watch_Calls();
+
+    const std::chrono::milliseconds Limit;
+    const std::atomic<bool>* Stop = nullptr;
+    mutable std::mutex Lock;
+    std::condition_variable Changed;
+    int Socket = -1;        // the call's socket; -1 between calls and once it is cut
+    unsigned long Node = 0; // the socket's inode: a number libpq closed and the system gave again is not cut
+    std::chrono::steady_clock::time_point Deadline;
+    std::string Reason;
+    bool Ending = false;
+    std::thread Watcher; // last: it starts once everything above is in place
+};
+
+} // namespace kvd
