@@ -19,6 +19,7 @@
 #include "serial_link.h"
 #include "sim_process.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -296,6 +297,70 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
     EXPECT_EQ(silent.Lines_Received(), QStringList{"90"});
 }
 
+// Boards on USB adapters keep their COM numbers: with the first one pulled, COM1 leads
+// nowhere and says so, and the second board hears nothing meant for the first.
+TEST(Cli_Unreachable, A_Pulled_Adapters_Number_Leads_Nowhere_And_The_Listing_Says_Why)
+{
+    QTemporaryDir ports, adapters, configuration;
+    test::Sim_Process first({"--chip", "AT89S52"}), second({"--chip", "AT89S52"});
+    ASSERT_TRUE(test::Plug_In(first, adapters.path(), "usb-Board_1"));
+    ASSERT_TRUE(test::Plug_In(second, adapters.path(), "usb-Board_2"));
+    test::Adapter_Folder_Guard by_id(adapters.path());
+    test::Variable_Guard table("KVD738_CONFIG_DIR", configuration.path());
+    auto listing = [&] {
+        const test::Cli_Run run = Run_Cli({"--list-ports"}, ports.path());
+        EXPECT_EQ(run.Code, 0) << run;
+        return run.Out.split('\n', Qt::SkipEmptyParts);
+    };
+    QStringList lines = listing();
+    ASSERT_EQ(lines.size(), 9);
+    for (int n : {1, 2}) {
+        const QString item = QString("COM%1 ").arg(n) + adapters.filePath(QString("usb-Board_%1").arg(n)) + " -> ";
+        EXPECT_TRUE(lines[n - 1].startsWith(item + (n == 1 ? first : second).Pty() + ' ')) << lines[n - 1].toStdString();
+        EXPECT_TRUE(lines[n - 1].endsWith(" present (the number kept for this adapter)")) << lines[n - 1].toStdString();
+    }
+    EXPECT_EQ(lines[8], "An adapter keeps the COM number it got when first seen, in " + configuration.filePath("com_ports")
+                            + " (delete its line to free the number).");
+
+    QFile::remove(adapters.filePath("usb-Board_1"));
+    first.Kill();
+    const test::Cli_Run run = Run_Cli({"-p", "AT89S52", "-P", "COM1", "-P", "COM2", "id"}, ports.path());
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_EQ(run.Err, "kvd738: COM1: adapter usb-Board_1 is not plugged in\n") << run;
+    EXPECT_TRUE(run.Out.contains("COM2: id: ok")) << run;
+    EXPECT_EQ(second.Lines_Received().count("90"), 1);
+    lines = listing();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], "COM1: adapter usb-Board_1 is not plugged in");
+    EXPECT_TRUE(lines[1].startsWith("COM2 " + adapters.filePath("usb-Board_2") + " -> ")) << lines[1].toStdString();
+}
+
+// A run killed while the board takes its time over a reply leaves that reply waiting on
+// the line; the next run starts on a clean line and succeeds at once.
+TEST(Cli_Unreachable, The_Run_After_A_Kill_Mid_Exchange_Is_Not_Answered_By_The_Late_Reply)
+{
+    test::Sim_Process sim({"--chip", "AT89S52", "--delay", "700"});
+    const QStringList id{"-p", "AT89S52", "-P", "COM1", "id"};
+    auto wait_for = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(20000); // only a bound on a hang
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(20);
+        return done();
+    };
+    {
+        test::Cli_Process killed(id, sim.Folder());
+        // The identity check answered; the board takes its time over the part's selection.
+        ASSERT_TRUE(wait_for([&] { return sim.Lines_Received().size() == 2; })) << sim.Lines_Received().join(' ').toStdString();
+        killed.Process.kill();
+        killed.Process.waitForFinished();
+    }
+    ASSERT_TRUE(wait_for([&] { return sim.Lines_Sent() == QStringList{"KVD", "Ok"}; }))
+        << sim.Lines_Sent().join(' ').toStdString();
+    const test::Cli_Run next = Run_Cli(id, sim.Folder());
+    EXPECT_EQ(next.Code, 0) << next;
+    EXPECT_EQ(next.Out, "id: ok, 1E5206\n") << next;
+}
+
 // The windows' own texts: the alerts and every operation's panel-2 texts.
 const std::string Window_Texts[] = {
     "Can't to open port!!!", "Error to save config", "Error to open file.", "Programmer not found!!!.",
@@ -367,6 +432,14 @@ TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
         GTEST_SKIP() << "needs root, to run kvd738 as a user without the device's group";
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
+    // nobody runs a copy of kvd738 beside the ports: the clone, and the program built in
+    // it, may sit in a folder that only its owner may enter.
+    for (QString folder = dir.path(); folder != "/"; folder = QFileInfo(folder).absolutePath())
+        if (!(QFile::permissions(folder) & QFile::ExeOther))
+            GTEST_SKIP() << "nobody cannot reach " << dir.path().toStdString() << ": " << folder.toStdString()
+                         << " is closed to other users";
+    const QString program = dir.filePath("kvd738");
+    ASSERT_TRUE(QFile::copy(KVD738_CLI_PATH, program));
     test::Sim_Process sim({"--chip", "AT89S52"}, 1, dir.path());
     // The board's device as a USB adapter's is: root's, group dialout, 0660.
     const group* dialout = ::getgrnam("dialout");
@@ -374,11 +447,13 @@ TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
     const QByteArray device = QFile::encodeName(QFileInfo(dir.filePath("COM1")).canonicalFilePath());
     ASSERT_EQ(::chown(device.constData(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(device.constData(), 0660), 0);
-    const test::Cli_Run run = test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), [] {
-                                  // nobody, in no group of its own but nogroup
-                                  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                                      ::_exit(99);
-                              }).Finish();
+    const auto as_nobody = [] {
+        // nobody, in no group of its own but nogroup
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+    };
+    const test::Cli_Run run =
+        test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), as_nobody, program).Finish();
     EXPECT_EQ(run.Code, 3) << run;
     EXPECT_EQ(run.Err, "kvd738: COM1 (" + dir.filePath("COM1")
                            + "): cannot open: Permission denied (join group dialout, then log in again)\n")

@@ -15,11 +15,16 @@ public:
     ~Sim_Process();
 
     QString Folder() const { return Link_Folder; }
+    // The pseudo-terminal the simulator answers on (/dev/pts/N).
+    QString Pty() const { return Pty_Path; }
     QString Log_Path() const { return Log; }
     // The lines of the traffic log that came in from the program, in order; read at any
     // moment, it holds every command that has had its reply, since the simulator writes a
     // command's entry before the reply leaves.
     QStringList Lines_Received() const;
+    // The replies the log holds; a reply's entry reaches the file a moment after the
+    // reply has left.
+    QStringList Lines_Sent() const;
     void Stop();
     // Sends the simulator signal, as a shutdown or an operator's Ctrl-C would, and tells
     // whether it then ended by itself, cleanly.
@@ -28,20 +33,41 @@ public:
     void Kill();
 
 private:
+    QStringList Lines(const QByteArray& direction) const;
+
     std::unique_ptr<QTemporaryDir> Own_Folder;
-    QString Link_Folder, Log;
+    QString Link_Folder, Log, Pty_Path;
     QProcess Process;
 };
 
-// Points the programs' ports folder at folder for the lifetime of the guard.
-class Port_Folder_Guard {
+// Gives an environment variable a value for the lifetime of the guard.
+class Variable_Guard {
 public:
-    explicit Port_Folder_Guard(const QString& folder);
-    ~Port_Folder_Guard();
+    Variable_Guard(const char* name, const QString& value);
+    ~Variable_Guard();
+    Variable_Guard(const Variable_Guard&) = delete;
+    Variable_Guard& operator=(const Variable_Guard&) = delete;
 
 private:
+    const char* Name;
     QByteArray Previous;
     bool Had_Previous;
 };
+
+// Points the programs' ports folder at folder for the lifetime of the guard.
+class Port_Folder_Guard : public Variable_Guard {
+public:
+    explicit Port_Folder_Guard(const QString& folder) : Variable_Guard("KVD738_PORT_DIR", folder) {}
+};
+
+// Where the programs look for the machine's adapters by name, for the lifetime of the
+// guard: a folder of links to pseudo-terminals stands for /dev/serial/by-id.
+class Adapter_Folder_Guard : public Variable_Guard {
+public:
+    explicit Adapter_Folder_Guard(const QString& folder) : Variable_Guard("KVD738_BY_ID_DIR", folder) {}
+};
+
+// Plugs the simulator in as a USB adapter: a link named adapter in folder, to its pty.
+bool Plug_In(const Sim_Process& sim, const QString& folder, const QString& adapter);
 
 } // namespace kvd::test
