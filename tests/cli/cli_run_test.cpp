@@ -30,6 +30,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <functional>
 #include <random>
@@ -98,6 +100,35 @@ TEST(Cli_Round_Trip, A_HEX_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Bac
         ASSERT_TRUE(file && chip);
         EXPECT_EQ(chip->Last_Address, row->Max_Address);
         EXPECT_TRUE(chip->Code_Buffer == file->Code_Buffer);
+    }
+}
+
+// A station whose /proc is missing (a private mount namespace, some containers) still
+// writes every board's S-record file: the library no longer needs /proc to name its
+// output, where it once ended the whole process and took both boards' results with it.
+TEST(Cli_Round_Trip, S_Record_Files_Are_Written_Where_There_Is_No_Proc)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run kvd738 in a mount namespace of its own with an empty /proc";
+    QTemporaryDir dir;
+    test::Sim_Process first({"--chip", "AT90S2313"}, 1, dir.path()), second({"--chip", "AT90S2313"}, 2, dir.path());
+    const QString original = Fixture("blink_avr.hex"), dump = dir.filePath("dump.s19");
+    const auto without_proc = [] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(99);
+    };
+    const test::Cli_Run run = test::Cli_Process({"-p", "AT90S2313", "-P", "COM1", "-P", "COM2", "erase", "write",
+                                                 original, "read", dump},
+                                                dir.path(), without_proc)
+                                  .Finish();
+    if (run.Code == 99)
+        GTEST_SKIP() << "the system refused a mount namespace with an empty /proc";
+    EXPECT_EQ(run.Code, 0) << run;
+    for (const char* port : {"COM1", "COM2"}) {
+        const QString file = dir.filePath(QString("dump.%1.s19").arg(port));
+        EXPECT_TRUE(run.Out.contains(QString("%1: read: ok, 2048 bytes to %2").arg(port, file))) << run;
+        EXPECT_EQ(Srec_Compare(original, file, "-intel", "-motorola"), 0) << port;
     }
 }
 
