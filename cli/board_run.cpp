@@ -104,26 +104,27 @@ struct Step_Context {
 bool Is_Own_Image(const Step_Context& b) { return b.Own && b.File == b.Own->File; }
 
 // Loads the step's file, its notes to the output; the run's image only when it still
-// has its CRC-32, and with the chip's serial number in. figures: the file's own, before
-// any number goes in. "" when loaded, else why not, naming the file.
-std::string Load_Chip_Image(const Step_Context& b, Checksums& figures)
+// has its CRC-32, and with the chip's serial number in. The load's figures are the
+// file's own, before any number goes in; its refusal names the file.
+Job_File_Load Load_Chip_Image(const Step_Context& b)
 {
-    const Job_File_Load load = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part, b.Step.Format);
-    if (!load.Refusal.empty())
-        return b.File + ": " + load.Refusal;
+    Job_File_Load load = Load_Job_File(b.State, b.Inputs, b.File, *b.Job.Part, b.Step.Format);
+    if (!load.Refusal.empty()) {
+        load.Refusal = b.File + ": " + load.Refusal;
+        return load;
+    }
     for (const std::string& note : load.Notes)
         b.Operator.Out.Note(b.File, note);
-    figures = Image_Checksums(b.State.Code_Buffer, b.Job.Part->Max_Address);
     if (!Is_Own_Image(b))
-        return {};
-    if (figures.Crc_32 != b.Own->Crc)
-        return Check_Image_Crc(b.File, b.Own->Crc, figures.Crc_32);
-    if (const std::optional<Serial_Field>& field = b.Own->Field) {
+        return load;
+    if (load.Sums.Crc_32 != b.Own->Crc)
+        load.Refusal = Check_Image_Crc(b.File, b.Own->Crc, load.Sums.Crc_32);
+    else if (const std::optional<Serial_Field>& field = b.Own->Field) {
         b.State.Code_Buffer = Stamped_Image(b.State.Code_Buffer, *field, b.Own->Serial);
         // Programming and verifying reach the field, wherever it lies past the file's end.
         b.State.Last_Address = std::max(b.State.Last_Address, field->Address + field->Bytes - 1);
     }
-    return {};
+    return load;
 }
 
 Step_Outcome Run_Step(const Step_Context& b)
@@ -143,19 +144,23 @@ Step_Outcome Run_Step(const Step_Context& b)
     case Job_Operation::Blank:
         return d.Run_Mode(Mode::Blank) == Run_Result::Done ? Step_Outcome{true, ", " + Bytes(b.Operator.Total)} : failed();
     case Job_Operation::Write: {
-        Checksums figures;
-        if (const std::string why = Load_Chip_Image(b, figures); !why.empty())
-            return {false, ", " + why};
+        const Job_File_Load load = Load_Chip_Image(b);
+        if (!load.Refusal.empty())
+            return {false, ", " + load.Refusal};
         if (d.Run_Mode(Mode::Program) != Run_Result::Done)
             return failed();
         const bool serial = Is_Own_Image(b) && b.Own->Field;
-        return {true, ", " + Bytes(b.Operator.Total) + " " + T::From + " " + b.File + ", " + T::Image + " "
-                          + Checksums_Text(figures)
+        // What the walk programs may reach past the file's end (a paged part whole, a
+        // part's tail bytes, a serial field): then the line says both.
+        const std::string image_bytes = b.Operator.Total == load.Image_Bytes
+                                            ? ""
+                                            : " (" + T::Image + " " + std::to_string(load.Image_Bytes) + ")";
+        return {true, ", " + Bytes(b.Operator.Total) + image_bytes + " " + T::From + " " + b.File + ", " + T::Image
+                          + " " + Checksums_Text(load.Sums)
                           + (serial ? ", " + T::Serial + " " + std::to_string(b.Own->Serial) : "")};
     }
     case Job_Operation::Verify: {
-        Checksums figures;
-        if (const std::string why = Load_Chip_Image(b, figures); !why.empty())
+        if (const std::string why = Load_Chip_Image(b).Refusal; !why.empty())
             return {false, ", " + why};
         if (d.Run_Mode(Mode::Verify) == Run_Result::Done)
             return {true, ", " + Bytes(b.State.Last_Verify.Compared)};

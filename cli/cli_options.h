@@ -26,6 +26,7 @@ struct Cli_Options {
     QCommandLineOption Job{"job", QString::fromStdString(Cli_Texts::Job_Help), "FILE"};
     QCommandLineOption Save_Job{"save-job", QString::fromStdString(Cli_Texts::Save_Job_Help), "FILE"};
     QCommandLineOption Repeat{"repeat", QString::fromStdString(Cli_Texts::Repeat_Help)};
+    QCommandLineOption Image_Override{"image-override", QString::fromStdString(Cli_Texts::Image_Override_Help)};
     QCommandLineOption Since{"since", QString::fromStdString(Cli_Texts::Since_Help), "DATE"};
     QCommandLineOption Csv{"csv", QString::fromStdString(Cli_Texts::Csv_Help)};
 
@@ -33,7 +34,7 @@ struct Cli_Options {
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
-                           Serial_Start, Serial_Step, Serial_Over, Log, Job, Save_Job, Repeat, Since, Csv});
+                           Serial_Start, Serial_Step, Serial_Over, Log, Job, Save_Job, Repeat, Image_Override, Since, Csv});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

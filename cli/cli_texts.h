@@ -37,10 +37,14 @@ inline const std::string Log_Help =
 inline const std::string Job_Help =
     "Run the job in FILE; options on the command line override it. With report: the job whose chips to count.";
 inline const std::string Save_Job_Help =
-    "Write this command line as a job to FILE, the image's CRC-32 pinned, and end without opening a port.";
+    "Write this command line as a job to FILE (a new file or a job file, nothing else), the image's CRC-32 pinned, "
+    "and end without opening a port.";
 inline const std::string Repeat_Help =
-    "Tray after tray: after each round the results and counts, then Enter programs the next round; q or the end of "
-    "input stops.";
+    "Tray after tray: after each round the results and counts, then Enter programs the next round; q, quit or the "
+    "end of input stops; any other answer is asked again.";
+inline const std::string Image_Override_Help =
+    "With --job: program the image the command line writes in place of the job file's, with a note (refused "
+    "without it).";
 inline const std::string Since_Help = "report: only chips begun on or after DATE (YYYY-MM-DD).";
 inline const std::string Csv_Help = "report: comma-separated values for a spreadsheet.";
 
@@ -49,7 +53,8 @@ inline const std::string Help_Tail = R"(
 Operations (each runs as the window's toolbar button does, in program mode; the run
 stops at the first that fails):
   id            read the signature and compare it with the part's
-  erase         erase the chip
+  erase         erase the chip; the board does not report how an erase went:
+                a blank check after it proves it
   blank         check that the chip is blank
   write FILE    load FILE, then program it (up to the file's end, as PROGRAM does)
   verify FILE   load FILE, then compare the chip with it, stopping at the first block
@@ -75,8 +80,10 @@ the image's CRC-32 and sum, over the whole part with unwritten bytes as FF. A
 note on a file that loaded (no end record: the file may be cut short) goes to
 standard error and the run goes on. Every file is checked before the port is
 opened. With several boards, `read FILE` writes one file per board, the port's
-name before the extension (dump.COM1.hex), and a later `write FILE` or `verify
-FILE` in the same run uses each board's own file.
+name before the extension (dump.COM1.hex; ports whose names end alike, a/COM1 and
+b/COM1, put their whole names: dump.a_COM1.hex), and a later `write FILE` or
+`verify FILE` in the same run uses each board's own file. A read never writes over
+the run's image, job file or production log.
 
 avrdude's words, among the operations in the order given:
   -U flash:w:FILE[:F]   write FILE        -U flash:v:FILE[:F]   verify FILE
@@ -105,7 +112,10 @@ the part on cells the image leaves FF, unless --serial-over. --log records every
 operation's result) and hands out the numbers, one counter per job and field: the
 job file's name, else the image file's. A chip that does not pass spoils its number.
 A job file (--job) names part, ports, operations, image, serial rule, log and the
-image's CRC-32; a run whose image no longer has that CRC-32 is refused.
+image's CRC-32; a run whose image no longer has that CRC-32 is refused, and so is
+a job that pins none unless it says image_crc32=none, or one with a key it should
+not have. A command line that writes another image than the job's is refused
+unless --image-override. --save-job writes over no file but a job file.
   kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]
                 prints chips, passed, failed by operation and yield by part,
                 image and day; with --job FILE the job file's log is read
@@ -169,6 +179,8 @@ inline const std::string Serial = "serial";
 inline const std::string Round_Counts = "round %1 done; so far %2 passed, %3 failed, yield %4%";
 inline const std::string Next_Round = "Enter: program the next round; q: stop";
 inline const std::string Job_Saved = "job saved to %1";
+inline const std::string Not_An_Answer = "\"%1\" is not an answer";
+inline const std::string Image_Overridden = "image override: %1 is programmed in place of the job's image %2";
 
 // Usage errors.
 inline const std::string Try_Help = "Try 'kvd738 --help'.";
@@ -203,6 +215,15 @@ inline const std::string Serial_Needs_Log = "--serial needs --log: the productio
 inline const std::string Serial_Needs_Image = "--serial needs a write of an image file: the numbers go into its copies";
 inline const std::string Serial_Options_Alone = "--serial-start, --serial-step and --serial-over need --serial";
 inline const std::string Whole_Number = "%1 %2: a whole number from %3 expected";
+inline const std::string Override_Needs_Job = "--image-override needs --job: it replaces a job file's image";
+inline const std::string Not_The_Job_Image = "%1 is not the job's image %2: --image-override programs it in its place";
+inline const std::string Job_Pins_Nothing =
+    "job file %1 pins no image_crc32: save it again with --save-job, or give image_crc32=none to run the image unchecked";
+inline const std::string Same_Board_File = "%1 and %2 would both write %3";
+inline const std::string Read_Over_Own = "%1 is the run's %2: a read never writes over it";
+inline const std::string Own_Image = "image";
+inline const std::string Own_Job = "job file";
+inline const std::string Own_Log = "production log";
 inline const std::string Report_Only = "--since and --csv are for report";
 inline const std::string Bad_Date = "--since %1: a date YYYY-MM-DD expected";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";

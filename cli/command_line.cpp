@@ -168,42 +168,33 @@ bool Read_Format_Letter(const QString& letter, bool output, std::optional<Image_
     return error.empty();
 }
 
-// avrdude's MEMORY:OP:FILE[:F]. A last field of one letter is the format, so a
-// Windows name (c:\image.hex) is still a file.
+// avrdude's MEMORY:OP:FILE[:F], split as a job file splits it.
 std::optional<Job_Step> Read_Update(const QString& request, std::string& error)
 {
     const auto refuse = [&](const std::string& why) {
         error = "-U " + request.toStdString() + ": " + why;
         return std::nullopt;
     };
-    const qsizetype memory_end = request.indexOf(':');
-    const QString memory = request.left(memory_end);
-    if (memory_end < 0)
+    const std::optional<Update_Fields> fields = Split_Update(request);
+    if (!fields)
         return refuse(T::Update_Syntax);
-    if (memory != "flash")
-        return refuse(memory.toStdString() + ": " + T::Flash_Only);
-    const qsizetype op_end = request.indexOf(':', memory_end + 1);
-    const QString op = request.mid(memory_end + 1, op_end < 0 ? -1 : op_end - memory_end - 1);
+    if (fields->Memory != "flash")
+        return refuse(fields->Memory.toStdString() + ": " + T::Flash_Only);
     Job_Step step{Job_Operation::Id, {}, 0};
-    if (op == "w")
+    if (fields->Operation == "w")
         step.Operation = Job_Operation::Write;
-    else if (op == "v")
+    else if (fields->Operation == "v")
         step.Operation = Job_Operation::Verify;
-    else if (op == "r")
+    else if (fields->Operation == "r")
         step.Operation = Job_Operation::Read;
     else
         return refuse(T::Update_Operation);
-    QString file = op_end < 0 ? QString() : request.mid(op_end + 1);
-    const qsizetype last = file.lastIndexOf(':');
-    if (last >= 0 && file.size() - last == 2) {
-        std::string why;
-        if (!Read_Format_Letter(file.mid(last + 1), step.Operation == Job_Operation::Read, step.Format, why))
-            return refuse(why);
-        file.truncate(last);
-    }
-    if (file.isEmpty())
+    if (std::string why; !fields->Letter.isEmpty()
+                         && !Read_Format_Letter(fields->Letter, step.Operation == Job_Operation::Read, step.Format, why))
+        return refuse(why);
+    if (fields->File.isEmpty())
         return refuse(T::Needs_File);
-    step.File = file.toStdString();
+    step.File = fields->File.toStdString();
     return step;
 }
 
@@ -379,8 +370,12 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     if (file_job && !file_job->Part.empty())
         given.Part = Find_Part(QString::fromStdString(file_job->Part)).Part;
     error = Read_Production(parser, o, given, job);
+    if (error.empty())
+        error = Check_Own_Files(job);
     if (!error.empty())
         return Usage(error);
+    if (job.Production.Image_Override)
+        line.Notes.push_back(Filled(T::Image_Overridden, job.Production.Image, file_job->Image));
     if (parser.isSet(o.Save_Job)) {
         line.Job_Path = parser.value(o.Save_Job).toStdString();
         line.What = Command_Line::Action::Save_Job;

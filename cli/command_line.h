@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 namespace kvd {
 
@@ -24,6 +25,7 @@ struct Command_Line {
     std::string Job_Path; // for Save_Job: where the job goes
     Report_Request Report;
     std::string Error; // for Usage_Error: what was wrong, one line
+    std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

@@ -133,10 +133,7 @@ int Run_Sums(const Job& job, Terminal& terminal)
 {
     const std::string name = Operation_Text(Job_Operation::Sum);
     for (const Job_Step& step : job.Steps) {
-        Buffer_State state;
-        state.Max_Address = job.Part->Max_Address;
-        File_Inputs files;
-        const Job_File_Load load = Load_Job_File(state, files, step.File, *job.Part, step.Format);
+        const Job_File_Load load = Load_Job_File(step.File, *job.Part, step.Format);
         for (const std::string& note : load.Notes)
             terminal.Err(T::Program + ": " + step.File + ": " + note);
         // The job check loaded it a moment ago; only a file changed since fails here.
@@ -144,8 +141,8 @@ int Run_Sums(const Job& job, Terminal& terminal)
             terminal.Out(name + ": " + T::Failed + ", " + step.File + ": " + load.Refusal, true);
             return Exit_Usage;
         }
-        terminal.Out(name + ": " + T::Ok + ", " + Bytes(state.Max_Address + 1) + " " + T::Of + " " + step.File + ", "
-                         + T::Image + " " + Checksums_Text(Image_Checksums(state.Code_Buffer, state.Max_Address)),
+        terminal.Out(name + ": " + T::Ok + ", " + Bytes(job.Part->Max_Address + 1) + " " + T::Of + " " + step.File + ", "
+                         + T::Image + " " + Checksums_Text(load.Sums),
                      false);
     }
     return Exit_Done;
@@ -242,7 +239,10 @@ int Run_Job(const Job& job)
             said.push_back(why);
         }
     }
-    Round_Prompt prompt;
+    Round_Prompt prompt([&](const std::string& line) {
+        terminal.Err(T::Program + ": " + Filled(T::Not_An_Answer, line));
+        terminal.Err(T::Next_Round);
+    });
     int passed = 0, failed = 0;
     for (int round = 1; go_on; ++round) {
         gate.Open_Next();

@@ -4,11 +4,13 @@
 #include "eeprom_table.h"
 #include "mcs51_table.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QString>
 
 #include <algorithm>
 #include <iterator>
-#include <QString>
 
 namespace kvd {
 
@@ -110,7 +112,14 @@ std::string Board_File(const Job& job, size_t step, const Port_Choice& port)
     if (job.Ports.size() <= 1 || !Read_In_Run(job, step))
         return file;
     const QString name = QString::fromStdString(file);
-    const QString tag = QFileInfo(QString::fromStdString(port.Name)).fileName();
+    const auto last_part = [](const Port_Choice& p) { return QFileInfo(QString::fromStdString(p.Name)).fileName(); };
+    QString tag = last_part(port);
+    if (std::count_if(job.Ports.begin(), job.Ports.end(), [&](const Port_Choice& p) { return last_part(p) == tag; }) > 1) {
+        static const QRegularExpression unfit("[^A-Za-z0-9._-]+");
+        tag = QDir::cleanPath(QString::fromStdString(port.Name)).replace(unfit, "_");
+        while (tag.startsWith('_'))
+            tag.remove(0, 1);
+    }
     const qsizetype leaf = name.lastIndexOf('/') + 1;
     const qsizetype dot = name.lastIndexOf('.');
     const qsizetype at = dot > leaf ? dot : name.size(); // a leading dot names, it does not extend

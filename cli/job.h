@@ -45,6 +45,7 @@ struct Production_Settings {
     bool Serial_Over = false;
     std::string Log; // an SQLite file or a postgresql:// address, "" for none
     bool Repeat = false;
+    bool Image_Override = false; // --image-override: the run programs another image than its job file's
 
     // Whether each chip is checked against the image's CRC-32 and, with a log, recorded.
     bool Active() const { return !Job_File.empty() || !Log.empty(); }
@@ -84,8 +85,9 @@ std::string Update_Text(const Job_Step& step, const std::string& file);
 bool Read_In_Run(const Job& job, size_t step);
 // The file step number step works on for the board on port. With several boards a
 // read writes one file per board, the port's name before the extension
-// (dump.COM1.hex), and a later write or verify of that name in the run means the
-// board's own file; every other file is the name as given.
+// (dump.COM1.hex; where another port's name ends alike, its whole name made fit for a
+// file name: dump.a_COM1.hex), and a later write or verify of that name in the run means
+// the board's own file; every other file is the name as given.
 std::string Board_File(const Job& job, size_t step, const Port_Choice& port);
 
 } // namespace kvd

@@ -1,8 +1,9 @@
 #include "job_check.h"
 
 #include "cli_texts.h"
-#include "file_inputs.h"
 #include "job_files.h"
+#include "production_log.h"
+#include "production_text_fill.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -53,21 +54,42 @@ std::string Check_Step(const Job& job, size_t index)
     // A file an earlier read writes is only there once that read has run.
     const bool loads = step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify
                        || step.Operation == Job_Operation::Sum;
-    if (loads && !Read_In_Run(job, index)) {
-        Buffer_State image;
-        File_Inputs files;
-        if (const std::string why = Load_Job_File(image, files, step.File, *job.Part, step.Format).Refusal;
-            !why.empty())
+    if (loads && !Read_In_Run(job, index))
+        if (const std::string why = Load_Job_File(step.File, *job.Part, step.Format).Refusal; !why.empty())
             return what + ": " + why;
-    }
     if (step.Operation == Job_Operation::Read)
-        for (const Port_Choice& port : job.Ports)
-            if (const std::string why = Read_Target_Refusal(Board_File(job, index, port)); !why.empty())
+        for (auto port = job.Ports.begin(); port != job.Ports.end(); ++port) {
+            const std::string file = Board_File(job, index, *port);
+            if (const std::string why = Read_Target_Refusal(file); !why.empty())
                 return what + ": " + why;
+            for (auto other = job.Ports.begin(); other != port; ++other)
+                if (Same_File(Board_File(job, index, *other), file))
+                    return what + ": " + Filled(T::Same_Board_File, other->Name, port->Name, file);
+        }
     return {};
 }
 
 } // namespace
+
+std::string Check_Own_Files(const Job& job)
+{
+    const Production_Settings& p = job.Production;
+    const std::string server_free_log = Is_Server_Log(p.Log) ? "" : p.Log;
+    const std::pair<const std::string&, const std::string&> own[] = {
+        {p.Image, T::Own_Image}, {p.Job_File, T::Own_Job}, {server_free_log, T::Own_Log}};
+    for (size_t index = 0; index < job.Steps.size(); ++index) {
+        if (job.Steps[index].Operation != Job_Operation::Read)
+            continue;
+        for (const Port_Choice& port : job.Ports) {
+            const std::string file = Board_File(job, index, port);
+            for (const auto& [name, what] : own)
+                if (!name.empty() && Same_File(file, name))
+                    return Operation_Text(Job_Operation::Read) + " " + job.Steps[index].File + ": "
+                           + Filled(T::Read_Over_Own, file, what);
+        }
+    }
+    return {};
+}
 
 std::string Check_Job(const Job& job)
 {

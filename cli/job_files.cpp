@@ -4,6 +4,9 @@
 #include "hex_text.h"
 #include "image_file.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kvd {
 
 namespace T = Cli_Texts;
@@ -34,15 +37,25 @@ Job_File_Load Load_Job_File(Buffer_State& state, File_Inputs& files, const std::
                             const Device_Record& part, std::optional<Image_Format> as)
 {
     Image_Load load = Load_Image(name, part.Max_Address, as);
-    if (!load.Image)
-        return {Refusal(load), {}};
-    if (load.Over_Capacity)
-        return {T::Reaches + " " + Address_To_Hex(load.Image->Last_Address) + ", " + T::Past_The + " " + part.Part_Name
-                    + T::Last_Address + " " + Address_To_Hex(part.Max_Address),
-                {}};
-    std::vector<std::string> notes = std::move(load.Image->Notes);
+    Job_File_Load refused;
+    if (!load.Image || load.Over_Capacity) {
+        refused.Refusal = !load.Image ? Refusal(load)
+                                      : T::Reaches + " " + Address_To_Hex(load.Image->Last_Address) + ", " + T::Past_The
+                                            + " " + part.Part_Name + T::Last_Address + " "
+                                            + Address_To_Hex(part.Max_Address);
+        return refused;
+    }
+    Job_File_Load loaded{"", std::move(load.Image->Notes), Image_Checksums(load.Image->Code_Buffer, part.Max_Address),
+                         load.Image->Last_Address + 1};
     Use_Image(state, files, name, std::move(*load.Image));
-    return {"", std::move(notes)};
+    return loaded;
+}
+
+Job_File_Load Load_Job_File(const std::string& name, const Device_Record& part, std::optional<Image_Format> as)
+{
+    Buffer_State scratch;
+    File_Inputs files;
+    return Load_Job_File(scratch, files, name, part, as);
 }
 
 std::string Save_Job_File(const Code_Buffer& buffer, const std::string& name, std::optional<Image_Format> as,
@@ -52,6 +65,16 @@ std::string Save_Job_File(const Code_Buffer& buffer, const std::string& name, st
     if (!Write_Image_File(buffer, name, as ? *as : Save_Format(name), bound, &why))
         return T::Cannot_Write + ": " + why;
     return {};
+}
+
+bool Same_File(const std::string& a, const std::string& b)
+{
+    const QFileInfo first(QString::fromStdString(a)), second(QString::fromStdString(b));
+    if (first.exists() != second.exists())
+        return false;
+    if (first.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }
 
 } // namespace kvd

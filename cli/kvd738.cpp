@@ -19,6 +19,8 @@ int Cli_Main(const QStringList& arguments)
 {
     namespace T = Cli_Texts;
     const Command_Line line = Parse_Command_Line(arguments);
+    for (const std::string& note : line.Notes)
+        std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), note.c_str());
     switch (line.What) {
     case Command_Line::Action::Help:
         std::fputs(Help_Text().c_str(), stdout);

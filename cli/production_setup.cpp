@@ -2,7 +2,6 @@
 
 #include "cli_texts.h"
 #include "file_inputs.h"
-#include "checksums.h"
 #include "job_files.h"
 #include "production_log.h"
 #include "production_text_fill.h"
@@ -18,13 +17,26 @@ namespace {
 
 QString Full_Path(const std::string& name) { return QDir::cleanPath(QFileInfo(QString::fromStdString(name)).absoluteFilePath()); }
 
-// The file of the run's first write that is there before the run.
-std::string Image_Of(const Job& job)
+// The run's first write of a file that is there before the run: its image.
+const Job_Step* Image_Step(const Job& job)
 {
     for (size_t i = 0; i < job.Steps.size(); ++i)
         if (job.Steps[i].Operation == Job_Operation::Write && !Read_In_Run(job, i))
-            return job.Steps[i].File;
-    return {};
+            return &job.Steps[i];
+    return nullptr;
+}
+
+// The writes and verifies of files that are there before the run: what a job running its
+// own operations holds to its pin (a file read in the run comes from the chip).
+std::vector<const Job_Step*> Loading_Steps(const Job& job)
+{
+    std::vector<const Job_Step*> steps;
+    for (size_t i = 0; i < job.Steps.size(); ++i) {
+        const Job_Step& step = job.Steps[i];
+        if ((step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify) && !Read_In_Run(job, i))
+            steps.push_back(&step);
+    }
+    return steps;
 }
 
 // A whole number from lowest, as --serial-start and --serial-step take it.
@@ -38,39 +50,49 @@ std::optional<uint64_t> Whole_Number(const QString& option, const QString& text,
     return std::nullopt;
 }
 
-// The file's CRC-32 over part's whole range, as a pin is taken; nothing and why not in error.
-std::optional<uint32_t> File_Crc(const std::string& name, const Device_Record& part, std::optional<Image_Format> format,
-                                 std::string& error)
+// The step's file's CRC-32 over part's whole range, as a pin is taken; nothing and why not in error.
+std::optional<uint32_t> File_Crc(const Job_Step& step, const Device_Record& part, std::string& error)
 {
-    Buffer_State image;
-    File_Inputs files;
-    if (const std::string why = Load_Job_File(image, files, name, part, format).Refusal; !why.empty()) {
-        error = name + ": " + why;
+    const Job_File_Load load = Load_Job_File(step.File, part, step.Format);
+    if (!load.Refusal.empty()) {
+        error = step.File + ": " + load.Refusal;
         return std::nullopt;
     }
-    return Image_Checksums(image.Code_Buffer, part.Max_Address).Crc_32;
+    return load.Sums.Crc_32;
 }
 
-// The pin holds every file the job file's own operations write or verify (a file read in
-// the run comes from the chip); a command line's operations answer for themselves, and only
-// a first write of the job's image is held to it. The CRC-32 is taken over the job's part,
-// as it was pinned, so another part on the command line does not pass for a changed file.
-std::string Check_Pin(const Job& job, const Job_File_Given& given, uint32_t pin)
+// The job file's hold on the run's image. A command line that writes another image than
+// the job's is refused unless --image-override. The pin holds every file the job file's
+// own operations write or verify; a command line's operations answer for themselves, and
+// only its write of the job's image is held to it. A job that would hold a file but pins
+// no CRC-32 is refused unless it says image_crc32=none. The CRC-32 is taken over the
+// job's part, as it was pinned, so another part on the command line does not pass for a
+// changed file.
+std::string Check_Pin(Job& job, const Job_File_Given& given, const Job_Step* image, bool override)
 {
-    const Device_Record& part = given.Part ? *given.Part : *job.Part;
-    std::vector<std::pair<std::string, std::optional<Image_Format>>> files;
-    for (size_t i = 0; i < job.Steps.size(); ++i) {
-        const Job_Step& step = job.Steps[i];
-        if ((step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify) && !Read_In_Run(job, i)
-            && (given.Operations || (step.File == job.Production.Image && Full_Path(step.File) == Full_Path(given.File->Image))))
-            files.emplace_back(step.File, step.Format);
+    const Production_Job& file = *given.File;
+    Production_Settings& p = job.Production;
+    if (!given.Operations && image && !file.Image.empty() && !Same_File(image->File, file.Image)) {
+        if (!override)
+            return Filled(T::Not_The_Job_Image, image->File, file.Image);
+        p.Image_Override = true;
     }
-    for (const auto& [name, format] : files) {
+    std::vector<const Job_Step*> pinned;
+    if (given.Operations)
+        pinned = Loading_Steps(job);
+    else if (image && !file.Image.empty() && !p.Image_Override)
+        pinned.push_back(image);
+    if (pinned.empty() || file.Image_Unpinned)
+        return {};
+    if (!file.Image_Crc)
+        return Filled(T::Job_Pins_Nothing, p.Job_File);
+    const Device_Record& part = given.Part ? *given.Part : *job.Part;
+    for (const Job_Step* step : pinned) {
         std::string error;
-        const std::optional<uint32_t> crc = File_Crc(name, part, format, error);
+        const std::optional<uint32_t> crc = File_Crc(*step, part, error);
         if (!crc)
             return error;
-        if (std::string changed = Check_Image_Crc(name, pin, *crc); !changed.empty())
+        if (std::string changed = Check_Image_Crc(step->File, *file.Image_Crc, *crc); !changed.empty())
             return changed;
     }
     return {};
@@ -125,7 +147,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     if (std::string refusal = Check_Server_Address(p.Log); !refusal.empty())
         return refusal;
     p.Repeat = parser.isSet(o.Repeat);
-    p.Image = Image_Of(job);
+    const Job_Step* image = Image_Step(job);
+    p.Image = image ? image->File : "";
 
     const bool serial_options = parser.isSet(o.Serial_Start) || parser.isSet(o.Serial_Step) || parser.isSet(o.Serial_Over);
     if (!p.Serial && serial_options)
@@ -134,19 +157,22 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         return T::Serial_Needs_Log;
     if (p.Serial && p.Image.empty())
         return T::Serial_Needs_Image;
-    if (file_job && file_job->Image_Crc)
-        if (std::string refusal = Check_Pin(job, given, *file_job->Image_Crc); !refusal.empty())
+    if (!file_job && parser.isSet(o.Image_Override))
+        return T::Override_Needs_Job;
+    if (file_job)
+        if (std::string refusal = Check_Pin(job, given, image, parser.isSet(o.Image_Override)); !refusal.empty())
             return refusal;
-    if (p.Image.empty())
+    if (!image)
         return {};
 
-    Buffer_State image;
+    Buffer_State state;
     File_Inputs files;
-    if (const std::string why = Load_Job_File(image, files, p.Image, *job.Part).Refusal; !why.empty())
-        return p.Image + ": " + why;
-    p.Image_Crc = Image_Checksums(image.Code_Buffer, job.Part->Max_Address).Crc_32;
+    const Job_File_Load load = Load_Job_File(state, files, p.Image, *job.Part, image->Format);
+    if (!load.Refusal.empty())
+        return p.Image + ": " + load.Refusal;
+    p.Image_Crc = load.Sums.Crc_32;
     if (p.Serial) {
-        if (std::string refusal = Check_Serial_Field(*p.Serial, image.Code_Buffer, job.Part->Max_Address, p.Serial_Over);
+        if (std::string refusal = Check_Serial_Field(*p.Serial, state.Code_Buffer, job.Part->Max_Address, p.Serial_Over);
             !refusal.empty())
             return refusal;
         if (p.Serial_Start)
@@ -167,14 +193,20 @@ std::string Save_Job(const Job& job, const std::string& path)
         if (!step.File.empty())
             operation += " " + Full_Path(step.File).toStdString();
         if (step.Format) // as its -U, which keeps the format
-            operation = Update_Prefix.toStdString() + Update_Text(step, Full_Path(step.File).toStdString());
+            operation = (Update_Prefix + QString::fromStdString(Update_Text(step, Full_Path(step.File).toStdString())))
+                            .toStdString();
         if (step.Lock_Level)
             operation += " " + std::to_string(step.Lock_Level);
         saved.Operations.push_back(operation);
     }
-    if (!p.Image.empty()) {
+    if (!p.Image.empty())
         saved.Image = Full_Path(p.Image).toStdString();
-        saved.Image_Crc = p.Image_Crc;
+    // The saved job runs its own operations: its pin is what they load.
+    if (const std::vector<const Job_Step*> pinned = Loading_Steps(job); !pinned.empty()) {
+        std::string error;
+        saved.Image_Crc = File_Crc(*pinned.front(), *job.Part, error);
+        if (!saved.Image_Crc)
+            return error;
     }
     saved.Serial = p.Serial;
     saved.Serial_Start = p.Serial_Start;

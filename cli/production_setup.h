@@ -12,9 +12,6 @@
 
 namespace kvd {
 
-// How a job file keeps a step with a format: "-U flash:r:/dumps/dump.bin:i".
-inline const QString Update_Prefix = "-U ";
-
 // The job file's operations as words of a command line ("write", "app.hex").
 QStringList Operation_Words(const std::vector<std::string>& operations);
 

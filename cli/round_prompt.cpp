@@ -2,16 +2,31 @@
 
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <QString>
 #include <QTimer>
 
 #include <cerrno>
-#include <optional>
 
 #include <unistd.h>
 
 namespace kvd {
 
 bool Round_Prompt::Next_Round(const std::atomic<bool>& stop)
+{
+    for (;;) {
+        const std::optional<std::string> line = Next_Line(stop);
+        if (!line || stop)
+            return false;
+        const QString word = QString::fromStdString(*line).trimmed();
+        if (word.isEmpty())
+            return true;
+        if (word.compare("q", Qt::CaseInsensitive) == 0 || word.compare("quit", Qt::CaseInsensitive) == 0)
+            return false;
+        Answer(*line);
+    }
+}
+
+std::optional<std::string> Round_Prompt::Next_Line(const std::atomic<bool>& stop)
 {
     // Read with read(2), not stdio: the loop below must never block in a buffered read.
     std::optional<std::string> line;
@@ -23,11 +38,8 @@ bool Round_Prompt::Next_Round(const std::atomic<bool>& stop)
         Pending.erase(0, end + 1);
         return true;
     };
-    auto goes_on = [&] { return !stop && line && (line->empty() || ((*line)[0] != 'q' && (*line)[0] != 'Q')); };
-    if (take_line())
-        return goes_on();
-    if (Input_Ended || stop)
-        return false;
+    if (take_line() || Input_Ended || stop)
+        return line;
 
     QEventLoop loop;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -52,7 +64,7 @@ bool Round_Prompt::Next_Round(const std::atomic<bool>& stop)
     });
     watch.start(100);
     loop.exec();
-    return goes_on();
+    return line;
 }
 
 } // namespace kvd

@@ -2,18 +2,28 @@
 // Ctrl-C is watched.
 #pragma once
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace kvd {
 
 class Round_Prompt {
 public:
-    // Waits for a line: one beginning with q, the end of input or stop ends the run
-    // (false); any other line, Enter alone among them, programs the next round (true).
-    // Lines typed ahead are kept for the rounds that follow.
+    // answer tells the operator that a line was no answer, before the question is asked again.
+    explicit Round_Prompt(std::function<void(const std::string& line)> answer) : Answer(std::move(answer)) {}
+
+    // Waits for an answer: Enter alone programs the next round (true); q, quit, the end
+    // of input or stop ends the run (false); any other line is answered and waited past,
+    // so that a word typed by mistake never starts a round. Lines typed ahead are kept
+    // for the rounds that follow.
     bool Next_Round(const std::atomic<bool>& stop);
 
 private:
+    // The next whole line typed, waiting for it; nothing once the input ends or stop is set.
+    std::optional<std::string> Next_Line(const std::atomic<bool>& stop);
+
+    std::function<void(const std::string&)> Answer;
     std::string Pending;
     bool Input_Ended = false;
 };

@@ -6,9 +6,12 @@
 #include "production_texts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -19,15 +22,30 @@ namespace {
 const QString Group = "job";
 const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operations", Image_Key = "image",
               Crc_Key = "image_crc32", Serial_Key = "serial", Start_Key = "serial_start", Step_Key = "serial_step",
-              Over_Key = "serial_over", Log_Key = "log";
+              Over_Key = "serial_over", Log_Key = "log", Counter_Key = "counter";
+// Every key a job file may hold: any other is refused, so that a misspelt key is never
+// quietly left out of the run.
+const QStringList Known_Keys{Part_Key, Ports_Key,  Operations_Key, Image_Key, Crc_Key,    Serial_Key,
+                             Start_Key, Step_Key, Over_Key,       Log_Key,   Counter_Key};
+// image_crc32's value for an image run unchecked on purpose.
+const QString No_Crc = "none";
 
 // The operation words whose argument is a file.
 const QStringList File_Words{"write", "verify", "read"};
 
-// The operation with its file's name passed through change; other operations as they are.
+// The operation with its file's name passed through change, as a plain word's argument or
+// as a -U's file; other operations as they are.
 std::string Operation_With_File(const std::string& operation, const std::function<QString(const QString&)>& change)
 {
     const QString text = QString::fromStdString(operation).trimmed();
+    if (text.startsWith(Update_Prefix)) {
+        std::optional<Update_Fields> update = Split_Update(text.mid(Update_Prefix.size()));
+        if (!update || update->File.isEmpty())
+            return text.toStdString();
+        const QString letter = update->Letter.isEmpty() ? "" : ":" + update->Letter;
+        return (Update_Prefix + update->Memory + ":" + update->Operation + ":" + change(update->File) + letter)
+            .toStdString();
+    }
     const QString word = text.section(' ', 0, 0);
     const QString argument = text.section(' ', 1).trimmed();
     if (!File_Words.contains(word) || argument.isEmpty())
@@ -43,17 +61,120 @@ std::vector<std::string> To_Strings(const QStringList& list)
     return strings;
 }
 
+// The first key the [job] group gives twice: QSettings keeps the last without a word.
+QString Repeated_Key(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList seen;
+    bool in_job = false, continued = false;
+    while (!in.atEnd()) {
+        const QString line = QString::fromUtf8(in.readLine()).trimmed();
+        const bool continuation = continued; // a value's next line after a closing backslash
+        continued = line.endsWith('\\');
+        if (continuation || line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            in_job = line == "[" + Group + "]";
+            continue;
+        }
+        const QString key = line.section('=', 0, 0).trimmed();
+        if (in_job && seen.contains(key))
+            return key;
+        seen << key;
+    }
+    return {};
+}
+
+// "" when the file reads as a job file: a [job] group of known keys, each given once;
+// else why not, naming the key.
+std::string Layout_Refusal(const QString& file, const std::string& path)
+{
+    const QFileInfo info(file);
+    QSettings settings(file, QSettings::IniFormat);
+    if (!info.isFile() || !info.isReadable() || settings.status() != QSettings::NoError)
+        return Filled(Production_Texts::Job_Unreadable, path);
+    if (!settings.childGroups().contains(Group))
+        return Filled(Production_Texts::Job_No_Group, path);
+    for (const QString& key : settings.allKeys()) {
+        if (!key.startsWith(Group + "/"))
+            return Filled(Production_Texts::Job_Key_Outside, path, key);
+        if (const QString name = key.mid(Group.size() + 1); !Known_Keys.contains(name))
+            return Filled(Production_Texts::Job_Unknown_Key, path, name);
+    }
+    if (const QString key = Repeated_Key(file); !key.isEmpty())
+        return Filled(Production_Texts::Job_Repeated_Key, path, key);
+    return {};
+}
+
+// The job in Qt's INI form into draft, a new file, its file names relative to folder.
+bool Write_Draft(const QString& draft, const QDir& folder, const Production_Job& job)
+{
+    const auto relative = [&](const QString& name) { return folder.relativeFilePath(name); };
+    QSettings settings(draft, QSettings::IniFormat);
+    settings.beginGroup(Group);
+    settings.setValue(Part_Key, QString::fromStdString(job.Part));
+    QStringList ports, operations;
+    for (const std::string& port : job.Ports)
+        ports << QString::fromStdString(port);
+    for (const std::string& operation : job.Operations)
+        operations << QString::fromStdString(Operation_With_File(operation, relative));
+    settings.setValue(Ports_Key, ports);
+    settings.setValue(Operations_Key, operations);
+    if (!job.Image.empty())
+        settings.setValue(Image_Key, relative(QString::fromStdString(job.Image)));
+    if (job.Image_Crc)
+        settings.setValue(Crc_Key, QString::fromStdString(Crc_Digits(*job.Image_Crc)));
+    else if (job.Image_Unpinned)
+        settings.setValue(Crc_Key, No_Crc);
+    if (job.Serial) {
+        settings.setValue(Serial_Key, QString::fromStdString(Serial_Field_Text(*job.Serial)));
+        if (job.Serial_Start)
+            settings.setValue(Start_Key, QString::number(*job.Serial_Start));
+        settings.setValue(Step_Key, QString::number(job.Serial_Step));
+        settings.setValue(Over_Key, job.Serial_Over ? "true" : "false");
+    }
+    if (!job.Log.empty())
+        settings.setValue(Log_Key, Is_Server_Log(job.Log) ? QString::fromStdString(job.Log)
+                                                           : relative(QString::fromStdString(job.Log)));
+    if (job.Counter)
+        settings.setValue(Counter_Key, QString::fromStdString(*job.Counter));
+    settings.endGroup();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 } // namespace
+
+std::optional<Update_Fields> Split_Update(const QString& request)
+{
+    const qsizetype memory_end = request.indexOf(':');
+    if (memory_end < 0)
+        return std::nullopt;
+    Update_Fields fields;
+    fields.Memory = request.left(memory_end);
+    const qsizetype op_end = request.indexOf(':', memory_end + 1);
+    fields.Operation = request.mid(memory_end + 1, op_end < 0 ? -1 : op_end - memory_end - 1);
+    if (op_end < 0)
+        return fields;
+    fields.File = request.mid(op_end + 1);
+    if (const qsizetype last = fields.File.lastIndexOf(':'); last >= 0 && fields.File.size() - last == 2) {
+        fields.Letter = fields.File.mid(last + 1);
+        fields.File.truncate(last);
+    }
+    return fields;
+}
 
 std::optional<Production_Job> Read_Job(const std::string& path, std::string& error)
 {
     const QString file = QString::fromStdString(path);
     const QFileInfo info(file);
-    QSettings settings(file, QSettings::IniFormat);
-    if (!info.isFile() || !info.isReadable() || settings.status() != QSettings::NoError) {
-        error = Filled(Production_Texts::Job_Unreadable, path);
+    if (std::string refusal = Layout_Refusal(file, path); !refusal.empty()) {
+        error = std::move(refusal);
         return std::nullopt;
     }
+    QSettings settings(file, QSettings::IniFormat);
     const QDir folder = info.absoluteDir();
     const auto full = [&](const QString& name) { return QDir::cleanPath(folder.absoluteFilePath(name)); };
     settings.beginGroup(Group);
@@ -83,8 +204,14 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
     job.Log = text(Log_Key).toStdString();
     if (!job.Log.empty() && !Is_Server_Log(job.Log))
         job.Log = full(QString::fromStdString(job.Log)).toStdString();
-    if (const auto crc = number(Crc_Key, 16, UINT32_MAX))
+    job.Image_Unpinned = text(Crc_Key).toLower() == No_Crc;
+    if (const auto crc = job.Image_Unpinned ? std::nullopt : number(Crc_Key, 16, UINT32_MAX))
         job.Image_Crc = uint32_t(*crc);
+    if (settings.contains(Counter_Key)) {
+        job.Counter = text(Counter_Key).toStdString();
+        if (job.Counter->empty())
+            bad_key = Counter_Key;
+    }
     job.Serial_Start = number(Start_Key, 10, INT64_MAX);
     job.Serial_Step = number(Step_Key, 10, INT64_MAX).value_or(1);
     if (job.Serial_Step == 0)
@@ -111,39 +238,29 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
 bool Write_Job(const std::string& path, const Production_Job& job, std::string& error)
 {
     const QString file = QString::fromStdString(path);
-    const QDir folder = QFileInfo(file).absoluteDir();
-    const auto relative = [&](const QString& name) { return folder.relativeFilePath(name); };
-    QSettings settings(file, QSettings::IniFormat);
-    settings.clear();
-    settings.beginGroup(Group);
-    settings.setValue(Part_Key, QString::fromStdString(job.Part));
-    QStringList ports, operations;
-    for (const std::string& port : job.Ports)
-        ports << QString::fromStdString(port);
-    for (const std::string& operation : job.Operations)
-        operations << QString::fromStdString(Operation_With_File(operation, relative));
-    settings.setValue(Ports_Key, ports);
-    settings.setValue(Operations_Key, operations);
-    if (!job.Image.empty())
-        settings.setValue(Image_Key, relative(QString::fromStdString(job.Image)));
-    if (job.Image_Crc)
-        settings.setValue(Crc_Key, QString::fromStdString(Crc_Digits(*job.Image_Crc)));
-    if (job.Serial) {
-        settings.setValue(Serial_Key, QString::fromStdString(Serial_Field_Text(*job.Serial)));
-        if (job.Serial_Start)
-            settings.setValue(Start_Key, QString::number(*job.Serial_Start));
-        settings.setValue(Step_Key, QString::number(job.Serial_Step));
-        settings.setValue(Over_Key, job.Serial_Over ? "true" : "false");
+    const QFileInfo existing(file);
+    // An empty file holds nothing to lose; anything else must already be a job.
+    const bool empty_file = existing.isFile() && existing.size() == 0;
+    if (existing.exists() && !empty_file && !Layout_Refusal(file, path).empty()) {
+        error = Filled(Production_Texts::Job_Not_Replaced, path);
+        return false;
     }
-    if (!job.Log.empty())
-        settings.setValue(Log_Key, Is_Server_Log(job.Log) ? QString::fromStdString(job.Log)
-                                                           : relative(QString::fromStdString(job.Log)));
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
     error = Filled(Production_Texts::Job_Unwritable, path);
-    return false;
+    // QSettings writes its INI form only to a file of its own, rewriting whatever it could
+    // not read: it drafts the job in a scratch folder, and the job file gets it whole.
+    const QTemporaryDir scratch;
+    const QString draft = scratch.filePath("job");
+    if (!scratch.isValid() || !Write_Draft(draft, existing.absoluteDir(), job))
+        return false;
+    QFile drafted(draft);
+    QSaveFile target(file);
+    if (!drafted.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    target.write(drafted.readAll());
+    if (!target.commit())
+        return false;
+    error.clear();
+    return true;
 }
 
 std::string Job_Name(const std::string& job_path, const std::string& image_path)

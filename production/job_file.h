@@ -3,6 +3,8 @@
 #pragma once
 #include "serial_number.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ struct Production_Job {
     std::string Part;
     std::vector<std::string> Ports;
     // kvd738's operations in order, each its word and what follows it: "erase",
-    // "write app.hex", "lock 2".
+    // "write app.hex", "lock 2", or a step with a format as its -U: "-U flash:r:dump.bin:i".
     std::vector<std::string> Operations;
     std::string Image; // the file the serial numbers go into and the CRC-32 belongs to
     std::optional<Serial_Field> Serial;
@@ -23,12 +25,28 @@ struct Production_Job {
     bool Serial_Over = false;
     std::string Log; // an SQLite file or a postgresql:// address; "" for none
     std::optional<uint32_t> Image_Crc;
+    bool Image_Unpinned = false;        // image_crc32=none: the image runs unchecked, on purpose
+    std::optional<std::string> Counter; // counter=NAME: a number space named on purpose
 };
 
+// How a job file keeps a step with a format: "-U flash:r:/dumps/dump.bin:i".
+inline const QString Update_Prefix = "-U ";
+
+// avrdude's MEMORY:OP:FILE[:F] split as kvd738 reads it: the file is what follows the
+// second colon, less a last field of one letter, the format, so that a Windows name
+// (c:\image.hex) is still a file.
+struct Update_Fields {
+    QString Memory, Operation, File, Letter;
+};
+// Nothing when there is no colon at all.
+std::optional<Update_Fields> Split_Update(const QString& request);
+
 // The job in path. File names in it (the image, an SQLite log, the files of write, verify
-// and read) are taken from the job file's folder and come back as full paths.
+// and read) are taken from the job file's folder and come back as full paths. A key it
+// does not know, a key given twice or no [job] group is refused, naming what it met.
 std::optional<Production_Job> Read_Job(const std::string& path, std::string& error);
-// Writes the job atomically, its file names relative to the job file's folder.
+// Writes the job atomically, its file names relative to the job file's folder. An
+// existing file that is not a job file is refused and left as it is.
 bool Write_Job(const std::string& path, const Production_Job& job, std::string& error);
 
 // The name the log keeps a job's counter and chips under: the job file's name, or

@@ -18,6 +18,11 @@ inline const std::string Crc_Changed = "image %1 has CRC-32 %2, the job expects 
 
 inline const std::string Job_Unreadable = "job file %1 cannot be read";
 inline const std::string Job_Bad_Value = "job file %1: %2 = \"%3\" is not valid";
+inline const std::string Job_No_Group = "job file %1 has no [job] group";
+inline const std::string Job_Unknown_Key = "job file %1: unknown key \"%2\"";
+inline const std::string Job_Key_Outside = "job file %1: key \"%2\" lies outside the [job] group";
+inline const std::string Job_Repeated_Key = "job file %1: key \"%2\" is given twice";
+inline const std::string Job_Not_Replaced = "%1 is not a job file: it is left as it is";
 inline const std::string Job_Unwritable = "job file %1 cannot be written";
 
 inline const std::string Log_Password_In_Url =

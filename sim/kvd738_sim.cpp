@@ -57,7 +57,7 @@ Options Parse(const QStringList& arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption chip("chip", "The part in the socket (AT90S2313 unless given).", "PART");
-    const QCommandLineOption port("port", "Link the terminal as COMN, 1 to 8 (1 unless given).", "N");
+    const QCommandLineOption port("port", "The COM number to link the terminal as, 1 to 8 (1 unless given).", "N");
     const QCommandLineOption link("link", "The folder for the link, instead of the ports folder.", "DIR");
     const QCommandLineOption log("log", "Record every line in and out, with its time, in FILE.", "FILE");
     const QCommandLineOption baud("baud", "Cost each character its time on a line at RATE baud.", "RATE");

@@ -2,6 +2,7 @@
 // others to finish correct, the summary and the exit code say which failed, and an
 // interrupted board is let out of program mode.
 #include "cli_process.h"
+#include "disk_files.h"
 #include "qt_print.h"
 #include "sim_process.h"
 
@@ -89,6 +90,37 @@ TEST(Cli_Gang, Read_Then_Verify_And_Write_Use_Each_Boards_Own_File)
     }
     EXPECT_EQ(Srec_Compare(Fixture("blink_51.ihx"), dir.filePath("dump.COM1.hex")), 0);
     EXPECT_EQ(Srec_Compare(stale, dump), 0); // the plain name untouched
+}
+
+// Ports whose names end alike (two adapters' folders each with its COM1) read into files
+// of their own, each named by its whole port name; names that would still meet are
+// refused before a port opens.
+TEST(Cli_Gang, Boards_Whose_Port_Names_End_Alike_Read_Into_Files_Of_Their_Own)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+    test::Sim_Process first({"--chip", "AT89S52"}, 1, dir.filePath("a"));
+    test::Sim_Process second({"--chip", "AT89S52"}, 1, dir.filePath("b"));
+    const QString a = dir.filePath("a/COM1"), b = dir.filePath("b/COM1"), code = Fixture("blink_51.ihx");
+    ASSERT_EQ(test::Run_Cli({"-p", "AT89S52", "-P", a, "write", code}).Code, 0); // only the first chip holds code
+    const QString dump = dir.filePath("dump.hex");
+    const test::Cli_Run run = test::Run_Cli({"-p", "AT89S52", "-P", a, "-P", b, "read", dump, "verify", dump});
+    EXPECT_EQ(run.Code, 0) << run;
+    const auto own = [&](const QString& port) { return dir.filePath("dump." + port.mid(1).replace('/', '_') + ".hex"); };
+    for (const QString& port : {a, b}) {
+        EXPECT_TRUE(run.Out.contains(port + ": read: ok, 8192 bytes to " + own(port) + ", ")) << run;
+        EXPECT_TRUE(run.Out.contains(port + ": verify: ok, 8192 bytes\n")) << run;
+    }
+    EXPECT_EQ(Srec_Compare(code, own(a)), 0);
+    EXPECT_NE(test::File_Bytes(own(b)), test::File_Bytes(own(a))); // the blank chip's own
+    EXPECT_FALSE(QFile::exists(dir.filePath("dump.COM1.hex")));
+
+    const QString spaced = dir.filePath("c d/COM1"), joined = dir.filePath("c_d/COM1");
+    const test::Cli_Run refused = test::Run_Cli({"-p", "AT89S52", "-P", spaced, "-P", joined, "read", dump});
+    EXPECT_EQ(refused.Code, 2) << refused;
+    EXPECT_EQ(refused.Err.section('\n', 0, 0), "kvd738: read " + dump + ": " + spaced + " and " + joined
+                                                   + " would both write " + own(joined))
+        << refused;
 }
 
 // The worst exit code wins: a board that could not be reached (3) over one whose chip

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -95,8 +96,9 @@ const Form_Case Form_Cases[] = {
 TEST(Cli_Production, A_Gang_Writes_Each_Chip_Its_Own_Number_In_Every_Form)
 {
     const QString image = Fixture("blink_avr.hex");
-    const QByteArray plain = Part_Image(image);
+    const QByteArray plain = Part_Image(image), file_before = File_Bytes(image);
     ASSERT_EQ(plain.size(), Part_Size);
+    ASSERT_FALSE(file_before.isEmpty());
     constexpr int Field = 0xF0;
     for (const Form_Case& c : Form_Cases) {
         SCOPED_TRACE(c.Form);
@@ -125,7 +127,7 @@ TEST(Cli_Production, A_Gang_Writes_Each_Chip_Its_Own_Number_In_Every_Form)
             EXPECT_EQ(File_Bytes(bench.Path(QString("back.%1.bin").arg(name))).toHex(' '), expected.toHex(' '))
                 << name.toStdString();
         }
-        EXPECT_EQ(File_Bytes(image).size(), QFile(image).size()); // the file itself is never stamped
+        EXPECT_EQ(File_Bytes(image), file_before); // the file itself is never stamped
     }
 }
 
@@ -295,7 +297,8 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     const test::Cli_Run right = bench.Run({"--job", job, "-P", "COM2"}); // the job's COM1 overridden
     EXPECT_EQ(right.Code, 0) << right;
     // The figures are the file's, the ones the job pins, before the chip's number goes in.
-    EXPECT_TRUE(right.Out.startsWith("write: ok, 256 bytes from " + image + ", image CRC-32 " + right_crc + ", sum "))
+    EXPECT_TRUE(right.Out.startsWith("write: ok, 256 bytes (image 196) from " + image + ", image CRC-32 " + right_crc
+                                     + ", sum "))
         << right;
     EXPECT_TRUE(right.Out.endsWith(", serial 500\nverify: ok, 256 bytes\n")) << right;
     EXPECT_EQ(right.Out.count('\n'), 2) << right;
@@ -330,6 +333,198 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     // A file typed on the command line answers for itself.
     const test::Cli_Run typed = bench.Run({"--job", own_job, "-P", "COM2", "verify", other});
     EXPECT_EQ(typed.Code, 1) << typed;
+}
+
+// Only Enter starts a round: a word typed by mistake is answered and asked again, and
+// quit stops as q does.
+TEST(Cli_Production, Repeat_Starts_A_Round_On_Enter_Alone_And_Asks_Again_After_Any_Other_Answer)
+{
+    Bench bench(1);
+    test::Cli_Process cli(QStringList{"-p", Part, "-P", "COM1", "--repeat", "write", Fixture("blink_avr.hex")},
+                          bench.Dir.path());
+    const QString prompt = "Enter: program the next round; q: stop\n";
+    QString out, err;
+    ASSERT_TRUE(Wait_For(cli, out, err, prompt, 1)) << out.toStdString() << err.toStdString();
+    int prompts = 1;
+    for (const char* answer : {"next", "n", "qq", " quit it"}) {
+        cli.Process.write(answer + QByteArray("\n"));
+        ASSERT_TRUE(Wait_For(cli, out, err, prompt, ++prompts)) << answer << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(err.contains(QString("kvd738: \"%1\" is not an answer\n").arg(answer))) << err.toStdString();
+    }
+    EXPECT_FALSE(out.contains("round 2")) << out.toStdString();
+    cli.Process.write("\n");
+    ASSERT_TRUE(Wait_For(cli, out, err, prompt, ++prompts)) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("round 2 done; so far 2 passed, 0 failed")) << out.toStdString();
+    cli.Process.write("Quit\n");
+    test::Cli_Run run = cli.Finish();
+    run.Out = out + run.Out;
+    EXPECT_EQ(run.Code, 0) << run;
+    EXPECT_EQ(run.Out.count("write: ok"), 2) << run;
+}
+
+// --save-job writes over a job file and nothing else: a production log or an image named
+// by mistake is refused and left byte for byte.
+TEST(Cli_Production, Save_Job_Over_A_Log_Or_An_Image_Is_Refused_And_Leaves_Both_Byte_For_Byte)
+{
+    Bench bench(1);
+    const QString image = bench.Path("app.hex"), log = bench.Path("line.db"), job = bench.Path("line.job");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image));
+    const QStringList run{"-p", Part, "-P", "COM1", "--serial", "0xF0:4", "--log", log, "write", image};
+    ASSERT_EQ(bench.Run(run).Code, 0); // a log with a chip in it
+    for (const QString& target : {log, image}) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray before = File_Bytes(target);
+        ASSERT_FALSE(before.isEmpty());
+        const test::Cli_Run saved = bench.Run(run + QStringList{"--save-job", target});
+        EXPECT_EQ(saved.Code, 2) << saved;
+        EXPECT_EQ(saved.Err, "kvd738: " + target + " is not a job file: it is left as it is\n") << saved;
+        EXPECT_EQ(File_Bytes(target), before);
+    }
+    EXPECT_EQ(test::Log_Rows(log).Count("passed"), 1);
+    for (int time = 0; time < 2; ++time) // a new job, then over it
+        EXPECT_EQ(bench.Run(run + QStringList{"--save-job", job}).Code, 0);
+}
+
+// A read's file is never the run's own image, job file or log, under any name: refused
+// before the port opens, each file as it was.
+TEST(Cli_Production, A_Read_Never_Writes_Over_The_Runs_Own_Image_Job_Or_Log)
+{
+    Bench bench(1);
+    const QString image = bench.Path("app.hex"), log = bench.Path("line.db"), job = bench.Path("line.job");
+    const QString image_link = bench.Path("link.hex");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image));
+    ASSERT_TRUE(QFile::link(image, image_link));
+    ASSERT_EQ(bench.Run({"-p", Part, "-P", "COM1", "--log", log, "write", image, "--save-job", job}).Code, 0);
+    struct Case {
+        QStringList Arguments;
+        QString Error;
+    };
+    const Case cases[] = {
+        {{"-p", Part, "-P", "COM1", "write", image, "read", image},
+         "read " + image + ": " + image + " is the run's image: a read never writes over it"},
+        {{"-p", Part, "-P", "COM1", "write", image, "-U", "flash:r:" + image_link + ":r"},
+         "read " + image_link + ": " + image_link + " is the run's image: a read never writes over it"},
+        {{"-p", Part, "-P", "COM1", "--log", log, "read", log},
+         "read " + log + ": " + log + " is the run's production log: a read never writes over it"},
+        {{"--job", job, "write", image, "read", job}, "read " + job + ": " + job + " is the run's job file: a read never writes over it"},
+    };
+    const QByteArray image_bytes = File_Bytes(image), job_bytes = File_Bytes(job);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const test::Cli_Run run = bench.Run(c.Arguments);
+        EXPECT_EQ(run.Code, 2) << run;
+        EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
+    }
+    EXPECT_TRUE(bench.Sims[0]->Lines_Received().isEmpty());
+    EXPECT_EQ(File_Bytes(image), image_bytes);
+    EXPECT_EQ(File_Bytes(job), job_bytes);
+    EXPECT_FALSE(QFile::exists(log)); // no run ever began: the log was never made
+}
+
+// A job holds its image: one that pins no CRC-32 runs only when it says so, a key it
+// should not have is named, and a command line that writes another image needs
+// --image-override, which then says so.
+TEST(Cli_Production, A_Job_Pins_Its_Image_Or_Says_None_And_Another_Image_Needs_The_Override)
+{
+    Bench bench(1);
+    const QString image = bench.Path("app.hex"), other = bench.Path("other.hex"), job = bench.Path("case.job");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image));
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), other)); // the same bytes, another file
+    const QString crc = Crc_Text(Part_Image(image));
+    const QString head = QString("[job]\npart=%1\nports=COM1\noperations=write app.hex, verify app.hex\n").arg(Part);
+    struct Case {
+        QString Job;
+        QStringList Arguments; // after --job
+        int Code;
+        QString Error; // the first line on standard error
+    };
+    const Case cases[] = {
+        {head + "image=app.hex\n", {}, 2,
+         "job file " + job + " pins no image_crc32: save it again with --save-job, or give image_crc32=none to run "
+                             "the image unchecked"},
+        {head, {}, 2, "job file " + job + " pins no image_crc32: save it again with --save-job, or give "
+                                          "image_crc32=none to run the image unchecked"},
+        {head + "image=app.hex\nimage_crc32=none\n", {}, 0, ""},
+        {head + "image=app.hex\nimage_crc=" + crc + "\n", {}, 2, "job file " + job + ": unknown key \"image_crc\""},
+        {head + "image=app.hex\nimage_crc32=" + crc + "\n", {"write", other}, 2,
+         other + " is not the job's image " + image + ": --image-override programs it in its place"},
+        {head + "image=app.hex\nimage_crc32=" + crc + "\n", {"write", other, "--image-override"}, 0,
+         "image override: " + other + " is programmed in place of the job's image " + image},
+        {head + "image=app.hex\nimage_crc32=" + crc + "\n", {"write", image, "--image-override"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.Job + c.Arguments.join(' ')).toStdString());
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Job.toUtf8());
+        file.close();
+        const int sent = int(bench.Sims[0]->Lines_Received().size());
+        const test::Cli_Run run = bench.Run(QStringList{"--job", job} + c.Arguments);
+        EXPECT_EQ(run.Code, c.Code) << run;
+        EXPECT_EQ(run.Err.section('\n', 0, 0), c.Error.isEmpty() ? "" : "kvd738: " + c.Error) << run;
+        EXPECT_EQ(bench.Sims[0]->Lines_Received().size() > sent, c.Code == 0) << run;
+    }
+    const test::Cli_Run alone = bench.Run({"-p", Part, "-P", "COM1", "write", image, "--image-override"});
+    EXPECT_EQ(alone.Code, 2) << alone;
+    EXPECT_EQ(alone.Err.section('\n', 0, 0), "kvd738: --image-override needs --job: it replaces a job file's image");
+}
+
+// -U's format letter holds where the image is pinned: the image's CRC-32 is taken in the
+// format the chip is programmed from, so a raw file that is not named .bin runs, and a
+// HEX file named .bin is not "changed" on every chip. A job keeps the -U beside it, so
+// the folder moved whole still runs.
+TEST(Cli_Production, U_Format_Letters_Hold_With_A_Log_And_In_A_Job_Moved_With_Its_Folder)
+{
+    QByteArray raw;
+    for (int i = 0; i < 128; ++i)
+        raw += char(i * 7);
+    // 64 of those bytes as Intel HEX, written by srecord: short enough as text to pass
+    // for a raw image too.
+    QTemporaryDir scratch;
+    QFile part_of_raw(scratch.filePath("64.raw"));
+    ASSERT_TRUE(part_of_raw.open(QIODevice::WriteOnly));
+    part_of_raw.write(raw.left(64));
+    part_of_raw.close();
+    QProcess convert;
+    convert.start("srec_cat", {part_of_raw.fileName(), "-binary", "-o", "-", "-intel"});
+    ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0);
+    const QByteArray hex = convert.readAllStandardOutput();
+    ASSERT_LT(hex.size(), Part_Size);
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Letter;
+        int Image_Bytes;
+    };
+    const Case cases[] = {{"image.dat", raw, "r", 128}, {"tiny.bin", hex, "i", 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bench bench(1);
+        ASSERT_TRUE(QDir(bench.Dir.path()).mkpath("line/dumps"));
+        const QString file = bench.Path(QString("line/") + c.Name), job = bench.Path("line/line.job");
+        QFile image(file);
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write(c.Bytes);
+        image.close();
+        const QString letter = QString(":") + c.Letter;
+        const QStringList steps{"-U", "flash:w:" + file + letter, "-U", "flash:v:" + file + letter,
+                                "-U", "flash:r:" + bench.Path("line/dumps/back.bin") + ":i"};
+        const QStringList run = QStringList{"-p", Part, "-P", "COM1", "--log", bench.Path("line/line.db")} + steps;
+        const test::Cli_Run direct = bench.Run(run);
+        EXPECT_EQ(direct.Code, 0) << direct;
+        EXPECT_TRUE(direct.Out.startsWith(QString("write: ok, 256 bytes (image %1) from ").arg(c.Image_Bytes))) << direct;
+        ASSERT_EQ(bench.Run(run + QStringList{"--save-job", job}).Code, 0);
+        EXPECT_TRUE(File_Bytes(job).contains(QString("operations=-U flash:w:%1%2, -U flash:v:%1%2, -U flash:r:dumps/back.bin:i")
+                                                 .arg(c.Name, letter)
+                                                 .toUtf8()))
+            << File_Bytes(job).toStdString();
+        ASSERT_TRUE(QDir(bench.Dir.path()).rename("line", "moved"));
+        const test::Cli_Run moved = bench.Run({"--job", bench.Path("moved/line.job")});
+        EXPECT_EQ(moved.Code, 0) << moved;
+        EXPECT_TRUE(moved.Out.contains("verify: ok, 256 bytes\n")) << moved;
+        EXPECT_TRUE(QFile::exists(bench.Path("moved/dumps/back.bin")));
+        EXPECT_EQ(test::Log_Rows(bench.Path("moved/line.db")).Count("passed"), 2);
+    }
 }
 
 // Production options that cannot work together are refused before any port opens, and
@@ -398,7 +593,7 @@ TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
     EXPECT_EQ(help.Code, 0);
     for (const char* option : {"--serial <ADDR:BYTES[:FORM]>", "--serial-start <N>", "--serial-step <K>", "--serial-over",
                                "--log <FILE|URL>", "postgresql://user@host[:port]/db", "--job <FILE>", "--save-job <FILE>",
-                               "--repeat", "--since <DATE>", "--csv",
+                               "--repeat", "--image-override", "--since <DATE>", "--csv", "image_crc32=none",
                                "kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]"})
         EXPECT_TRUE(help.Out.contains(option)) << option;
 }

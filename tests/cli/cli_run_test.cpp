@@ -20,6 +20,7 @@
 #include "sim_process.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -332,38 +333,34 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
 // nowhere and says so, and the second board hears nothing meant for the first.
 TEST(Cli_Unreachable, A_Pulled_Adapters_Number_Leads_Nowhere_And_The_Listing_Says_Why)
 {
-    QTemporaryDir ports, adapters, configuration;
-    test::Sim_Process first({"--chip", "AT89S52"}), second({"--chip", "AT89S52"});
-    ASSERT_TRUE(test::Plug_In(first, adapters.path(), "usb-Board_1"));
-    ASSERT_TRUE(test::Plug_In(second, adapters.path(), "usb-Board_2"));
-    test::Adapter_Folder_Guard by_id(adapters.path());
-    test::Variable_Guard table("KVD738_CONFIG_DIR", configuration.path());
+    test::Adapter_Boards boards({"AT89S52", "AT89S52"});
     auto listing = [&] {
-        const test::Cli_Run run = Run_Cli({"--list-ports"}, ports.path());
+        const test::Cli_Run run = Run_Cli({"--list-ports"}, boards.Ports());
         EXPECT_EQ(run.Code, 0) << run;
         return run.Out.split('\n', Qt::SkipEmptyParts);
     };
     QStringList lines = listing();
     ASSERT_EQ(lines.size(), 9);
     for (int n : {1, 2}) {
-        const QString item = QString("COM%1 ").arg(n) + adapters.filePath(QString("usb-Board_%1").arg(n)) + " -> ";
-        EXPECT_TRUE(lines[n - 1].startsWith(item + (n == 1 ? first : second).Pty() + ' ')) << lines[n - 1].toStdString();
+        const QString adapter = QDir(boards.Adapters()).filePath(QString("usb-Board_%1").arg(n));
+        EXPECT_TRUE(lines[n - 1].startsWith(QString("COM%1 %2 -> %3 ").arg(n).arg(adapter, boards.Board(n).Pty())))
+            << lines[n - 1].toStdString();
         EXPECT_TRUE(lines[n - 1].endsWith(" present (the number kept for this adapter)")) << lines[n - 1].toStdString();
     }
-    EXPECT_EQ(lines[8], "An adapter keeps the COM number it got when first seen, in " + configuration.filePath("com_ports")
+    EXPECT_EQ(lines[8], "An adapter keeps the COM number it got when first seen, in " + boards.Table()
                             + " (delete its line to free the number).");
 
-    QFile::remove(adapters.filePath("usb-Board_1"));
-    first.Kill();
-    const test::Cli_Run run = Run_Cli({"-p", "AT89S52", "-P", "COM1", "-P", "COM2", "id"}, ports.path());
+    boards.Pull(1);
+    const test::Cli_Run run = Run_Cli({"-p", "AT89S52", "-P", "COM1", "-P", "COM2", "id"}, boards.Ports());
     EXPECT_EQ(run.Code, 3) << run;
     EXPECT_EQ(run.Err, "kvd738: COM1: adapter usb-Board_1 is not plugged in\n") << run;
     EXPECT_TRUE(run.Out.contains("COM2: id: ok")) << run;
-    EXPECT_EQ(second.Lines_Received().count("90"), 1);
+    EXPECT_EQ(boards.Board(2).Lines_Received().count("90"), 1);
     lines = listing();
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0], "COM1: adapter usb-Board_1 is not plugged in");
-    EXPECT_TRUE(lines[1].startsWith("COM2 " + adapters.filePath("usb-Board_2") + " -> ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("COM2 " + QDir(boards.Adapters()).filePath("usb-Board_2") + " -> "))
+        << lines[1].toStdString();
 }
 
 // A run killed while the board takes its time over a reply leaves that reply waiting on

@@ -164,6 +164,7 @@ TEST(Cli_Help, Help_Covers_Options_Operations_Files_Exit_Codes_And_Examples)
                              "  id ", "  erase ", "  blank ", "  write FILE ", "  verify FILE ", "  read FILE ",
                              "  lock N ", "  read-lock ", "  fuses ", "  sum FILE ", ".bin", ".s19", "ELF", "CRC-32",
                              "-U flash:w:FILE[:F]", "-U flash:v:FILE[:F]", "-U flash:r:FILE[:F]", "  -e ",
+                             "a blank check after it proves it",
                              "flash only", "Exit codes", "\n  0 ", "\n  1 ",
                              "\n  2 ", "\n  3 ", "\n  130 ", "Examples:\n  kvd738 "})
         EXPECT_TRUE(help.Out.contains(text)) << text;

@@ -192,32 +192,25 @@ TEST_F(Com_Routes_Test, Programs_Numbering_New_Adapters_At_Once_Give_Each_Its_Ow
 // why, and the second board, whose number stays as it was, hears nothing meant for the first.
 TEST(Pulled_Adapter, Its_Number_Leads_Nowhere_And_The_Next_Board_Keeps_Its_Own)
 {
-    QTemporaryDir ports, adapters, configuration;
-    test::Sim_Process first({"--chip", "AT90S2313"}), second({"--chip", "AT89S52"});
-    ASSERT_TRUE(test::Plug_In(first, adapters.path(), "usb-Board_1"));
-    ASSERT_TRUE(test::Plug_In(second, adapters.path(), "usb-Board_2"));
-    test::Port_Folder_Guard folder(ports.path());
-    test::Adapter_Folder_Guard by_id(adapters.path());
-    test::Variable_Guard table("KVD738_CONFIG_DIR", configuration.path());
+    test::Adapter_Boards boards({"AT90S2313", "AT89S52"});
     test::Link_Panel panel;
     Serial_Link link(panel, panel, 100);
     Com_Menu menu(link, panel, panel, panel);
     menu.Click_Com(1);
     EXPECT_EQ(panel.Status[2], "Connect Ready.");
-    EXPECT_EQ(first.Lines_Received(), QStringList{"90"});
+    EXPECT_EQ(boards.Board(1).Lines_Received(), QStringList{"90"});
 
-    QFile::remove(adapters.filePath("usb-Board_1"));
-    first.Kill();
+    boards.Pull(1);
     menu.Click_Scan_Port();
     EXPECT_FALSE(panel.Com_Enabled[1]);
     EXPECT_TRUE(panel.Com_Enabled[2]);
     menu.Click_Com(1);
     EXPECT_EQ(panel.Messages, std::vector<std::string>{"Can't to open port!!!\nCOM1: adapter usb-Board_1 is not plugged in"});
     EXPECT_EQ(panel.Status[2], "Programmer not found!!!.");
-    EXPECT_EQ(second.Lines_Received(), QStringList());
+    EXPECT_EQ(boards.Board(2).Lines_Received(), QStringList());
     menu.Click_Com(2);
     EXPECT_EQ(panel.Status[2], "Connect Ready.");
-    EXPECT_EQ(second.Lines_Received(), QStringList{"90"});
+    EXPECT_EQ(boards.Board(2).Lines_Received(), QStringList{"90"});
 }
 
 // Takes from this thread the capabilities that let root open any file, so that root

@@ -1,6 +1,7 @@
 #include "job_file.h"
 
 #include "disk_files.h"
+#include "production_log.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     Production_Job job;
     job.Part = "AT89S52";
     job.Ports = {"COM1", "COM2", "/dev/ttyUSB0"};
-    job.Operations = {"erase", "blank", "write " + Path("app.hex"), "verify " + Path("app.hex"), "lock 2"};
+    job.Operations = {"erase", "blank", "write " + Path("app.hex"), "verify " + Path("app.hex"), "lock 2",
+                      "-U flash:r:" + Path("dumps/back.bin") + ":i"};
     job.Image = Path("app.hex");
     job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
     job.Serial_Start = 100000;
@@ -22,14 +24,17 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     job.Serial_Over = true;
     job.Log = Path("line3.db");
     job.Image_Crc = 0x0A1B2C3D;
+    job.Counter = "line 3";
     std::string error;
     ASSERT_TRUE(Write_Job(Path("line3.job"), job, error)) << error;
 
+    // The -U's file too is kept beside the job, so that a folder moved whole still runs.
     const std::string text = Read(Path("line3.job"));
-    for (const std::string line : {"[job]", "part=AT89S52", "ports=COM1, COM2, /dev/ttyUSB0",
-                                   "operations=erase, blank, write app.hex, verify app.hex, lock 2", "image=app.hex",
-                                   "image_crc32=0A1B2C3D", "serial=0x07F0:4:bcd", "serial_start=100000", "serial_step=2",
-                                   "serial_over=true", "log=line3.db"})
+    for (const std::string line :
+         {"[job]", "part=AT89S52", "ports=COM1, COM2, /dev/ttyUSB0",
+          "operations=erase, blank, write app.hex, verify app.hex, lock 2, -U flash:r:dumps/back.bin:i", "image=app.hex",
+          "image_crc32=0A1B2C3D", "serial=0x07F0:4:bcd", "serial_start=100000", "serial_step=2", "serial_over=true",
+          "log=line3.db", "counter=line 3"})
         EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in\n" << text;
 
     const auto read = Read_Job(Path("line3.job"), error);
@@ -44,6 +49,18 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     EXPECT_TRUE(read->Serial_Over);
     EXPECT_EQ(read->Log, job.Log);
     EXPECT_EQ(read->Image_Crc, job.Image_Crc);
+    EXPECT_FALSE(read->Image_Unpinned);
+    EXPECT_EQ(read->Counter, job.Counter);
+
+    // An image run unchecked on purpose says so, and reads back so.
+    job.Image_Crc.reset();
+    job.Image_Unpinned = true;
+    ASSERT_TRUE(Write_Job(Path("line3.job"), job, error)) << error;
+    EXPECT_NE(Read(Path("line3.job")).find("\nimage_crc32=none\n"), std::string::npos) << Read(Path("line3.job"));
+    const auto unpinned = Read_Job(Path("line3.job"), error);
+    ASSERT_TRUE(unpinned) << error;
+    EXPECT_TRUE(unpinned->Image_Unpinned);
+    EXPECT_EQ(unpinned->Image_Crc, std::nullopt);
 }
 
 TEST_F(Job_File, A_Hand_Written_Job_Reads_With_Its_Defaults)
@@ -78,6 +95,71 @@ TEST_F(Job_File, A_Missing_File_Or_A_Bad_Value_Is_Refused_Naming_It)
         Write(name, "[job]\npart=AT89S52\n" + key + "=" + value + "\n");
         EXPECT_FALSE(Read_Job(Path(name), error)) << key;
         EXPECT_EQ(error, "job file " + Path(name) + ": " + key + " = \"" + value + "\" is not valid");
+    }
+}
+
+// A job file is read whole or refused: a key misspelt or given twice would otherwise be
+// left out of the run without a word, QSettings keeping the last of two.
+TEST_F(Job_File, A_Key_Unknown_Or_Given_Twice_Or_No_Job_Group_Is_Refused_Naming_It)
+{
+    struct Case {
+        std::string Text;
+        std::string Says; // after "job file PATH"
+    };
+    const Case cases[] = {
+        {"[job]\npart=AT89S52\nimage_crc=0A1B2C3D\n", ": unknown key \"image_crc\""},
+        {"[job]\npart=AT89S52\nPart=AT89S51\n", ": unknown key \"Part\""},
+        {"[job]\npart=AT89S52\nports=COM1\n; a second bench\nports = COM2\n", ": key \"ports\" is given twice"},
+        {"[job]\npart=AT89S52\n[job]\npart=AT89S51\n", ": key \"part\" is given twice"},
+        {"part=AT89S52\nports=COM1\n", " has no [job] group"},
+        {"[line3]\npart=AT89S52\n", " has no [job] group"},
+        {"serial=0x7F0:4\n[job]\npart=AT89S52\n", ": key \"serial\" lies outside the [job] group"},
+        {"[job]\npart=AT89S52\n[other]\nlog=line3.db\n", ": key \"other/log\" lies outside the [job] group"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string path = Write("case" + std::to_string(n++) + ".job", c.Text);
+        std::string error;
+        EXPECT_FALSE(Read_Job(path, error));
+        EXPECT_EQ(error, "job file " + path + c.Says);
+    }
+}
+
+// QSettings rewrites a file it cannot read as INI: saving a job over a log or an image
+// would leave "[job]" where the file was. What is not a job is refused and left whole; a
+// job, or an empty file, is written over.
+TEST_F(Job_File, Writing_Over_A_File_That_Is_Not_A_Job_Leaves_It_Byte_For_Byte)
+{
+    Production_Job job;
+    job.Part = "AT89S52";
+    job.Ports = {"COM1"};
+    job.Operations = {"erase"};
+    std::string error;
+    const std::string log = Path("line3.db");
+    ASSERT_TRUE(Production_Log::Open(log, error)) << error;
+    const std::string not_jobs[] = {
+        log,
+        Write("app.hex", ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n"),
+        Write("run.log", "2026-06-01 08:00:01 COM1 write: ok\nCOM2 = FAILED\n"),
+        Write("settings.ini", "[General]\nport=COM1\n"),
+        Write("image.bin", std::string("\0\x01[job]\n\xFF", 9)),
+        Write("misspelt.job", "[job]\npart=AT89S52\nimage_crc=0A1B2C3D\n"),
+    };
+    for (const std::string& path : not_jobs) {
+        SCOPED_TRACE(path);
+        const std::string before = Read(path);
+        ASSERT_FALSE(before.empty());
+        EXPECT_FALSE(Write_Job(path, job, error));
+        EXPECT_EQ(error, path + " is not a job file: it is left as it is");
+        EXPECT_EQ(Read(path), before);
+    }
+    for (const std::string& path : {Write("old.job", "[job]\npart=AT90S2313\n"), Write("empty.job", "")}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(Write_Job(path, job, error)) << error;
+        const auto read = Read_Job(path, error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->Part, "AT89S52");
     }
 }
 

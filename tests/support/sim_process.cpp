@@ -87,9 +87,23 @@ Variable_Guard::~Variable_Guard()
         qunsetenv(Name);
 }
 
-bool Plug_In(const Sim_Process& sim, const QString& folder, const QString& adapter)
+Adapter_Boards::Adapter_Boards(const QStringList& chips)
 {
-    return !sim.Pty().isEmpty() && QFile::link(sim.Pty(), QDir(folder).filePath(adapter));
+    // A folder of links to pseudo-terminals stands for /dev/serial/by-id.
+    for (const QString& chip : chips) {
+        Sims.push_back(std::make_unique<Sim_Process>(QStringList{"--chip", chip}));
+        const QString name = QString("usb-Board_%1").arg(Sims.size());
+        if (Sims.back()->Pty().isEmpty() || !QFile::link(Sims.back()->Pty(), Adapter_Dir.filePath(name)))
+            ADD_FAILURE() << "cannot plug in " << name.toStdString();
+    }
+}
+
+QString Adapter_Boards::Table() const { return Configuration_Dir.filePath("com_ports"); }
+
+void Adapter_Boards::Pull(int n)
+{
+    QFile::remove(Adapter_Dir.filePath(QString("usb-Board_%1").arg(n)));
+    Board(n).Kill();
 }
 
 } // namespace kvd::test

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace kvd::test {
 
@@ -60,14 +61,25 @@ public:
     explicit Port_Folder_Guard(const QString& folder) : Variable_Guard("KVD738_PORT_DIR", folder) {}
 };
 
-// Where the programs look for the machine's adapters by name, for the lifetime of the
-// guard: a folder of links to pseudo-terminals stands for /dev/serial/by-id.
-class Adapter_Folder_Guard : public Variable_Guard {
+// Boards plugged in as USB adapters, board n named usb-Board_n, each a simulator with
+// the chip given; the programs see these adapters, an empty ports folder and a COM
+// table of their own while it lives.
+class Adapter_Boards {
 public:
-    explicit Adapter_Folder_Guard(const QString& folder) : Variable_Guard("KVD738_BY_ID_DIR", folder) {}
-};
+    explicit Adapter_Boards(const QStringList& chips);
+    Sim_Process& Board(int n) { return *Sims.at(size_t(n - 1)); }
+    QString Ports() const { return Port_Dir.path(); }
+    QString Adapters() const { return Adapter_Dir.path(); }
+    QString Table() const;
+    // Pulls board n's adapter: its name goes and the board is switched off.
+    void Pull(int n);
 
-// Plugs the simulator in as a USB adapter: a link named adapter in folder, to its pty.
-bool Plug_In(const Sim_Process& sim, const QString& folder, const QString& adapter);
+private:
+    QTemporaryDir Port_Dir, Adapter_Dir, Configuration_Dir;
+    std::vector<std::unique_ptr<Sim_Process>> Sims;
+    Port_Folder_Guard Ports_Guard{Port_Dir.path()};
+    Variable_Guard Adapters_Guard{"KVD738_BY_ID_DIR", Adapter_Dir.path()};
+    Variable_Guard Configuration_Guard{"KVD738_CONFIG_DIR", Configuration_Dir.path()};
+};
 
 } // namespace kvd::test
