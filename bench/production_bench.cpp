@@ -25,9 +25,11 @@ double Median(std::vector<double> values)
 
 void Measure(const char* name, const std::string& location)
 {
-    std::string error, note;
+    std::string error;
+    std::vector<std::string> notes;
     auto log = kvd::Production_Log::Open(location, error);
-    const auto counter = log ? log->Open_Counter("bench.job", {0x7F0, 4, kvd::Serial_Form::Le}, 1, 1, note) : std::nullopt;
+    const kvd::Counter_Key key{"", "AT89S52", {0x7F0, 4, kvd::Serial_Form::Le}};
+    const auto counter = log ? log->Open_Counter(key, 1, kvd::Counter_Start::Seed, 1, notes) : std::nullopt;
     if (!counter) {
         std::fprintf(stderr, "%s: %s\n", name, log ? log->Error().c_str() : error.c_str());
         return;

@@ -254,12 +254,14 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
                            + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\""));
 
     std::optional<Chip_Image> own;
-    std::string log_error;
-    if (record && !record->Begin(own, log_error)) {
+    std::string log_error, log_note;
+    if (record && !record->Begin(own, log_error, log_note)) {
         out.Log_Error(log_error);
         result.Log_Failed = true;
         return finish(Exit_Unreachable, "", log_error);
     }
+    if (!log_note.empty())
+        out.Log_Note(log_note);
     result.Chip = true;
     // Every begun chip's end is recorded; one that cannot be ends the run.
     auto chip_end = [&](Exit_Code code, const std::string& step, const std::string& reason) {

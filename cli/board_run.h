@@ -25,6 +25,8 @@ public:
     virtual void Port_Error(const std::string& device, const std::string& why) = 0;
     // The production log could not record the board's chip; why names the log.
     virtual void Log_Error(const std::string& why) = 0;
+    // What the production log says of the board's chip's number (a counter nearly spent).
+    virtual void Log_Note(const std::string& note) = 0;
     // --verbose: the board's conversation.
     virtual void Trace(const std::string& line) = 0;
     // How far the operation under way has got, in bytes.
@@ -56,8 +58,9 @@ class Chip_Record {
 public:
     virtual ~Chip_Record() = default;
     // Before the chip's first operation: what it is programmed from (none: the files as
-    // they are). False and why when the chip cannot be recorded; nothing is sent to it.
-    virtual bool Begin(std::optional<Chip_Image>& image, std::string& why) = 0;
+    // they are), and what the operator should hear of its number ("" for nothing). False
+    // and why when the chip cannot be recorded; nothing is sent to it.
+    virtual bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) = 0;
     // How the chip ended. False and why when that could not be recorded.
     virtual bool End(const Board_Result& result, std::string& why) = 0;
 };

@@ -22,19 +22,23 @@ struct Cli_Options {
     QCommandLineOption Serial_Start{"serial-start", QString::fromStdString(Cli_Texts::Serial_Start_Help), "N"};
     QCommandLineOption Serial_Step{"serial-step", QString::fromStdString(Cli_Texts::Serial_Step_Help), "K"};
     QCommandLineOption Serial_Over{"serial-over", QString::fromStdString(Cli_Texts::Serial_Over_Help)};
+    QCommandLineOption Serial_Counter{"serial-counter", QString::fromStdString(Cli_Texts::Serial_Counter_Help), "NAME"};
     QCommandLineOption Log{"log", QString::fromStdString(Cli_Texts::Log_Help), "FILE|URL"};
     QCommandLineOption Job{"job", QString::fromStdString(Cli_Texts::Job_Help), "FILE"};
     QCommandLineOption Save_Job{"save-job", QString::fromStdString(Cli_Texts::Save_Job_Help), "FILE"};
     QCommandLineOption Repeat{"repeat", QString::fromStdString(Cli_Texts::Repeat_Help)};
     QCommandLineOption Image_Override{"image-override", QString::fromStdString(Cli_Texts::Image_Override_Help)};
     QCommandLineOption Since{"since", QString::fromStdString(Cli_Texts::Since_Help), "DATE"};
+    QCommandLineOption Until{"until", QString::fromStdString(Cli_Texts::Until_Help), "DATE"};
+    QCommandLineOption Utc{"utc", QString::fromStdString(Cli_Texts::Utc_Help)};
     QCommandLineOption Csv{"csv", QString::fromStdString(Cli_Texts::Csv_Help)};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
-                           Serial_Start, Serial_Step, Serial_Over, Log, Job, Save_Job, Repeat, Image_Override, Since, Csv});
+                           Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
+                           Image_Override, Since, Until, Utc, Csv});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

@@ -28,9 +28,14 @@ inline const std::string Serial_Help =
     "Write a serial number into each chip's own copy of the image (never into the file): BYTES 1 to 8 at ADDR, "
     "FORM le (default), be, bcd, dec or hex. Needs --log, which hands the numbers out.";
 inline const std::string Serial_Start_Help =
-    "The first serial number of a new counter (1 when not given); a counter that exists goes on, with a note.";
+    "The next serial number: begins a new counter (1 when not given) or moves one that exists forward, with a note; "
+    "a number below the counter's next is refused, as numbers never go back. A job's serial_start only begins a new "
+    "counter.";
 inline const std::string Serial_Step_Help = "What each chip adds to the serial number (1 when not given).";
 inline const std::string Serial_Over_Help = "Let the serial field lie over data the image writes.";
+inline const std::string Serial_Counter_Help =
+    "Take the numbers from the counter NAME, a number space of its own, rather than from the part and field "
+    "place's counter that every job, image and form of that place share.";
 inline const std::string Log_Help =
     "Record every chip in the production log: an SQLite FILE, or a PostgreSQL server at the URL "
     "postgresql://user@host[:port]/db (its password from PGPASSWORD or ~/.pgpass, never in the URL).";
@@ -46,6 +51,8 @@ inline const std::string Image_Override_Help =
     "With --job: program the image the command line writes in place of the job file's, with a note (refused "
     "without it).";
 inline const std::string Since_Help = "report: only chips begun on or after DATE (YYYY-MM-DD).";
+inline const std::string Until_Help = "report: only chips begun on or before DATE (YYYY-MM-DD).";
+inline const std::string Utc_Help = "report: days in UTC, not in the station's local time.";
 inline const std::string Csv_Help = "report: comma-separated values for a spreadsheet.";
 
 // Everything QCommandLineParser does not write itself: appended to its help text.
@@ -109,16 +116,21 @@ file is left as it is); write shows it (write: ok, 232 bytes from app.hex, seria
 100042) and verify checks the chip against its own copy. The field must lie inside
 the part on cells the image leaves FF, unless --serial-over. --log records every chip
 (start and end, station, port, part, image and CRC-32, serial number, each
-operation's result) and hands out the numbers, one counter per job and field: the
-job file's name, else the image file's. A chip that does not pass spoils its number.
+operation's result) and hands out the numbers. A counter is a number space: one per
+part and field place (address and bytes), whatever the job, image or form are
+called; --serial-counter NAME (counter=NAME in a job) takes a separate one. The log
+stores each number of a counter once. A chip that does not pass spoils its number.
+A warning comes once when fewer than 1% of the field's numbers (or fewer than 10)
+are left; a counter with none left ends the run before the chip (exit 3).
 A job file (--job) names part, ports, operations, image, serial rule, log and the
 image's CRC-32; a run whose image no longer has that CRC-32 is refused, and so is
 a job that pins none unless it says image_crc32=none, or one with a key it should
 not have. A command line that writes another image than the job's is refused
 unless --image-override. --save-job writes over no file but a job file.
-  kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]
+  kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]
                 prints chips, passed, failed by operation and yield by part,
-                image and day; with --job FILE the job file's log is read
+                image and day (the station's local day; --utc for UTC); with
+                --job FILE the job file's log is read. It only reads the log.
 
 Exit codes (with several boards, the worst of them):
   0    every operation done
@@ -129,7 +141,8 @@ Exit codes (with several boards, the worst of them):
        a file that cannot be read, a read into a folder, a -U memory other
        than flash or an unknown format letter
   3    the port could not be opened, or the board did not answer, or the production
-       log could not be reached or could not record a chip (no further chip is begun)
+       log could not be reached or could not record a chip, or the serial counter
+       has no number left for the field (no further chip is begun)
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
 
@@ -179,6 +192,7 @@ inline const std::string Serial = "serial";
 inline const std::string Round_Counts = "round %1 done; so far %2 passed, %3 failed, yield %4%";
 inline const std::string Next_Round = "Enter: program the next round; q: stop";
 inline const std::string Job_Saved = "job saved to %1";
+inline const std::string Serial_Start_Left_Out = "serial start %1 left out of the job: %2 goes on at %3";
 inline const std::string Not_An_Answer = "\"%1\" is not an answer";
 inline const std::string Image_Overridden = "image override: %1 is programmed in place of the job's image %2";
 
@@ -213,7 +227,8 @@ inline const std::string Cannot_Write_Folder = "cannot write to folder";
 inline const std::string Is_Folder = "it is a folder; give a file name";
 inline const std::string Serial_Needs_Log = "--serial needs --log: the production log hands out the numbers";
 inline const std::string Serial_Needs_Image = "--serial needs a write of an image file: the numbers go into its copies";
-inline const std::string Serial_Options_Alone = "--serial-start, --serial-step and --serial-over need --serial";
+inline const std::string Serial_Options_Alone =
+    "--serial-start, --serial-step, --serial-over and --serial-counter need --serial";
 inline const std::string Whole_Number = "%1 %2: a whole number from %3 expected";
 inline const std::string Override_Needs_Job = "--image-override needs --job: it replaces a job file's image";
 inline const std::string Not_The_Job_Image = "%1 is not the job's image %2: --image-override programs it in its place";
@@ -224,8 +239,9 @@ inline const std::string Read_Over_Own = "%1 is the run's %2: a read never write
 inline const std::string Own_Image = "image";
 inline const std::string Own_Job = "job file";
 inline const std::string Own_Log = "production log";
-inline const std::string Report_Only = "--since and --csv are for report";
-inline const std::string Bad_Date = "--since %1: a date YYYY-MM-DD expected";
+inline const std::string Report_Only = "--since, --until, --utc and --csv are for report";
+inline const std::string Bad_Date = "%1 %2: a date YYYY-MM-DD expected";
+inline const std::string Report_Option = "report does not take %1";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
 inline const std::string Report_Operations = "report takes no operations";
 inline const std::string No_Log_File = "production log %1 does not exist";

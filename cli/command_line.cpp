@@ -246,15 +246,24 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
 {
     if (parser.positionalArguments().size() > 1)
         return Usage(T::Report_Operations);
+    QStringList taken;
+    for (const QCommandLineOption* option : {&o.Log, &o.Job, &o.Since, &o.Until, &o.Utc, &o.Csv})
+        taken << option->names();
+    for (const QString& name : parser.optionNames())
+        if (!taken.contains(name))
+            return Usage(Filled(T::Report_Option, (name.size() == 1 ? "-" : "--") + name));
     Command_Line line;
     Report_Request& report = line.Report;
     report.Csv = parser.isSet(o.Csv);
-    if (parser.isSet(o.Since)) {
-        const QString since = parser.value(o.Since);
-        static const QRegularExpression day("^\\d{4}-\\d{2}-\\d{2}$");
-        if (!day.match(since).hasMatch() || !QDate::fromString(since, Qt::ISODate).isValid())
-            return Usage(Filled(T::Bad_Date, since));
-        report.Filter.Since = since.toStdString();
+    report.Filter.Utc = parser.isSet(o.Utc);
+    for (const auto& [option, day] : {std::pair{&o.Since, &report.Filter.Since}, std::pair{&o.Until, &report.Filter.Until}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString date = parser.value(*option);
+        static const QRegularExpression form("^\\d{4}-\\d{2}-\\d{2}$");
+        if (!form.match(date).hasMatch() || !QDate::fromString(date, Qt::ISODate).isValid())
+            return Usage(Filled(T::Bad_Date, "--" + option->names().first(), date));
+        *day = date.toStdString();
     }
     if (parser.isSet(o.Job)) {
         const std::string job = parser.value(o.Job).toStdString();
@@ -299,7 +308,7 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
     const QStringList words = parser.positionalArguments();
     if (!words.isEmpty() && words.first() == "report")
         return Read_Report(parser, o);
-    if (parser.isSet(o.Since) || parser.isSet(o.Csv))
+    if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv))
         return Usage(T::Report_Only);
 
     // A job file gives what the command line leaves out.

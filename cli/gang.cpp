@@ -104,10 +104,8 @@ public:
     {
         Post([this, text = T::Program + ": " + device + ": " + why] { Term.Err(text); });
     }
-    void Log_Error(const std::string& why) override
-    {
-        Post([this, text = T::Program + ": " + Prefix + why] { Term.Err(text); });
-    }
+    void Log_Error(const std::string& why) override { Log_Line(why); }
+    void Log_Note(const std::string& note) override { Log_Line(note); }
     void Trace(const std::string& line) override
     {
         Post([this, text = Prefix + line] { Term.Err(text); });
@@ -119,6 +117,10 @@ public:
     }
 
 private:
+    void Log_Line(const std::string& text)
+    {
+        Post([this, line = T::Program + ": " + Prefix + text] { Term.Err(line); });
+    }
     template <typename F> void Post(F&& work)
     {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(work), Qt::QueuedConnection);
@@ -160,12 +162,13 @@ int Run_Job(const Job& job)
     const auto start = Watched_Link::Clock::now();
     const bool several = job.Ports.size() > 1;
     {
-        std::string why, note;
-        if (!Production_Board(job, job.Ports.front()).Open(why, &note)) {
+        std::string why;
+        std::vector<std::string> notes;
+        if (const Exit_Code refused = Production_Board(job, job.Ports.front()).Open(why, &notes); refused != Exit_Done) {
             terminal.Err(T::Program + ": " + why);
-            return Exit_Unreachable;
+            return refused;
         }
-        if (!note.empty())
+        for (const std::string& note : notes)
             terminal.Err(T::Program + ": " + note);
     }
 
@@ -194,7 +197,7 @@ int Run_Job(const Job& job)
             // The log's connection belongs to the thread that opened it: each board has its own.
             Production_Board production(job, slot.Port);
             std::string why;
-            slot.Ready = production.Open(why, nullptr);
+            slot.Ready = production.Open(why, nullptr) == Exit_Done;
             if (!slot.Ready) {
                 slot.Result.Code = Exit_Unreachable;
                 slot.Result.Reason = why;

@@ -41,8 +41,10 @@ struct Production_Settings {
     uint32_t Image_Crc = 0;
     std::optional<Serial_Field> Serial;
     std::optional<uint64_t> Serial_Start;
+    bool Serial_Start_Moves = false; // typed on the command line: it may move the counter forward
     uint64_t Serial_Step = 1;
     bool Serial_Over = false;
+    std::string Counter; // the counter's name, "" for the part and field place's own
     std::string Log; // an SQLite file or a postgresql:// address, "" for none
     bool Repeat = false;
     bool Image_Override = false; // --image-override: the run programs another image than its job file's

@@ -39,13 +39,17 @@ int Cli_Main(const QStringList& arguments)
         return Exit_Usage;
     case Command_Line::Action::Report:
         return Run_Report(line.Report);
-    case Command_Line::Action::Save_Job:
-        if (const std::string error = Save_Job(line.Job, line.Job_Path); !error.empty()) {
+    case Command_Line::Action::Save_Job: {
+        std::string note;
+        if (const std::string error = Save_Job(line.Job, line.Job_Path, note); !error.empty()) {
             std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), error.c_str());
             return Exit_Usage;
         }
+        if (!note.empty())
+            std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), note.c_str());
         std::printf("%s\n", Filled(T::Job_Saved, line.Job_Path).c_str());
         return Exit_Done;
+    }
     case Command_Line::Action::Run:
         break;
     }

@@ -1,32 +1,34 @@
 #include "production_board.h"
 
 #include "job_file.h"
+#include "production_setup.h"
 
 #include <QFileInfo>
 
 namespace kvd {
 
-bool Production_Board::Open(std::string& why, std::string* note)
+Exit_Code Production_Board::Open(std::string& why, std::vector<std::string>* notes)
 {
     const Production_Settings& p = Run.Production;
     if (p.Log.empty())
-        return true;
+        return Exit_Done;
     Log = Production_Log::Open(p.Log, why);
     if (!Log)
-        return false;
+        return Exit_Unreachable;
     if (p.Serial) {
-        std::string ignored;
-        Counter = Log->Open_Counter(Job_Name(p.Job_File, p.Image), *p.Serial, note ? p.Serial_Start : std::nullopt,
-                                    p.Serial_Step, note ? *note : ignored);
+        std::vector<std::string> unsaid;
+        const Counter_Start rule = p.Serial_Start_Moves ? Counter_Start::Move : Counter_Start::Seed;
+        Counter = Log->Open_Counter(Run_Counter(Run), notes ? p.Serial_Start : std::nullopt, rule, p.Serial_Step,
+                                    notes ? *notes : unsaid);
         if (!Counter) {
             why = Log->Error();
-            return false;
+            return Log->Refused_Request() ? Exit_Usage : Exit_Unreachable;
         }
     }
-    return true;
+    return Exit_Done;
 }
 
-bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why)
+bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note)
 {
     const Production_Settings& p = Run.Production;
     image.reset();
@@ -35,13 +37,15 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why)
     std::optional<Begun_Chip> chip;
     if (Log) {
         const std::string image_name = QFileInfo(QString::fromStdString(p.Image)).fileName().toStdString();
-        chip = Log->Begin_Chip({Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc},
-                               Counter ? &*Counter : nullptr);
+        chip = Log->Begin_Chip(
+            {Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc, p.Image_Override},
+            Counter ? &*Counter : nullptr);
         if (!chip) {
             why = Log->Error();
             return false;
         }
         Chip_Id = chip->Id;
+        note = chip->Note;
     }
     if (!p.Image.empty())
         image = Chip_Image{p.Image, p.Image_Crc, p.Serial, chip && chip->Serial ? *chip->Serial : 0};

@@ -1,5 +1,5 @@
 // One board's share of a production run, in the board's own thread: its connection to
-// the production log, the job's counter, and each chip's number and row.
+// the production log, the run's counter, and each chip's number and row.
 #pragma once
 #include "board_run.h"
 #include "production_log.h"
@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvd {
 
@@ -14,12 +15,14 @@ class Production_Board : public Chip_Record {
 public:
     Production_Board(const Job& job, const Port_Choice& port) : Run(job), Port(port) {}
 
-    // Opens the log and the job's counter, when the run has them; false and why when it
-    // cannot. With note, the counter is begun at the run's start when it does not exist,
-    // and note says when it did ("" else); the run's first opening does it, before the
-    // boards', so that one board's new counter is no note for the next.
-    bool Open(std::string& why, std::string* note);
-    bool Begin(std::optional<Chip_Image>& image, std::string& why) override;
+    // Opens the log and the run's counter, when the run has them: Exit_Done, or the exit
+    // code and why (Exit_Usage for a start that would move the counter back). With notes,
+    // the run's start is given to the counter, and notes take what the operator should hear
+    // of it (a start ignored, the counter moved on or nearly spent); the run's first
+    // opening does it, before the boards', so that one board's new counter is no note for
+    // the next.
+    Exit_Code Open(std::string& why, std::vector<std::string>* notes);
+    bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override;
     bool End(const Board_Result& result, std::string& why) override;
 
 private:

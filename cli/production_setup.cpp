@@ -123,6 +123,7 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         p.Serial_Start = file_job->Serial_Start;
         p.Serial_Step = file_job->Serial_Step;
         p.Serial_Over = file_job->Serial_Over;
+        p.Counter = file_job->Counter.value_or("");
         p.Log = file_job->Log;
     }
     if (parser.isSet(o.Serial)) {
@@ -134,6 +135,7 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         p.Serial_Start = Whole_Number(o.Serial_Start.names().first(), parser.value(o.Serial_Start), 0, error);
         if (!p.Serial_Start)
             return error;
+        p.Serial_Start_Moves = true;
     }
     if (parser.isSet(o.Serial_Step)) {
         const std::optional<uint64_t> step = Whole_Number(o.Serial_Step.names().first(), parser.value(o.Serial_Step), 1, error);
@@ -142,6 +144,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         p.Serial_Step = *step;
     }
     p.Serial_Over = p.Serial_Over || parser.isSet(o.Serial_Over);
+    if (parser.isSet(o.Serial_Counter))
+        p.Counter = parser.value(o.Serial_Counter).trimmed().toStdString();
     if (parser.isSet(o.Log))
         p.Log = parser.value(o.Log).toStdString();
     if (std::string refusal = Check_Server_Address(p.Log); !refusal.empty())
@@ -150,7 +154,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     const Job_Step* image = Image_Step(job);
     p.Image = image ? image->File : "";
 
-    const bool serial_options = parser.isSet(o.Serial_Start) || parser.isSet(o.Serial_Step) || parser.isSet(o.Serial_Over);
+    const bool serial_options = parser.isSet(o.Serial_Start) || parser.isSet(o.Serial_Step) || parser.isSet(o.Serial_Over)
+                                || parser.isSet(o.Serial_Counter);
     if (!p.Serial && serial_options)
         return T::Serial_Options_Alone;
     if (p.Serial && p.Log.empty())
@@ -181,7 +186,12 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     return {};
 }
 
-std::string Save_Job(const Job& job, const std::string& path)
+Counter_Key Run_Counter(const Job& job)
+{
+    return {job.Production.Counter, job.Part->Part_Name, job.Production.Serial.value_or(Serial_Field{})};
+}
+
+std::string Save_Job(const Job& job, const std::string& path, std::string& note)
 {
     const Production_Settings& p = job.Production;
     Production_Job saved;
@@ -212,6 +222,20 @@ std::string Save_Job(const Job& job, const std::string& path)
     saved.Serial_Start = p.Serial_Start;
     saved.Serial_Step = p.Serial_Step;
     saved.Serial_Over = p.Serial_Over;
+    if (!p.Counter.empty())
+        saved.Counter = p.Counter;
+    // A start only begins a counter: once it exists, the job would say on every run that
+    // its start is ignored. The log is only looked at; one that cannot be read keeps it.
+    if (p.Serial && p.Serial_Start) {
+        const Counter_Key key = Run_Counter(job);
+        std::string unread;
+        const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, unread, Production_Log::Access::Read_Only);
+        if (const std::optional<uint64_t> next = log ? log->Counter_Next(key) : std::nullopt) {
+            note = Filled(T::Serial_Start_Left_Out, QString::number(*p.Serial_Start), Counter_Text(key),
+                          QString::number(*next));
+            saved.Serial_Start.reset();
+        }
+    }
     saved.Log = p.Log.empty() || Is_Server_Log(p.Log) ? p.Log : Full_Path(p.Log).toStdString();
     std::string error;
     return Write_Job(path, saved, error) ? std::string() : error;

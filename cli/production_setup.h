@@ -4,6 +4,7 @@
 #include "cli_options.h"
 #include "job.h"
 #include "job_file.h"
+#include "production_log.h"
 
 #include <QStringList>
 
@@ -28,7 +29,12 @@ struct Job_File_Given {
 // every file the job's own operations write or verify. "" or the refusal, a usage error.
 std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Job_File_Given& given, Job& job);
 
-// Writes the run as a job to path, the image's CRC-32 pinned. "" or why not.
-std::string Save_Job(const Job& job, const std::string& path);
+// The counter the run's serial numbers come from: the part and field place's, or the one
+// the run names.
+Counter_Key Run_Counter(const Job& job);
+
+// Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
+// the log has no counter for it yet, else note says it was left out. "" or why not.
+std::string Save_Job(const Job& job, const std::string& path, std::string& note);
 
 } // namespace kvd

@@ -22,11 +22,11 @@ namespace {
 const QString Group = "job";
 const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operations", Image_Key = "image",
               Crc_Key = "image_crc32", Serial_Key = "serial", Start_Key = "serial_start", Step_Key = "serial_step",
-              Over_Key = "serial_over", Log_Key = "log", Counter_Key = "counter";
+              Over_Key = "serial_over", Log_Key = "log", Counter_Name_Key = "counter";
 // Every key a job file may hold: any other is refused, so that a misspelt key is never
 // quietly left out of the run.
 const QStringList Known_Keys{Part_Key, Ports_Key,  Operations_Key, Image_Key, Crc_Key,    Serial_Key,
-                             Start_Key, Step_Key, Over_Key,       Log_Key,   Counter_Key};
+                             Start_Key, Step_Key, Over_Key,       Log_Key,   Counter_Name_Key};
 // image_crc32's value for an image run unchecked on purpose.
 const QString No_Crc = "none";
 
@@ -139,7 +139,7 @@ bool Write_Draft(const QString& draft, const QDir& folder, const Production_Job&
         settings.setValue(Log_Key, Is_Server_Log(job.Log) ? QString::fromStdString(job.Log)
                                                            : relative(QString::fromStdString(job.Log)));
     if (job.Counter)
-        settings.setValue(Counter_Key, QString::fromStdString(*job.Counter));
+        settings.setValue(Counter_Name_Key, QString::fromStdString(*job.Counter));
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError;
@@ -207,10 +207,10 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
     job.Image_Unpinned = text(Crc_Key).toLower() == No_Crc;
     if (const auto crc = job.Image_Unpinned ? std::nullopt : number(Crc_Key, 16, UINT32_MAX))
         job.Image_Crc = uint32_t(*crc);
-    if (settings.contains(Counter_Key)) {
-        job.Counter = text(Counter_Key).toStdString();
+    if (settings.contains(Counter_Name_Key)) {
+        job.Counter = text(Counter_Name_Key).toStdString();
         if (job.Counter->empty())
-            bad_key = Counter_Key;
+            bad_key = Counter_Name_Key;
     }
     job.Serial_Start = number(Start_Key, 10, INT64_MAX);
     job.Serial_Step = number(Step_Key, 10, INT64_MAX).value_or(1);

@@ -49,7 +49,7 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
 // existing file that is not a job file is refused and left as it is.
 bool Write_Job(const std::string& path, const Production_Job& job, std::string& error);
 
-// The name the log keeps a job's counter and chips under: the job file's name, or
+// The name the log keeps a job's chips under, for the report: the job file's name, or
 // without a job the image file's.
 std::string Job_Name(const std::string& job_path, const std::string& image_path);
 // "" when the image has the CRC-32 the job pins; else the refusal showing both.

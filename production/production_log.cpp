@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -19,17 +21,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <tuple>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kvd {
 
 namespace {
 
-// The schema this program writes and reads; a log with a higher one is left alone.
-constexpr int Schema_Version = 1;
+// The schema this program writes and reads; a log with a lower one is brought up to it,
+// one with a higher one is left alone.
+constexpr int Schema_Version = 2;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -49,24 +55,61 @@ std::string Reason(const QSqlError& error)
     return text.section('\n', 0, 0).trimmed().toStdString();
 }
 
-// This process among every one that ever ran on the station: its id comes round again
-// after it ends, this does not.
+// This process among every one that ever ran on the station, for the chips' rows: its id
+// comes round again after it ends, this does not.
 const QString& Process_Run()
 {
     static const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return run;
 }
 
-// Whether the process that began a chip on this station still runs: this one (the log of
-// another of its boards), or another whose id the system still knows. A row with this
-// process's id but not its run is a dead process's whose id came round again.
-bool Process_Alive(qint64 pid, const QString& run)
+// Beside an SQLite log, the file whose byte at a chip's id is locked while the chip runs.
+std::string Chip_Locks_File(const std::string& log) { return log + "-running"; }
+
+// Why the chip-locks file could not be used, from errno.
+std::string Lock_Fault(const std::string& log)
 {
-    if (run == Process_Run())
-        return true;
-    if (pid <= 0 || pid == qint64(getpid()))
-        return false;
-    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    return Filled(Production_Texts::Log_Lock_Fault, Chip_Locks_File(log), std::string(std::strerror(errno)));
+}
+
+// A lock of the byte at a chip's id in the chip-locks file. Locks of the open file, not of
+// the process: closing another descriptor of the file (another board's log in the same
+// process) leaves them held, and a lock of another board's descriptor is seen as another's.
+bool Chip_Lock(int file, int64_t chip_id, short type, int command, flock& lock)
+{
+    lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(chip_id);
+    lock.l_len = 1;
+    return fcntl(file, command, &lock) == 0;
+}
+
+// The key a counter is stored under: the part and the field's place.
+QString Space_Text(const std::string& part, const Serial_Field& field)
+{
+    return QString::fromStdString(part + ' ' + Serial_Place_Text(field));
+}
+
+// The field's numbers at and above next.
+uint64_t Numbers_Left(const Serial_Field& field, uint64_t next)
+{
+    const uint64_t largest = Largest_Serial(field);
+    return next > largest ? 0 : largest - next + 1;
+}
+
+// Whether fewer than 1% of the field's numbers remain at and above next, or fewer than 10
+// in a small field: the operator hears of it while a new range can still be planned.
+bool Nearly_Spent(const Serial_Field& field, uint64_t next)
+{
+    const uint64_t all = Largest_Serial(field) + 1; // at most 2^63: it fits
+    return Numbers_Left(field, next) < std::max<uint64_t>(10, all / 100 + (all % 100 != 0));
+}
+
+std::string Low_Note(const Counter_Key& key, uint64_t next)
+{
+    return Filled(Production_Texts::Counter_Low, Counter_Text(key), QString::number(next),
+                  QString::number(Largest_Serial(key.Field)));
 }
 
 // A PostgreSQL advisory lock call on key.
@@ -78,6 +121,13 @@ bool Exec_Lock(QSqlQuery& query, const char* statement, qint64 key)
 }
 
 } // namespace
+
+std::string Counter_Text(const Counter_Key& key)
+{
+    const std::string place = Serial_Place_Text(key.Field);
+    return key.Name.empty() ? Filled(Production_Texts::Counter_Of, key.Part, place)
+                            : Filled(Production_Texts::Counter_Named, key.Name, key.Part, place);
+}
 
 bool Is_Server_Log(const std::string& location)
 {
@@ -109,13 +159,17 @@ struct Production_Log::Connection {
     bool Postgres = false;
     std::string Shown; // the location as errors name it
     QSqlDatabase Db;
-    bool Durable = true; // SQLite: the synchronous mode set
+    bool Durable = true;     // SQLite: the synchronous mode set
+    bool Transaction = false; // one is open
+    int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
 
     ~Connection()
     {
         Db.close();
         Db = QSqlDatabase();
         QSqlDatabase::removeDatabase(Name);
+        if (Chip_Locks >= 0)
+            close(Chip_Locks); // the locks of chips still running go with it
     }
 };
 
@@ -142,11 +196,22 @@ bool Exec_Waiting(QSqlQuery& query, const QString& statement)
     return true;
 }
 
+// SQLite's address of the log for reading only. A log in WAL mode is read through a -shm
+// file beside it, which SQLite makes when it is not there; where it cannot (a read-only
+// folder or mount) and no -wal is there either (no station has the log open: one that
+// writes keeps it), the file is read as it stands, immutable.
+QString Read_Only_Uri(const QString& path, bool immutable)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(immutable ? "mode=ro&immutable=1" : "mode=ro");
+    return url.toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
 {
-    const bool existing = access == Access::Existing;
+    const bool read_only = access == Access::Read_Only;
     static std::atomic<int> opened{0};
     auto connection = std::make_unique<Connection>();
     connection->Name = QStringLiteral("kvd_production_log_%1").arg(++opened);
@@ -171,33 +236,61 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         connection->Db.setDatabaseName(QUrl::fromPercentEncoding(match.captured(4).toUtf8()));
     } else {
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
-        connection->Db.setDatabaseName(text);
+        connection->Db.setDatabaseName(read_only ? Read_Only_Uri(text, false) : text);
         // Eight processes writing at once wait their turn rather than fail.
-        connection->Db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(Busy_Wait_Ms));
+        connection->Db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(Busy_Wait_Ms)
+                                         + (read_only ? ";QSQLITE_OPEN_URI" : ""));
     }
     if (!connection->Db.open()) {
         error = Filled(Production_Texts::Log_Fault, location, Reason(connection->Db.lastError()));
         return nullptr;
     }
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
-    // Looked for before anything is set: a file that holds no log is left as it was.
-    if (existing && !log->Check_Schema()) {
-        error = log->Error();
-        return nullptr;
-    }
-    // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator.
-    // SQLite: WAL lets the report read while stations write; FULL makes each chip's commit
-    // reach the disk, so that a power cut cannot hand a number out twice.
-    const QStringList setup = log->Db->Postgres ? QStringList{"SET client_min_messages TO ERROR"}
-                                                : QStringList{"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"};
-    log->Db->Durable = true;
-    QSqlQuery query(log->Db->Db);
+    Connection& db = *log->Db;
+    QSqlQuery query(db.Db);
+    // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator;
+    // a reader's transactions read only, so that a role that may only read is enough.
+    QStringList setup;
+    if (db.Postgres)
+        setup << "SET client_min_messages TO ERROR";
+    if (db.Postgres && read_only)
+        setup << "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
     for (const QString& statement : setup)
-        if (!Exec_Waiting(query, statement)) {
+        if (!query.exec(statement)) {
             log->Fail(query);
             error = log->Error();
             return nullptr;
         }
+    if (read_only) {
+        bool read = log->Check_Schema();
+        if (!read && !db.Postgres && !QFileInfo::exists(text + "-wal")) {
+            db.Db.close();
+            db.Db.setDatabaseName(Read_Only_Uri(text, true));
+            read = db.Db.open() ? log->Check_Schema() : log->Fail(Reason(db.Db.lastError()));
+        }
+        if (!read) {
+            error = log->Error();
+            return nullptr;
+        }
+        return log;
+    }
+    // WAL lets the report read while stations write; FULL makes each chip's commit reach the
+    // disk, so that a power cut cannot hand a number out twice.
+    db.Durable = true;
+    if (!db.Postgres) {
+        for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
+            if (!Exec_Waiting(query, statement)) {
+                log->Fail(query);
+                error = log->Error();
+                return nullptr;
+            }
+        db.Chip_Locks = open(QFile::encodeName(QString::fromStdString(Chip_Locks_File(location))).constData(),
+                             O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (db.Chip_Locks < 0) {
+            error = Filled(Production_Texts::Log_Fault, location, Lock_Fault(location));
+            return nullptr;
+        }
+    }
     if (!log->Create_Schema() || !log->Mark_Unfinished()) {
         error = log->Error();
         return nullptr;
@@ -208,8 +301,18 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
 bool Production_Log::Refuse(const std::string& text)
 {
     Last_Error = text;
-    if (Db->Db.isOpen())
+    Request_Refused = false;
+    // Only a transaction is rolled back: a ROLLBACK without one has the server warn.
+    if (Db->Transaction && Db->Db.isOpen())
         QSqlQuery(Db->Db).exec("ROLLBACK");
+    Db->Transaction = false;
+    return false;
+}
+
+bool Production_Log::Refuse_Request(const std::string& text)
+{
+    Refuse(text);
+    Request_Refused = true;
     return false;
 }
 
@@ -232,29 +335,44 @@ bool Production_Log::Begin(bool durable)
     if (!Db->Db.isOpen()) // a server that went away: Qt closed the connection
         return Refuse(Last_Error);
     QSqlQuery query(Db->Db);
-    if (Db->Postgres)
-        return query.exec("BEGIN") || Fail(query);
-    if (durable != Db->Durable) {
+    if (!Db->Postgres && durable != Db->Durable) {
         if (!query.exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
             return Fail(query);
         Db->Durable = durable;
     }
-    return query.exec("BEGIN IMMEDIATE") || Fail(query);
+    if (!query.exec(Db->Postgres ? "BEGIN" : "BEGIN IMMEDIATE"))
+        return Fail(query);
+    Db->Transaction = true;
+    return true;
 }
 
 bool Production_Log::Commit()
 {
     QSqlQuery query(Db->Db);
-    return query.exec("COMMIT") || Fail(query);
+    if (!query.exec("COMMIT"))
+        return Fail(query);
+    Db->Transaction = false;
+    return true;
 }
 
 bool Production_Log::Check_Schema()
 {
     QSqlQuery query(Db->Db);
-    if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
+    // Asked of the catalogue, so that a database without the table answers without an error.
+    if (!query.exec(Db->Postgres ? "SELECT to_regclass('schema_version') IS NOT NULL"
+                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")
+        || !query.next()) {
+        if (query.lastError().nativeErrorCode() == "26") // SQLITE_NOTADB: a file of another kind
+            return Refuse(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+        return Fail(query);
+    }
+    if (!query.value(0).toBool())
         return Refuse(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
-    if (const int found = query.value(0).toInt(); found > Schema_Version)
-        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
+    if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
+        return Fail(query);
+    Version = query.value(0).toInt();
+    if (Version > Schema_Version)
+        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, Version, Schema_Version));
     return true;
 }
 
@@ -268,15 +386,17 @@ bool Production_Log::Create_Schema()
     if (!query.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")
         || !query.exec("SELECT max(version) FROM schema_version") || !query.next())
         return Fail(query);
-    const QVariant found = query.value(0);
+    const int found = query.value(0).toInt(); // 0: a new log
     query.finish();
-    if (!found.isNull()) {
-        if (found.toInt() > Schema_Version)
-            return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found.toInt(), Schema_Version));
+    if (found > Schema_Version)
+        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
+    Version = found;
+    if (found == Schema_Version)
         return Commit();
-    }
+    // A new log is made as the first program made it and brought up from there, as an old
+    // one is: both end with the same tables.
     const QString id = Db->Postgres ? "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY";
-    const QStringList tables{
+    const QStringList version_1{
         "CREATE TABLE counters (id " + id
             + ", job TEXT NOT NULL, field TEXT NOT NULL, next_number BIGINT NOT NULL, UNIQUE (job, field))",
         "CREATE TABLE chips (id " + id
@@ -291,12 +411,66 @@ bool Production_Log::Create_Schema()
         "CREATE TABLE spoiled_numbers (counter_id BIGINT NOT NULL REFERENCES counters (id), number BIGINT NOT NULL,"
         " chip_id BIGINT REFERENCES chips (id), spoiled TEXT NOT NULL, PRIMARY KEY (counter_id, number))",
     };
-    for (const QString& statement : tables)
-        if (!query.exec(statement))
-            return Fail(query);
+    if (found < 1)
+        for (const QString& statement : version_1)
+            if (!query.exec(statement))
+                return Fail(query);
+    if (found < 2 && !Upgrade_To_2())
+        return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
-    return (query.exec() || Fail(query)) && Commit();
+    if (!query.exec())
+        return Fail(query);
+    Version = Schema_Version;
+    return Commit();
+}
+
+// Version 1 kept a counter per job file's (or image's) name and field with its form, so
+// that copies of a job handed out the same numbers again. From version 2 a counter is a
+// number space: a name ("" unless one is given on purpose) and a space, the part and the
+// field's place ("AT89S52 0x1FF0:4"). The old counters' chips keep pointing at them, where
+// their numbers were each handed out once; the unique index of a counter's numbers holds
+// there, even where two old counters of one space handed out the same numbers. Each space
+// gets a new counter that goes on above every number any old counter of it handed out,
+// and the old ones hand out no more: a version 1 program still running stops at its next
+// chip with a spent counter rather than hand a number of the space out again.
+bool Production_Log::Upgrade_To_2()
+{
+    QSqlQuery query(Db->Db);
+    std::map<QString, qlonglong> spaces; // each space's first number
+    if (!query.exec("SELECT counters.field, chips.part, max(counters.next_number), max(chips.serial) FROM counters"
+                    " JOIN chips ON chips.counter_id = counters.id GROUP BY counters.field, chips.part"))
+        return Fail(query);
+    while (query.next()) {
+        std::string why;
+        const std::optional<Serial_Field> field = Parse_Serial_Field(query.value(0).toString().toStdString(), why);
+        if (!field)
+            return Fail(why);
+        qlonglong& next = spaces[Space_Text(query.value(1).toString().toStdString(), *field)];
+        next = std::max({next, query.value(2).toLongLong(), query.value(3).toLongLong() + 1});
+    }
+    query.finish();
+    const QStringList statements{
+        "ALTER TABLE counters RENAME COLUMN job TO name",
+        "ALTER TABLE counters RENAME COLUMN field TO space",
+        "ALTER TABLE chips ADD COLUMN image_override INTEGER NOT NULL DEFAULT 0",
+        "CREATE UNIQUE INDEX chips_number ON chips (counter_id, serial)",
+    };
+    for (const QString& statement : statements)
+        if (!query.exec(statement))
+            return Fail(query);
+    query.prepare("UPDATE counters SET next_number = ?");
+    query.addBindValue(std::numeric_limits<qlonglong>::max());
+    if (!query.exec())
+        return Fail(query);
+    for (const auto& [space, next] : spaces) {
+        query.prepare("INSERT INTO counters (name, space, next_number) VALUES ('', ?, ?)");
+        query.addBindValue(space);
+        query.addBindValue(next);
+        if (!query.exec())
+            return Fail(query);
+    }
+    return true;
 }
 
 // chip holds the row's id, counter_id and serial, in that order.
@@ -313,19 +487,22 @@ bool Production_Log::Spoil(const QSqlQuery& chip, const std::string& when)
     return spoil.exec() || Fail(spoil);
 }
 
-// A chip is unfinished when the process that began it is gone. In PostgreSQL that process
-// held a lock on the row's id while it ran, which the server dropped with its session, on
-// any station; in SQLite the row's process id is looked up on this station.
+// A chip is unfinished when the run that began it has ended without it. That run held a
+// lock on the chip's id while the chip ran, which goes when its process does, however it
+// ends and whichever station, container or boot it ran in: in PostgreSQL an advisory lock
+// that the server drops with the session; in SQLite a lock of the chip-locks file beside
+// the log, which the kernel drops with the process and every process sharing the file
+// system sees. A process id is no sign of life: another namespace does not see it, and
+// after a reboot another process has it.
 bool Production_Log::Mark_Unfinished()
 {
     if (!Begin())
         return false;
     QSqlQuery running(Db->Db);
-    running.prepare("SELECT id, counter_id, serial, process, run, station FROM chips WHERE status = ?");
+    running.prepare("SELECT id, counter_id, serial FROM chips WHERE status = ?");
     running.addBindValue(QString(Running));
     if (!running.exec())
         return Fail(running);
-    const QString station = QSysInfo::machineHostName();
     const std::string when = Now().toStdString();
     std::vector<qint64> taken_locks;
     while (running.next()) {
@@ -337,9 +514,12 @@ bool Production_Log::Mark_Unfinished()
             if (!lock.value(0).toBool())
                 continue;
             taken_locks.push_back(id);
-        } else if (running.value(5).toString() != station
-                   || Process_Alive(running.value(3).toLongLong(), running.value(4).toString())) {
-            continue;
+        } else {
+            flock held;
+            if (!Chip_Lock(Db->Chip_Locks, id, F_WRLCK, F_OFD_GETLK, held))
+                return Fail(Lock_Fault(Db->Shown));
+            if (held.l_type != F_UNLCK)
+                continue;
         }
         // The chip may have ended between the look and the lock: then the row is no longer running.
         QSqlQuery mark(Db->Db);
@@ -366,45 +546,96 @@ bool Production_Log::Mark_Unfinished()
     return true;
 }
 
-std::optional<Serial_Counter> Production_Log::Open_Counter(const std::string& job, const Serial_Field& field,
-                                                           std::optional<uint64_t> start, uint64_t step,
-                                                           std::string& note)
+// A running chip's lock: taken (hold) before the chip's row is committed, so that no start
+// sees the row without it, and given up once its end is.
+bool Production_Log::Hold_Chip(int64_t chip_id, bool hold)
 {
-    note.clear();
-    const uint64_t first = start.value_or(1);
-    const std::string problem = Check_Serial_Number(field, first);
-    if (!problem.empty()) {
-        Last_Error = problem;
+    if (Db->Postgres) {
+        QSqlQuery query(Db->Db);
+        return Exec_Lock(query, hold ? "SELECT pg_advisory_lock(?)" : "SELECT pg_advisory_unlock(?)", chip_id)
+               || Fail(query);
+    }
+    flock lock;
+    return Chip_Lock(Db->Chip_Locks, chip_id, hold ? F_RDLCK : F_UNLCK, F_OFD_SETLK, lock) || Fail(Lock_Fault(Db->Shown));
+}
+
+std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& key, std::optional<uint64_t> start,
+                                                           Counter_Start rule, uint64_t step,
+                                                           std::vector<std::string>& notes)
+{
+    if (const std::string problem = Check_Serial_Number(key.Field, start.value_or(1)); !problem.empty()) {
+        Refuse_Request(problem);
         return std::nullopt;
     }
-    const QString field_text = QString::fromStdString(Serial_Field_Text(field));
+    const QString space = Space_Text(key.Part, key.Field);
+    const auto fail = [&](const QSqlQuery& query) {
+        Fail(query);
+        return std::nullopt;
+    };
     if (!Begin())
         return std::nullopt;
     QSqlQuery query(Db->Db);
-    query.prepare("INSERT INTO counters (job, field, next_number) VALUES (?, ?, ?) ON CONFLICT (job, field) DO NOTHING");
-    query.addBindValue(QString::fromStdString(job));
-    query.addBindValue(field_text);
-    query.addBindValue(qlonglong(first));
-    if (!query.exec()) {
-        Fail(query);
-        return std::nullopt;
-    }
+    query.prepare("INSERT INTO counters (name, space, next_number) VALUES (?, ?, ?) ON CONFLICT (name, space) DO NOTHING");
+    query.addBindValue(QString::fromStdString(key.Name));
+    query.addBindValue(space);
+    query.addBindValue(qlonglong(start.value_or(1)));
+    if (!query.exec())
+        return fail(query);
     const bool created = query.numRowsAffected() == 1;
-    query.prepare("SELECT id, next_number FROM counters WHERE job = ? AND field = ?");
-    query.addBindValue(QString::fromStdString(job));
-    query.addBindValue(field_text);
-    if (!query.exec() || !query.next()) {
-        Fail(query);
+    query.prepare("SELECT id, next_number FROM counters WHERE name = ? AND space = ?");
+    query.addBindValue(QString::fromStdString(key.Name));
+    query.addBindValue(space);
+    if (!query.exec() || !query.next())
+        return fail(query);
+    const Serial_Counter counter{query.value(0).toLongLong(), key, step};
+    uint64_t next = uint64_t(query.value(1).toLongLong());
+    query.finish();
+    std::vector<std::string> said;
+    if (start && !created && *start != next) {
+        const std::string start_text = std::to_string(*start);
+        if (rule == Counter_Start::Seed) {
+            said.push_back(Filled(Production_Texts::Serial_Start_Ignored, start_text, Counter_Text(key), next));
+        } else {
+            // Moved only from where it stands, should another station have taken a number meanwhile.
+            if (*start > next) {
+                query.prepare("UPDATE counters SET next_number = ? WHERE id = ? AND next_number = ?");
+                query.addBindValue(qlonglong(*start));
+                query.addBindValue(qlonglong(counter.Id));
+                query.addBindValue(qlonglong(next));
+                if (!query.exec())
+                    return fail(query);
+            }
+            if (*start < next || query.numRowsAffected() != 1) {
+                Refuse_Request(Filled(Production_Texts::Serial_Start_Back, start_text, Counter_Text(key), next));
+                return std::nullopt;
+            }
+            said.push_back(Filled(Production_Texts::Counter_Moved, Counter_Text(key), next, start_text));
+            next = *start;
+        }
+    }
+    if (Numbers_Left(key.Field, next) == 0) {
+        Refuse(Filled(Production_Texts::Counter_Exhausted, Counter_Text(key), Largest_Serial(key.Field)));
         return std::nullopt;
     }
-    Serial_Counter counter{query.value(0).toLongLong(), job, field, step};
-    const qlonglong next = query.value(1).toLongLong();
-    query.finish();
+    if (Nearly_Spent(key.Field, next))
+        said.push_back(Low_Note(key, next));
     if (!Commit())
         return std::nullopt;
-    if (start && !created)
-        note = Filled(Production_Texts::Serial_Start_Ignored, QString::number(*start), job, field_text, next);
+    notes.insert(notes.end(), said.begin(), said.end());
     return counter;
+}
+
+std::optional<uint64_t> Production_Log::Counter_Next(const Counter_Key& key)
+{
+    if (Version < 2) // a log whose counters were kept by job: its spaces begin when it is brought up to date
+        return std::nullopt;
+    QSqlQuery query(Db->Db);
+    query.prepare("SELECT next_number FROM counters WHERE name = ? AND space = ?");
+    query.addBindValue(QString::fromStdString(key.Name));
+    query.addBindValue(Space_Text(key.Part, key.Field));
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return uint64_t(query.value(0).toLongLong());
 }
 
 std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter)
@@ -414,7 +645,8 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     Begun_Chip begun;
     QSqlQuery query(Db->Db);
     if (counter) {
-        const qlonglong largest = qlonglong(Largest_Serial(counter->Field));
+        const Serial_Field& field = counter->Key.Field;
+        const qlonglong largest = qlonglong(Largest_Serial(field));
         // The counter's next number must fit its column too: past that SQLite would store an
         // inexact real and PostgreSQL fail the statement.
         const qlonglong last = std::min(largest, std::numeric_limits<qlonglong>::max() - qlonglong(counter->Step));
@@ -429,14 +661,18 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
         }
         if (!query.next()) {
             query.finish();
-            Refuse(Filled(Production_Texts::Counter_Exhausted, counter->Job, Serial_Field_Text(counter->Field), largest));
+            Refuse(Filled(Production_Texts::Counter_Exhausted, Counter_Text(counter->Key), largest));
             return std::nullopt;
         }
-        begun.Serial = uint64_t(query.value(0).toLongLong()) - counter->Step;
+        const uint64_t next = uint64_t(query.value(0).toLongLong());
+        begun.Serial = next - counter->Step;
         query.finish();
+        // The one chip whose number crosses the mark says so, on whichever station it is.
+        if (Nearly_Spent(field, next) && !Nearly_Spent(field, *begun.Serial))
+            begun.Note = Low_Note(counter->Key, next);
     }
     query.prepare("INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc,"
-                  " counter_id, serial, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+                  " image_override, counter_id, serial, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     query.addBindValue(QString::fromStdString(chip.Job));
     query.addBindValue(Now());
     query.addBindValue(QSysInfo::machineHostName());
@@ -446,6 +682,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     query.addBindValue(QString::fromStdString(chip.Part));
     query.addBindValue(QString::fromStdString(chip.Image_File));
     query.addBindValue(qlonglong(chip.Image_Crc));
+    query.addBindValue(chip.Image_Override ? 1 : 0);
     query.addBindValue(counter ? QVariant(qlonglong(counter->Id)) : QVariant(QMetaType(QMetaType::LongLong)));
     query.addBindValue(begun.Serial ? QVariant(qlonglong(*begun.Serial)) : QVariant(QMetaType(QMetaType::LongLong)));
     query.addBindValue(QString(Running));
@@ -455,12 +692,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     }
     begun.Id = query.value(0).toLongLong();
     query.finish();
-    // Held until the chip ends: the server drops it with the session of a process that dies.
-    if (Db->Postgres && !Exec_Lock(query, "SELECT pg_advisory_lock(?)", begun.Id)) {
-        Fail(query);
-        return std::nullopt;
-    }
-    if (!Commit())
+    if (!Hold_Chip(begun.Id, true) || !Commit())
         return std::nullopt;
     return begun;
 }
@@ -496,42 +728,63 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
     }
     if (!Commit())
         return false;
-    return !Db->Postgres || Exec_Lock(query, "SELECT pg_advisory_unlock(?)", chip_id) || Fail(query);
+    return Hold_Chip(chip_id, false);
 }
 
+// The chips are counted by the quarter hour they began in (UTC), and each quarter hour is
+// given its day in the station's time: every zone's offset is whole quarter hours, so
+// a quarter hour lies in one local day, and the counting stays in the database.
 std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filter& filter)
 {
+    const Qt::TimeSpec zone = filter.Utc ? Qt::UTC : Qt::LocalTime;
+    // The first instant of the day, plus days, as the rows' times are written; "" (not
+    // NULL) for no day.
+    const auto bound = [&](const std::string& day, int days) {
+        if (day.empty())
+            return QStringLiteral("");
+        const QDate date = QDate::fromString(QString::fromStdString(day), Qt::ISODate).addDays(days);
+        return date.startOfDay(zone).toUTC().toString(Qt::ISODateWithMs);
+    };
     QSqlQuery query(Db->Db);
-    query.prepare("SELECT part, image_file, image_crc, substr(started, 1, 10) AS day, status, failing_operation,"
-                  " count(*) FROM chips WHERE status <> ? AND started >= ? AND (? = '' OR job = ?)"
-                  " GROUP BY part, image_file, image_crc, day, status, failing_operation"
-                  " ORDER BY day, part, image_file, image_crc");
+    query.prepare("SELECT part, image_file, image_crc, substr(started, 1, 13) AS hour,"
+                  " CAST(substr(started, 15, 2) AS INTEGER) / 15 AS quarter, status, failing_operation, count(*)"
+                  " FROM chips WHERE status <> ? AND started >= ? AND (? = '' OR started < ?) AND (? = '' OR job = ?)"
+                  " GROUP BY part, image_file, image_crc, hour, quarter, status, failing_operation");
     query.addBindValue(QString(Running));
-    query.addBindValue(QString::fromStdString(filter.Since));
+    query.addBindValue(bound(filter.Since, 0));
+    const QString until = bound(filter.Until, 1);
+    query.addBindValue(until);
+    query.addBindValue(until);
     query.addBindValue(QString::fromStdString(filter.Job));
     query.addBindValue(QString::fromStdString(filter.Job));
     if (!query.exec()) {
         Fail(query);
         return std::nullopt;
     }
-    std::vector<Report_Line> lines;
+    // By day, part, image and CRC-32, in that order.
+    std::map<std::tuple<std::string, std::string, std::string, uint32_t>, Report_Line> lines;
     while (query.next()) {
-        Report_Line key{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(),
-                        query.value(3).toString().toStdString(), uint32_t(query.value(2).toLongLong()), 0, 0, {}};
-        if (lines.empty() || lines.back().Part != key.Part || lines.back().Image != key.Image
-            || lines.back().Image_Crc != key.Image_Crc || lines.back().Day != key.Day)
-            lines.push_back(key);
-        Report_Line& line = lines.back();
-        const QString status = query.value(4).toString();
-        const int count = query.value(6).toInt();
+        QDateTime hour = QDateTime::fromString(query.value(3).toString(), "yyyy-MM-ddTHH");
+        hour.setTimeSpec(Qt::UTC);
+        const std::string day = hour.addSecs(query.value(4).toLongLong() * 15 * 60).toTimeSpec(zone).date()
+                                    .toString(Qt::ISODate).toStdString();
+        Report_Line key{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(), day,
+                        uint32_t(query.value(2).toLongLong()), 0, 0, {}};
+        Report_Line& line =
+            lines.try_emplace({key.Day, key.Part, key.Image, key.Image_Crc}, key).first->second;
+        const QString status = query.value(5).toString();
+        const int count = query.value(7).toInt();
         line.Chips += count;
         if (status == Passed)
             line.Passed += count;
         else
-            line.Failed_By_Operation[status == Unfinished_Status ? Unfinished_Status
-                                                                 : query.value(5).toString().toStdString()] += count;
+            line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
+                                                                 : query.value(6).toString().toStdString()] += count;
     }
-    return lines;
+    std::vector<Report_Line> report;
+    for (auto& [key, line] : lines)
+        report.push_back(std::move(line));
+    return report;
 }
 
 } // namespace kvd

@@ -1,4 +1,4 @@
-// The production log: a counter of serial numbers per job and field, and one row per
+// The production log: counters of serial numbers, one per number space, and one row per
 // chip, in an SQLite file or a PostgreSQL database (the same tables, with a version).
 #pragma once
 #include "serial_number.h"
@@ -18,11 +18,12 @@ namespace kvd {
 
 // What is known of a chip before its first operation.
 struct Chip_Start {
-    std::string Job; // the job's name (Job_Name), the counter's and the report's key
+    std::string Job; // the job's name (Job_Name), the report's key
     std::string Port;
     std::string Part;
     std::string Image_File; // the image's file name as the operator knows it
     uint32_t Image_Crc = 0;
+    bool Image_Override = false; // the run's image is not its job's, on purpose
 };
 
 struct Operation_Result {
@@ -38,23 +39,42 @@ struct Chip_End {
     int Exit_Code = 0;
 };
 
+// A counter is a number space: by default one per part and field place (address and
+// byte count), whatever the job, the image or the form are called; a name makes a
+// separate one on purpose.
+struct Counter_Key {
+    std::string Name; // "" for the place's own counter
+    std::string Part;
+    Serial_Field Field; // the run's field: its form says how far the numbers may go
+};
+
+// How the counter is named to the operator: "the counter of AT89S52 at 0x1FF0:4".
+std::string Counter_Text(const Counter_Key& key);
+
+// Where a start given for a counter comes from: a job's only begins a counter that does
+// not exist yet; the command line's may also move one forward, never back.
+enum class Counter_Start { Seed, Move };
+
 // A counter opened for a run: the chips of the run take their numbers from it.
 struct Serial_Counter {
     int64_t Id = 0;
-    std::string Job;
-    Serial_Field Field;
+    Counter_Key Key;
     uint64_t Step = 1;
 };
 
 struct Begun_Chip {
     int64_t Id = 0;
     std::optional<uint64_t> Serial; // the number to write into this chip's image
+    // Said by the one chip whose number leaves the counter nearly spent, "" for the others.
+    std::string Note;
 };
 
 // The report's groups: one per part, image and day.
 struct Report_Filter {
-    std::string Since; // "YYYY-MM-DD": chips started on or after that day; "" for all
-    std::string Job;   // "" for every job
+    std::string Since{}; // "YYYY-MM-DD": chips started on or after that day; "" for all
+    std::string Job{};   // "" for every job
+    std::string Until{}; // "YYYY-MM-DD": chips started on or before that day; "" for all
+    bool Utc = false;    // days in UTC rather than the station's local time
 };
 
 struct Report_Line {
@@ -77,12 +97,14 @@ class Production_Log {
 public:
     // location: an SQLite file (created when missing) or postgresql://user@host[:port]/db,
     // host a name, an address or a socket folder written with %2F for each slash; the
-    // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use, refuses
-    // a newer schema, and marks every chip whose process has gone as unfinished, its number
-    // spoiled. Nothing and the reason in error when any of that fails.
-    // Existing (a report): the location must already hold a log; one that holds none is
-    // refused and left as it is.
-    enum class Access { Create, Existing };
+    // password only from PGPASSWORD or ~/.pgpass. Creates the tables on first use (an older
+    // log's are brought up to date), refuses a newer schema, and marks every chip whose run
+    // has ended without it as unfinished, its number spoiled. Nothing and the reason in
+    // error when any of that fails.
+    // Read_Only (a report, a look at a counter): the location must already hold a log, which
+    // is read as it is, on a read-only file or by a role that may only read; nothing in it
+    // changes.
+    enum class Access { Create, Read_Only };
     static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
                                                 Access access = Access::Create);
     ~Production_Log();
@@ -92,13 +114,20 @@ public:
     // How many chips Open found unfinished and marked.
     int Unfinished_Marked() const { return Unfinished; }
     // The reason the last call failed, naming the log: an unreachable or lost server, a
-    // full disk, an exhausted counter.
+    // full disk, a spent counter.
     const std::string& Error() const { return Last_Error; }
+    // Whether the last call was refused for what it asked (a counter moved back), not for
+    // the log.
+    bool Refused_Request() const { return Request_Refused; }
 
-    // The counter of job and field, begun at start (1 when none is given) when it does not
-    // exist yet; for one that does, a start given is ignored and note names its next number.
-    std::optional<Serial_Counter> Open_Counter(const std::string& job, const Serial_Field& field,
-                                               std::optional<uint64_t> start, uint64_t step, std::string& note);
+    // The key's counter, begun at start (1 when none is given) when it does not exist yet.
+    // For one that does, a Seed start is ignored with a note naming its next number, and a
+    // Move start moves it forward with a note, or is refused when below its next number.
+    // A counter with no number left for the field is refused; one nearly spent has a note.
+    std::optional<Serial_Counter> Open_Counter(const Counter_Key& key, std::optional<uint64_t> start,
+                                               Counter_Start rule, uint64_t step, std::vector<std::string>& notes);
+    // The next number of the key's counter; nothing when it does not exist (or cannot be read).
+    std::optional<uint64_t> Counter_Next(const Counter_Key& key);
     // Takes the counter's next number (with a counter) and records the chip as running, in
     // one transaction: no two processes get one number, and no number is handed out
     // without its row.
@@ -116,16 +145,21 @@ private:
     bool Fail(const QSqlQuery& query);
     bool Fail(const std::string& reason);
     bool Refuse(const std::string& text);
+    bool Refuse_Request(const std::string& text);
     bool Begin(bool durable = true);
     bool Commit();
     bool Check_Schema();
     bool Create_Schema();
+    bool Upgrade_To_2();
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);
+    bool Hold_Chip(int64_t chip_id, bool hold);
 
     std::unique_ptr<Connection> Db;
     int Unfinished = 0;
+    int Version = 0; // the schema the log holds
     std::string Last_Error;
+    bool Request_Refused = false;
 };
 
 } // namespace kvd

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <set>
 
 namespace kvd {
 
@@ -88,23 +87,27 @@ std::string Report_Text(const std::vector<Report_Line>& lines)
     return text;
 }
 
-std::string Report_Csv(const std::vector<Report_Line>& lines)
+std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<std::string>& operations)
 {
-    std::set<std::string> operations;
-    for (const Report_Line& line : lines)
-        for (const auto& failure : line.Failed_By_Operation)
-            operations.insert(failure.first);
+    std::vector<std::string> columns = operations;
+    columns.push_back(Production_Texts::Report_Unfinished);
     std::vector<std::string> header(std::begin(Production_Texts::Report_Headings),
                                     std::end(Production_Texts::Report_Headings));
-    for (const std::string& operation : operations)
-        header.push_back(Filled(Production_Texts::Report_Failed_Column, operation));
+    for (const std::string& column : columns)
+        header.push_back(Filled(Production_Texts::Report_Failed_Column, column));
+    header.push_back(Filled(Production_Texts::Report_Failed_Column, Production_Texts::Report_Other));
     std::vector<std::vector<std::string>> rows{header};
     for (const Report_Line& line : lines) {
         std::vector<std::string> row = Fields(line);
-        for (const std::string& operation : operations) {
-            const auto found = line.Failed_By_Operation.find(operation);
-            row.push_back(std::to_string(found == line.Failed_By_Operation.end() ? 0 : found->second));
+        row.back().pop_back(); // the yield without its %
+        int other = Failed(line);
+        for (const std::string& column : columns) {
+            const auto found = line.Failed_By_Operation.find(column);
+            const int count = found == line.Failed_By_Operation.end() ? 0 : found->second;
+            row.push_back(std::to_string(count));
+            other -= count;
         }
+        row.push_back(std::to_string(other));
         rows.push_back(row);
     }
     std::string csv;

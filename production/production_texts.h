@@ -11,8 +11,13 @@ inline const std::string Serial_Outside_Part = "serial field 0x%1 to 0x%2 lies o
 inline const std::string Serial_Over_Data =
     "serial field 0x%1 to 0x%2 lies over written data (0x%3 holds %4); --serial-over writes it anyway";
 inline const std::string Serial_Too_Big = "serial number %1 does not fit the field %2 (largest %3)";
-inline const std::string Serial_Start_Ignored = "serial start %1 ignored: the counter of %2 at %3 goes on at %4";
-inline const std::string Counter_Exhausted = "the counter of %1 at %2 has passed the largest number the field holds (%3)";
+inline const std::string Counter_Of = "the counter of %1 at %2";
+inline const std::string Counter_Named = "the counter \"%1\" of %2 at %3";
+inline const std::string Serial_Start_Ignored = "serial start %1 ignored: %2 goes on at %3";
+inline const std::string Serial_Start_Back = "serial start %1 refused: %2 goes on at %3, and its numbers never go back";
+inline const std::string Counter_Moved = "%1 moved on from %2 to %3";
+inline const std::string Counter_Exhausted = "%1 has passed the largest number the field holds (%2)";
+inline const std::string Counter_Low = "%1 is nearly spent: it goes on at %2, and the field holds numbers up to %3";
 
 inline const std::string Crc_Changed = "image %1 has CRC-32 %2, the job expects %3: the file has changed";
 
@@ -33,11 +38,16 @@ inline const std::string Log_Newer_Schema =
     "production log %1 has schema version %2; this program knows up to %3 and leaves it as it is: use a newer program";
 inline const std::string Log_Not_A_Log = "%1 holds no production log";
 inline const std::string Log_Driver_Missing = "the Qt SQL driver %1 is not installed";
+inline const std::string Log_Lock_Fault = "cannot hold the running chip's lock in %1: %2";
 
 inline const std::string Report_Empty = "no chips recorded";
 inline const std::string Report_Total = "total";
 inline const std::string Report_Headings[] = {"part", "image", "crc32", "day", "chips", "passed", "failed", "yield"};
 inline const std::string Report_Failures = "failed by operation";
 inline const std::string Report_Failed_Column = "failed: %1";
+// A chip whose run ended without it, and a failure at an operation this program does not
+// know (one a newer program recorded), as the report counts them.
+inline const std::string Report_Unfinished = "unfinished";
+inline const std::string Report_Other = "other";
 
 } // namespace kvd::Production_Texts

@@ -76,13 +76,18 @@ std::optional<Serial_Field> Parse_Serial_Field(const std::string& text, std::str
     return field;
 }
 
+std::string Serial_Place_Text(const Serial_Field& field)
+{
+    return ("0x" + Hex_Address(field.Address) + ':' + QString::number(field.Bytes)).toStdString();
+}
+
 std::string Serial_Field_Text(const Serial_Field& field)
 {
     const char* form = "le";
     for (const Form_Name& name : Form_Names)
         if (name.Form == field.Form)
             form = name.Name;
-    return ("0x" + Hex_Address(field.Address) + ':' + QString::number(field.Bytes) + ':' + form).toStdString();
+    return Serial_Place_Text(field) + ':' + form;
 }
 
 uint64_t Largest_Serial(const Serial_Field& field)

@@ -30,6 +30,8 @@ std::optional<Serial_Field> Parse_Serial_Field(const std::string& text, std::str
 // The field as Parse_Serial_Field reads it back ("0x07F0:4:le"): a job file's form and a
 // counter's name in the log.
 std::string Serial_Field_Text(const Serial_Field& field);
+// Where the field lies, without its form ("0x07F0:4"): a counter's number space.
+std::string Serial_Place_Text(const Serial_Field& field);
 
 // The largest number the field holds. A binary field of 8 bytes stops at 2^63 - 1, the
 // largest number the log's integers keep.

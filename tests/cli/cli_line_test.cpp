@@ -9,6 +9,7 @@
 #include "sim_process.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -198,15 +199,22 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
             in_progress.insert(row.Serial);
     EXPECT_TRUE(rows.Spoiled().empty());
 
-    // The next start of kvd738 on the log finds the chips of the dead process.
+    // A report only reads; the next start of kvd738 on the log, here another bench's, finds
+    // the chips of the dead process.
+    EXPECT_EQ(test::Run_Cli({"report", "--log", log}).Code, 0);
+    EXPECT_EQ(rows.Count("running"), running);
+    Station next_bench;
+    next_bench.Start(Production(log), 1);
+    const test::Cli_Run next = next_bench.Finish(60000);
+    EXPECT_EQ(next.Code, 0) << next;
     const test::Cli_Run report = test::Run_Cli({"report", "--log", log});
     EXPECT_EQ(report.Code, 0) << report;
     EXPECT_TRUE(report.Out.contains("unfinished " + QString::number(running))) << report;
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("unfinished"), running);
-    EXPECT_EQ(rows.Count("passed"), finished);
+    EXPECT_EQ(rows.Count("passed"), finished + 2);
     EXPECT_EQ(rows.Spoiled(), in_progress);
-    Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), size_t(finished + running));
+    Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), size_t(finished + running + 2));
 }
 
 // Ctrl-C mid-round: the exchange under way finishes, the boards leave program mode, and
@@ -303,11 +311,14 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
         EXPECT_GT(errors.first().size(), QString("kvd738: production log " + server.Location + ": ").size() + 5) << run;
     }
 
-    // Back again: every chip a station finished is there once, those in progress unfinished.
+    // Back again: every chip a station finished is there once, and the next start finds
+    // those in progress unfinished.
     ASSERT_TRUE(Cluster()->Start()) << Cluster()->Error().toStdString();
     server.Connect();
-    const test::Cli_Run report = test::Run_Cli({"report", "--log", server.Location});
-    EXPECT_EQ(report.Code, 0) << report;
+    Station next_bench;
+    next_bench.Start(Production(server.Location), 1);
+    const test::Cli_Run next = next_bench.Finish(60000);
+    EXPECT_EQ(next.Code, 0) << next;
     EXPECT_EQ(server.Rows->Count("running"), 0);
     const std::vector<test::Chip_Row> chips = server.Rows->Chips();
     Expect_Numbers_Whole(chips, server.Rows->Spoiled(), chips.size());
@@ -325,6 +336,70 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
             EXPECT_EQ(logged.count(serial), 1u) << "station " << s << " serial " << serial;
     }
 }
+
+TEST(Cli_Line, A_Report_On_An_Empty_Server_Database_Says_So_And_Nothing_Else)
+{
+    Server_Log server("empty");
+    ASSERT_FALSE(server.Location.isEmpty());
+    const test::Cli_Run report = test::Run_Cli({"report", "--log", server.Location});
+    EXPECT_EQ(report.Code, 3) << report;
+    EXPECT_EQ(report.Err, "kvd738: " + server.Location + " holds no production log\n") << report;
+}
+
+enum class Back_End { Sqlite, Postgres };
+
+class Cli_Counter : public ::testing::TestWithParam<Back_End> {};
+
+// The README's line: a bench per copy of the job, one log. Two stations at once with two
+// copies of one job, then runs with a renamed image, without a job and in another form, all
+// at one field place: each number is handed out once.
+TEST_P(Cli_Counter, Copies_Of_A_Job_A_Renamed_Image_Another_Form_And_Two_Stations_Never_Share_A_Number)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Server_Log> server;
+    QString log = dir.filePath("line.db");
+    if (GetParam() == Back_End::Postgres) {
+        server = std::make_unique<Server_Log>("copies");
+        ASSERT_FALSE(server->Location.isEmpty());
+        log = server->Location;
+    }
+    const QString image = dir.filePath("app.hex"), renamed = dir.filePath("app-v2.hex"), job = dir.filePath("line1.job"),
+                  copy = dir.filePath("line1-rev2.job");
+    ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image) && QFile::copy(Fixture("blink_avr.hex"), renamed));
+    Station first, second;
+    const test::Cli_Run saved = test::Run_Cli(QStringList{"-p", Part} + first.Ports
+                                              + QStringList{"--serial", "0xF0:4", "--serial-start", "100000", "--log", log,
+                                                            "write", image, "--save-job", job});
+    ASSERT_EQ(saved.Code, 0) << saved;
+    ASSERT_TRUE(QFile::copy(job, copy));
+
+    first.Start({"--job", job}, 3);
+    second.Start({"--job", copy}, 3);
+    for (Station* station : {&first, &second}) {
+        const test::Cli_Run run = station->Finish(120000);
+        EXPECT_EQ(run.Code, 0) << run;
+    }
+    for (const QStringList& run_line : {QStringList{"--serial", "0xF0:4", "--log", log, "write", renamed},
+                                        QStringList{"--serial", "0xF0:4:bcd", "--log", log, "write", image},
+                                        QStringList{"--serial", "0xF0:4", "--log", log, "write", image}}) {
+        first.Start(run_line, 1);
+        const test::Cli_Run run = first.Finish(60000);
+        EXPECT_EQ(run.Code, 0) << run;
+    }
+    const std::unique_ptr<test::Log_Rows> file_rows = server ? nullptr : std::make_unique<test::Log_Rows>(log);
+    const test::Log_Rows& rows = server ? *server->Rows : *file_rows;
+    std::multiset<qint64> numbers, expected;
+    for (const test::Chip_Row& row : rows.Chips()) {
+        EXPECT_EQ(row.Status, "passed");
+        numbers.insert(row.Serial);
+    }
+    for (qint64 n = 100000; n < 100000 + 2 * 2 * 3 + 3 * 2; ++n)
+        expected.insert(n);
+    EXPECT_EQ(numbers, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Back_Ends, Cli_Counter, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
+                         [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
 
 } // namespace
 } // namespace kvd

@@ -12,15 +12,23 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace kvd {
 namespace {
@@ -249,12 +257,14 @@ TEST(Cli_Production, Repeat_Runs_Round_After_Round_From_Standard_Input_And_The_R
     const test::Log_Rows rows(log);
     EXPECT_EQ(rows.Count("passed"), 3);
     EXPECT_EQ(rows.Count("failed"), 3);
-    const QString day = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    const QString day = QDate::currentDate().toString(Qt::ISODate); // the station's day
     const QString crc = Crc_Text(Part_Image(image));
     const test::Cli_Run csv = test::Run_Cli({"report", "--log", log, "--csv"});
     EXPECT_EQ(csv.Code, 0) << csv;
-    EXPECT_EQ(csv.Out, "part,image,crc32,day,chips,passed,failed,yield,failed: write\r\n"
-                       "AT24LC02B,blink_avr.hex," + crc + "," + day + ",6,3,3,50.0%,3\r\n") << csv;
+    EXPECT_EQ(csv.Out, "part,image,crc32,day,chips,passed,failed,yield,failed: id,failed: erase,failed: blank,"
+                       "failed: write,failed: verify,failed: read,failed: lock,failed: read-lock,failed: fuses,"
+                       "failed: unfinished,failed: other\r\n"
+                       "AT24LC02B,blink_avr.hex," + crc + "," + day + ",6,3,3,50.0,0,0,0,3,0,0,0,0,0,0,0\r\n") << csv;
     const test::Cli_Run text = test::Run_Cli({"report", "--log", log, "--since", day, "--job", "blink_avr.hex"});
     EXPECT_EQ(text.Code, 0) << text;
     const QStringList lines = text.Out.split('\n', Qt::SkipEmptyParts);
@@ -262,7 +272,7 @@ TEST(Cli_Production, Repeat_Runs_Round_After_Round_From_Standard_Input_And_The_R
     EXPECT_EQ(lines[1].simplified(), "AT24LC02B blink_avr.hex " + crc + " " + day + " 6 3 3 50.0% write 3") << text;
     EXPECT_EQ(lines[2].simplified(), "total 6 3 3 50.0% write 3") << text;
     // Nothing before tomorrow's chips, and nothing of another job.
-    const QString tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1).toString(Qt::ISODate);
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
     for (const QStringList& filter : {QStringList{"--since", tomorrow}, QStringList{"--job", "other.job"}})
         EXPECT_EQ(test::Run_Cli(QStringList{"report", "--log", log} + filter).Out, "no chips recorded\n") << filter.join(QChar(32)).toStdString();
 }
@@ -333,6 +343,151 @@ TEST(Cli_Production, A_Job_With_A_Pinned_Crc_Refuses_A_Changed_Image_And_Runs_Th
     // A file typed on the command line answers for itself.
     const test::Cli_Run typed = bench.Run({"--job", own_job, "-P", "COM2", "verify", other});
     EXPECT_EQ(typed.Code, 1) << typed;
+}
+
+// A job's start only begins its counter: once the counter exists the job's start is
+// ignored with a note, and a job saved again leaves it out, so that the note does not come
+// on every run. A start typed on the command line moves the counter forward; one below its
+// next number is refused before any port opens.
+TEST(Cli_Production, A_Jobs_Start_Only_Begins_Its_Counter_And_A_Typed_One_Moves_It_Forward_Never_Back)
+{
+    Bench bench(1);
+    const QString job = bench.Path("line.job");
+    const test::Cli_Run saved =
+        bench.Run({"-p", Part, "-P", "COM1", "--serial", "0xF0:4", "--serial-start", "100000", "--log",
+                   bench.Path("line.db"), "write", Fixture("blink_avr.hex"), "--save-job", job});
+    ASSERT_EQ(saved.Code, 0) << saved;
+    EXPECT_TRUE(File_Bytes(job).contains("serial_start=100000\n")) << File_Bytes(job).toStdString();
+    struct Step {
+        QStringList Arguments;
+        int Code;
+        QString Err;
+        qint64 Serial; // the chip's, -1 for none
+    };
+    const QString counter = "the counter of AT24LC02B at 0x00F0:4";
+    const Step steps[] = {
+        {{"--job", job}, 0, "", 100000},
+        {{"--job", job}, 0, "kvd738: serial start 100000 ignored: " + counter + " goes on at 100001\n", 100001},
+        {{"--job", job, "--save-job", job},
+         0,
+         "kvd738: serial start 100000 left out of the job: " + counter + " goes on at 100002\n",
+         -1},
+        {{"--job", job}, 0, "", 100002},
+        {{"--job", job, "--serial-start", "100002"},
+         2,
+         "kvd738: serial start 100002 refused: " + counter + " goes on at 100003, and its numbers never go back\n",
+         -1},
+        {{"--job", job, "--serial-start", "100003"}, 0, "", 100003},
+        {{"--job", job, "--serial-start", "200000"}, 0, "kvd738: " + counter + " moved on from 100004 to 200000\n", 200000},
+        {{"--job", job}, 0, "", 200001},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Arguments.join(' ').toStdString());
+        const qsizetype sent = bench.Sims[0]->Lines_Received().size();
+        const test::Cli_Run run = bench.Run(step.Arguments);
+        EXPECT_EQ(run.Code, step.Code) << run;
+        EXPECT_EQ(run.Err, step.Err) << run;
+        if (step.Serial < 0)
+            EXPECT_EQ(bench.Sims[0]->Lines_Received().size(), sent) << "no port opened";
+        else
+            EXPECT_TRUE(run.Out.endsWith(QString(", serial %1\n").arg(step.Serial))) << run;
+    }
+    EXPECT_FALSE(File_Bytes(job).contains("serial_start")) << File_Bytes(job).toStdString();
+}
+
+// A one-byte field holds 256 numbers: when fewer than 10 are left a warning comes once, from
+// the chip whose number crosses that mark, and at each start after it; with none left the
+// run ends before the chip, and the next is refused before a port opens (exit 3).
+TEST(Cli_Production, A_Counter_Nearly_Spent_Warns_Once_And_A_Spent_One_Ends_The_Run_Before_The_Chip)
+{
+    Bench bench(2);
+    const QString log = bench.Path("line.db");
+    const QStringList run_line =
+        QStringList{"-p", Part} + bench.Ports + QStringList{"--serial", "0xF0:1", "--log", log, "write", Fixture("blink_avr.hex")};
+    const QString counter = "the counter of AT24LC02B at 0x00F0:1";
+    const auto low = [&](int next) {
+        return counter + QString(" is nearly spent: it goes on at %1, and the field holds numbers up to 255").arg(next);
+    };
+    // Three rounds of two chips from 242: the chip numbered 246 leaves 9.
+    test::Cli_Process rounds(run_line + QStringList{"--serial-start", "242", "--repeat"}, bench.Dir.path());
+    rounds.Process.write("\n\n");
+    rounds.Process.waitForBytesWritten();
+    rounds.Process.closeWriteChannel();
+    const test::Cli_Run three = rounds.Finish();
+    EXPECT_EQ(three.Code, 0) << three;
+    EXPECT_EQ(three.Err.count(" is nearly spent"), 1) << three;
+    const QRegularExpression crossed("^kvd738: COM[12]: " + QRegularExpression::escape(low(247)) + "$",
+                                     QRegularExpression::MultilineOption);
+    EXPECT_TRUE(crossed.match(three.Err).hasMatch()) << three;
+
+    // The last number goes to one board; the other's chip is not begun.
+    const test::Cli_Run last = bench.Run(run_line + QStringList{"--serial-start", "255"});
+    EXPECT_EQ(last.Code, 3) << last;
+    EXPECT_TRUE(last.Err.startsWith("kvd738: " + counter + " moved on from 248 to 255\nkvd738: " + low(255) + "\n")) << last;
+    const QString spent = counter + " has passed the largest number the field holds (255)";
+    EXPECT_EQ(last.Err.count(spent), 1) << last;
+    EXPECT_EQ(last.Out.count(": write: ok"), 1) << last;
+
+    const qsizetype sent = bench.Sims[0]->Lines_Received().size() + bench.Sims[1]->Lines_Received().size();
+    const test::Cli_Run none = bench.Run(run_line);
+    EXPECT_EQ(none.Code, 3) << none;
+    EXPECT_EQ(none.Err, "kvd738: " + spent + "\n") << none;
+    EXPECT_EQ(bench.Sims[0]->Lines_Received().size() + bench.Sims[1]->Lines_Received().size(), sent);
+    std::set<qint64> numbers;
+    for (const test::Chip_Row& row : test::Log_Rows(log).Chips())
+        EXPECT_TRUE(numbers.insert(row.Serial).second) << row.Serial;
+    EXPECT_EQ(numbers, (std::set<qint64>{242, 243, 244, 245, 246, 247, 255}));
+}
+
+// A report only reads: a log its user may not write, in a folder they may not write either,
+// and a log on a read-only mount, where not even root may write, are reported and stay as
+// they were. (Root may write a file of mode 0444: the mount is what shows it for root.)
+TEST(Cli_Production, A_Report_Reads_A_Log_It_May_Not_Write_And_Leaves_It_As_It_Was)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to run kvd738 as a user who may not write the log and to mount its folder read-only";
+    Bench bench(1);
+    QTemporaryDir dir; // nobody must reach the log
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
+    const QString log = dir.filePath("line.db");
+    for (int chip = 0; chip < 2; ++chip) {
+        const test::Cli_Run run =
+            bench.Run({"-p", Part, "-P", "COM1", "--serial", "0xF0:4", "--log", log, "write", Fixture("blink_avr.hex")});
+        ASSERT_EQ(run.Code, 0) << run;
+    }
+    ASSERT_TRUE(QFile::setPermissions(log, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray bytes = File_Bytes(log);
+    const QDateTime modified = QFileInfo(log).lastModified();
+    const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    struct Way {
+        const char* What;
+        std::function<void()> In_Child; // after the fork: system calls only
+    };
+    const Way ways[] = {
+        {"as a user who may not write it",
+         [] {
+             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                 ::_exit(99);
+         }},
+        {"on a read-only mount",
+         [&folder] {
+             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                 || ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0
+                 || ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                 ::_exit(98);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.What);
+        const test::Cli_Run run = test::Cli_Process({"report", "--log", log, "--csv"}, {}, way.In_Child).Finish();
+        EXPECT_EQ(run.Code, 0) << run;
+        EXPECT_EQ(run.Err, "") << run;
+        EXPECT_TRUE(run.Out.contains(",2,2,0,100.0,")) << run;
+        EXPECT_EQ(File_Bytes(log), bytes);
+        EXPECT_EQ(QFileInfo(log).lastModified(), modified);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+    }
 }
 
 // Only Enter starts a round: a word typed by mistake is answered and asked again, and
@@ -464,6 +619,11 @@ TEST(Cli_Production, A_Job_Pins_Its_Image_Or_Says_None_And_Another_Image_Needs_T
         EXPECT_EQ(run.Err.section('\n', 0, 0), c.Error.isEmpty() ? "" : "kvd738: " + c.Error) << run;
         EXPECT_EQ(bench.Sims[0]->Lines_Received().size() > sent, c.Code == 0) << run;
     }
+    // The log keeps which chips were programmed from another image on purpose.
+    const QString log = bench.Path("override.db");
+    for (const QStringList& arguments : {QStringList{"write", image}, QStringList{"write", other, "--image-override"}})
+        EXPECT_EQ(bench.Run(QStringList{"--job", job, "--log", log} + arguments).Code, 0);
+    EXPECT_EQ(test::Log_Rows(log).Image_Overrides(), (std::vector<int>{0, 1}));
     const test::Cli_Run alone = bench.Run({"-p", Part, "-P", "COM1", "write", image, "--image-override"});
     EXPECT_EQ(alone.Code, 2) << alone;
     EXPECT_EQ(alone.Err.section('\n', 0, 0), "kvd738: --image-override needs --job: it replaces a job file's image");
@@ -545,7 +705,7 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         {{"--serial", "0xF0:4", "write", image}, 2, "--serial needs --log: the production log hands out the numbers"},
         {{"--serial-start", "5", "--log", log, "write", image},
          2,
-         "--serial-start, --serial-step and --serial-over need --serial"},
+         "--serial-start, --serial-step, --serial-over and --serial-counter need --serial"},
         {{"--serial", "0xF0:4", "--serial-step", "0", "--log", log, "write", image},
          2,
          "--serial-step 0: a whole number from 1 expected"},
@@ -558,9 +718,17 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         {{"--serial", "0xF0:4", "--log", log, "read", bench.Path("back.hex")},
          2,
          "--serial needs a write of an image file: the numbers go into its copies"},
-        {{"--csv", "write", image}, 2, "--since and --csv are for report"},
+        {{"--serial-counter", "lot 7", "--log", log, "write", image},
+         2,
+         "--serial-start, --serial-step, --serial-over and --serial-counter need --serial"},
+        {{"--csv", "write", image}, 2, "--since, --until, --utc and --csv are for report"},
+        {{"--utc", "write", image}, 2, "--since, --until, --utc and --csv are for report"},
         {{"--job", bench.Path("none.job")}, 2, "job file " + bench.Path("none.job") + " cannot be read"},
         {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
+        {{"report", "--log", log, "--until", "1.3.2026"}, 2, "--until 1.3.2026: a date YYYY-MM-DD expected"},
+        {{"report", "--log", log, "-p", Part}, 2, "report does not take -p"},
+        {{"report", "--log", log, "--serial", "0xF0:4"}, 2, "report does not take --serial"},
+        {{"report", "--log", log, "--repeat"}, 2, "report does not take --repeat"},
         {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
         {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
         {{"report", "--log", bench.Dir.path()}, 3, "production log " + bench.Dir.path() + " is a folder, not a log file"},
@@ -575,7 +743,8 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
-        const test::Cli_Run run = bench.Run(QStringList{"-p", Part, "-P", "COM1"} + c.Arguments);
+        const bool report = c.Arguments.first() == "report";
+        const test::Cli_Run run = bench.Run((report ? QStringList() : QStringList{"-p", Part, "-P", "COM1"}) + c.Arguments);
         EXPECT_EQ(run.Code, c.Code) << run;
         EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
         if (c.Code == 2) {
@@ -592,9 +761,10 @@ TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
     const test::Cli_Run help = test::Run_Cli({"--help"});
     EXPECT_EQ(help.Code, 0);
     for (const char* option : {"--serial <ADDR:BYTES[:FORM]>", "--serial-start <N>", "--serial-step <K>", "--serial-over",
-                               "--log <FILE|URL>", "postgresql://user@host[:port]/db", "--job <FILE>", "--save-job <FILE>",
-                               "--repeat", "--image-override", "--since <DATE>", "--csv", "image_crc32=none",
-                               "kvd738 report [--log FILE] [--since DATE] [--job NAME] [--csv]"})
+                               "--serial-counter <NAME>", "--log <FILE|URL>", "postgresql://user@host[:port]/db",
+                               "--job <FILE>", "--save-job <FILE>", "--repeat", "--image-override", "--since <DATE>",
+                               "--until <DATE>", "--utc", "--csv", "image_crc32=none",
+                               "kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]"})
         EXPECT_TRUE(help.Out.contains(option)) << option;
 }
 

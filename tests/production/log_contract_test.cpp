@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,10 +18,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace kvd {
 namespace {
@@ -43,6 +48,7 @@ const auto* const Stopper = ::testing::AddGlobalTestEnvironment(new Cluster_Stop
 enum class Back_End { Sqlite, Postgres };
 
 const Serial_Field Field{0x100, 4, Serial_Form::Le};
+const Counter_Key Key{"", "AT89S52", Field};
 
 class Log_Contract : public test::File_Test, public ::testing::WithParamInterface<Back_End> {
 protected:
@@ -114,44 +120,143 @@ protected:
     {
         return {"line.job", port, part, image, 0x1234ABCD};
     }
+
+    static std::optional<Serial_Counter> Counter(Production_Log& log, const Counter_Key& key,
+                                                 std::optional<uint64_t> start = std::nullopt, uint64_t step = 1)
+    {
+        std::vector<std::string> notes;
+        return log.Open_Counter(key, start, Counter_Start::Seed, step, notes);
+    }
+
+    // The number of a chip begun and passed; 0 when the log refused it.
+    static uint64_t Take(Production_Log& log, const Serial_Counter& counter, const Chip_Start& start = Chip())
+    {
+        const auto chip = log.Begin_Chip(start, &counter);
+        EXPECT_TRUE(chip && chip->Serial) << log.Error();
+        if (!chip || !chip->Serial)
+            return 0;
+        EXPECT_TRUE(log.End_Chip(chip->Id, {true, {{"write", "ok"}}, "", "", 0})) << log.Error();
+        return *chip->Serial;
+    }
 };
 
-TEST_P(Log_Contract, Numbers_Follow_Their_Counter_And_A_Start_Is_Ignored_Once_It_Exists)
+TEST_P(Log_Contract, Numbers_Follow_Their_Counter_By_Its_Step)
 {
     auto log = Open();
     ASSERT_TRUE(log);
-    std::string note;
-    const auto counter = log->Open_Counter("line.job", Field, 100, 2, note);
+    const auto counter = Counter(*log, Key, 100, 2);
     ASSERT_TRUE(counter) << log->Error();
-    EXPECT_EQ(note, "");
-    for (uint64_t expected : {100, 102, 104}) {
-        const auto chip = log->Begin_Chip(Chip(), &*counter);
-        ASSERT_TRUE(chip) << log->Error();
-        EXPECT_EQ(chip->Serial, expected);
-        ASSERT_TRUE(log->End_Chip(chip->Id, {true, {{"write", "ok"}}, "", "", 0})) << log->Error();
-    }
-
-    auto again = Open();
-    ASSERT_TRUE(again);
-    const auto same = again->Open_Counter("line.job", Field, 5, 1, note);
-    ASSERT_TRUE(same);
-    EXPECT_EQ(note, "serial start 5 ignored: the counter of line.job at 0x0100:4:le goes on at 106");
-    EXPECT_EQ(again->Begin_Chip(Chip(), &*same)->Serial, 106u);
-    const auto other_field = again->Open_Counter("line.job", {0x200, 2, Serial_Form::Bcd}, std::nullopt, 1, note);
-    const auto other_job = again->Open_Counter("other.job", Field, 7, 1, note);
-    EXPECT_EQ(note, "");
-    EXPECT_EQ(again->Begin_Chip(Chip(), &*other_field)->Serial, 1u);
-    EXPECT_EQ(again->Begin_Chip(Chip(), &*other_job)->Serial, 7u);
+    for (uint64_t expected : {100, 102, 104})
+        EXPECT_EQ(Take(*log, *counter), expected);
     // A chip without a serial rule takes no number.
-    EXPECT_EQ(again->Begin_Chip(Chip(), nullptr)->Serial, std::nullopt);
+    EXPECT_EQ(log->Begin_Chip(Chip(), nullptr)->Serial, std::nullopt);
+}
+
+// A counter is a number space: copies of a job, a renamed image, a run without a job and
+// another form all go on with the place's one counter; another part, place or width, or a
+// name given on purpose, is a space of its own, begun at its start.
+TEST_P(Log_Contract, One_Counter_Per_Part_And_Field_Place_Whatever_The_Files_Or_Form_And_A_Name_Makes_Another)
+{
+    struct Case {
+        const char* What;
+        Counter_Key Key;
+        Chip_Start Start;
+        uint64_t Serial;
+    };
+    const Chip_Start job{"line1.job", "COM1", "AT89S52", "app.hex", 0x1234ABCD};
+    const auto with = [&](const std::string& job_name, const std::string& image) {
+        return Chip_Start{job_name, "COM1", "AT89S52", image, 0x1234ABCD};
+    };
+    const Case cases[] = {
+        {"the job", Key, job, 100},
+        {"a copy of the job", Key, with("line1-rev2.job", "app.hex"), 101},
+        {"the image renamed", Key, with("line1.job", "app-v2.hex"), 102},
+        {"no job", Key, with("app.hex", "app.hex"), 103},
+        {"another form", {"", "AT89S52", {0x100, 4, Serial_Form::Bcd}}, job, 104},
+        {"another part", {"", "AT89S53", Field}, job, 500},
+        {"another address", {"", "AT89S52", {0x200, 4, Serial_Form::Le}}, job, 500},
+        {"another width", {"", "AT89S52", {0x100, 2, Serial_Form::Le}}, job, 500},
+        {"a name", {"lot 7", "AT89S52", Field}, job, 500},
+        {"the name again, another form", {"lot 7", "AT89S52", {0x100, 4, Serial_Form::Dec}}, job, 501},
+    };
+    auto log = Open();
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(Counter(*log, Key, 100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto counter = Counter(*log, c.Key, 500); // a start begins a new counter only
+        ASSERT_TRUE(counter) << log->Error();
+        EXPECT_EQ(Take(*log, *counter, c.Start), c.Serial);
+    }
+}
+
+// A job's start only begins a counter; the command line's moves one forward, never back.
+TEST_P(Log_Contract, A_Start_Begins_A_Counter_And_Only_A_Typed_One_Moves_It_Forward)
+{
+    struct Case {
+        Counter_Start Rule;
+        uint64_t Start;
+        std::string Note; // "" for none; a refusal when Next is 0
+        uint64_t Next;    // the number the next chip takes; 0: the start is refused
+    };
+    const std::string counter_of = "the counter \"%1\" of AT89S52 at 0x0100:4";
+    const Case cases[] = {
+        {Counter_Start::Seed, 5, "serial start 5 ignored: " + counter_of + " goes on at 106", 106},
+        {Counter_Start::Seed, 900, "serial start 900 ignored: " + counter_of + " goes on at 106", 106},
+        {Counter_Start::Seed, 106, "", 106},
+        {Counter_Start::Move, 900, counter_of + " moved on from 106 to 900", 900},
+        {Counter_Start::Move, 106, "", 106},
+        {Counter_Start::Move, 105, "serial start 105 refused: " + counter_of + " goes on at 106, and its numbers never go back", 0},
+        {Counter_Start::Move, 0, "serial start 0 refused: " + counter_of + " goes on at 106, and its numbers never go back", 0},
+    };
+    auto log = Open();
+    ASSERT_TRUE(log);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const Counter_Key key{"case " + std::to_string(i), "AT89S52", Field};
+        ASSERT_TRUE(Counter(*log, key, 106));
+        std::vector<std::string> notes;
+        const auto counter = log->Open_Counter(key, c.Start, c.Rule, 1, notes);
+        const std::string note = QString::fromStdString(c.Note).replace("%1", QString::fromStdString(key.Name)).toStdString();
+        if (c.Next == 0) {
+            EXPECT_FALSE(counter);
+            EXPECT_TRUE(log->Refused_Request());
+            EXPECT_EQ(log->Error(), note);
+            EXPECT_EQ(notes, std::vector<std::string>{});
+            EXPECT_EQ(Take(*log, *Counter(*log, key)), 106u) << "the counter stands where it stood";
+            continue;
+        }
+        ASSERT_TRUE(counter) << log->Error();
+        EXPECT_EQ(notes, note.empty() ? std::vector<std::string>{} : std::vector<std::string>{note});
+        EXPECT_EQ(Take(*log, *counter), c.Next);
+    }
+}
+
+// Whatever a program above it does wrong, the log stores a number of a counter once.
+TEST_P(Log_Contract, The_Log_Stores_A_Number_Of_A_Counter_Once)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 7);
+    ASSERT_EQ(Take(*log, *counter), 7u);
+    QSqlQuery back(Raw());
+    ASSERT_TRUE(back.exec("UPDATE counters SET next_number = 7")) << back.lastError().text().toStdString();
+    EXPECT_FALSE(log->Begin_Chip(Chip(), &*counter));
+    EXPECT_EQ(log->Error().substr(0, 16 + Location.size()), "production log " + Location + ":") << log->Error();
+    EXPECT_EQ(Column("SELECT serial FROM chips"), std::vector<std::string>{"7"});
+    EXPECT_EQ(Column("SELECT next_number FROM counters"), std::vector<std::string>{"7"}) << "the chip's transaction undone";
+    QSqlQuery twice(Raw());
+    EXPECT_FALSE(twice.exec(QString("INSERT INTO chips (job, started, station, process, run, port, part, image_file,"
+                                    " image_crc, counter_id, serial, status) SELECT job, started, station, process, run,"
+                                    " port, part, image_file, image_crc, counter_id, serial, status FROM chips")));
 }
 
 TEST_P(Log_Contract, A_Chips_Row_Holds_Its_Run_And_A_Failed_Chip_Spoils_Its_Number)
 {
     auto log = Open();
     ASSERT_TRUE(log);
-    std::string note;
-    const auto counter = log->Open_Counter("line.job", Field, 41, 1, note);
+    const auto counter = Counter(*log, Key, 41);
     const auto failed = log->Begin_Chip(Chip("COM2"), &*counter);
     ASSERT_TRUE(failed);
     { // another board's log in the same process leaves the chip in progress alone
@@ -165,9 +270,12 @@ TEST_P(Log_Contract, A_Chips_Row_Holds_Its_Run_And_A_Failed_Chip_Spoils_Its_Numb
                                            "verify",
                                            "FAILED at 0x0123: file 3C, chip FF (1 of 232 bytes differ)",
                                            1}));
-    const auto passed = log->Begin_Chip(Chip("COM3"), &*counter);
+    Chip_Start overridden = Chip("COM3");
+    overridden.Image_Override = true;
+    const auto passed = log->Begin_Chip(overridden, &*counter);
     ASSERT_TRUE(log->End_Chip(passed->Id, {true, {{"write", "ok"}}, "", "", 0}));
     EXPECT_EQ(passed->Serial, 42u) << "a spoiled number is never handed out again";
+    EXPECT_EQ(Column("SELECT image_override FROM chips ORDER BY id"), (std::vector<std::string>{"0", "1"}));
 
     QSqlQuery row(Raw());
     ASSERT_TRUE(row.exec("SELECT job, station, process, port, part, image_file, image_crc, serial, status,"
@@ -189,20 +297,42 @@ TEST_P(Log_Contract, A_Chips_Row_Holds_Its_Run_And_A_Failed_Chip_Spoils_Its_Numb
     EXPECT_EQ(Column("SELECT number FROM spoiled_numbers"), std::vector<std::string>{"41"});
 }
 
-TEST_P(Log_Contract, A_Counter_Past_Its_Fields_Largest_Number_Hands_Out_No_More)
+// Fewer than 10 of a one-byte field's 256 numbers left: the chip whose number crosses that
+// mark says so, once, as does each opening after it; with none left the counter hands out
+// no more, and its next opening refuses it before any chip.
+TEST_P(Log_Contract, A_Counter_Nearly_Spent_Says_So_Once_And_A_Spent_One_Hands_Out_No_More)
 {
     auto log = Open();
     ASSERT_TRUE(log);
-    std::string note;
-    const Serial_Field byte{0x100, 1, Serial_Form::Le};
-    EXPECT_FALSE(log->Open_Counter("line.job", byte, 256, 1, note));
+    std::vector<std::string> notes;
+    const Counter_Key byte{"", "AT89S52", {0x100, 1, Serial_Form::Le}};
+    EXPECT_FALSE(log->Open_Counter(byte, 256, Counter_Start::Seed, 1, notes));
     EXPECT_EQ(log->Error(), "serial number 256 does not fit the field 0x0100:1:le (largest 255)");
-    const auto counter = log->Open_Counter("line.job", byte, 254, 1, note);
-    EXPECT_EQ(log->Begin_Chip(Chip(), &*counter)->Serial, 254u);
-    EXPECT_EQ(log->Begin_Chip(Chip(), &*counter)->Serial, 255u);
+    const auto counter = log->Open_Counter(byte, 244, Counter_Start::Seed, 1, notes);
+    ASSERT_TRUE(counter) << log->Error();
+    EXPECT_EQ(notes, std::vector<std::string>{});
+    std::vector<std::string> said;
+    for (uint64_t number = 244; number <= 255; ++number) {
+        const auto chip = log->Begin_Chip(Chip(), &*counter);
+        ASSERT_TRUE(chip && chip->Serial == number) << log->Error();
+        if (!chip->Note.empty())
+            said.push_back(std::to_string(number) + ": " + chip->Note);
+    }
+    const std::string counter_of = "the counter of AT89S52 at 0x0100:1";
+    EXPECT_EQ(said, std::vector<std::string>{"246: " + counter_of
+                                             + " is nearly spent: it goes on at 247, and the field holds numbers up to 255"});
+    const std::string spent = counter_of + " has passed the largest number the field holds (255)";
     EXPECT_FALSE(log->Begin_Chip(Chip(), &*counter));
-    EXPECT_EQ(log->Error(), "the counter of line.job at 0x0100:1:le has passed the largest number the field holds (255)");
-    EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"}) << "no row for a chip without a number";
+    EXPECT_EQ(log->Error(), spent);
+    EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"12"}) << "no row for a chip without a number";
+
+    EXPECT_FALSE(log->Open_Counter(byte, std::nullopt, Counter_Start::Seed, 1, notes));
+    EXPECT_EQ(log->Error(), spent);
+    EXPECT_FALSE(log->Refused_Request()) << "a spent counter is no fault of the command line";
+    const auto near = log->Open_Counter({"near", "AT89S52", byte.Field}, 250, Counter_Start::Seed, 1, notes);
+    ASSERT_TRUE(near) << log->Error();
+    EXPECT_EQ(notes, std::vector<std::string>{"the counter \"near\" of AT89S52 at 0x0100:1 is nearly spent: it goes on "
+                                              "at 250, and the field holds numbers up to 255"});
 }
 
 // A counter near the top of what the log can store: a number whose next one would not fit
@@ -211,25 +341,110 @@ TEST_P(Log_Contract, A_Counter_Whose_Next_Number_Would_Not_Fit_Hands_Out_No_More
 {
     auto log = Open();
     ASSERT_TRUE(log);
-    std::string note;
     const Serial_Field wide{0x100, 8, Serial_Form::Be};
     constexpr uint64_t top = uint64_t(std::numeric_limits<int64_t>::max());
-    const auto counter = log->Open_Counter("line.job", wide, top - 7, 5, note);
+    const auto counter = Counter(*log, {"", "AT89S52", wide}, top - 7, 5);
     ASSERT_TRUE(counter) << log->Error();
     EXPECT_EQ(log->Begin_Chip(Chip(), &*counter)->Serial, top - 7);
     EXPECT_FALSE(log->Begin_Chip(Chip(), &*counter));
-    EXPECT_EQ(log->Error(), "the counter of line.job at 0x0100:8:be has passed the largest number the field holds ("
+    EXPECT_EQ(log->Error(), "the counter of AT89S52 at 0x0100:8 has passed the largest number the field holds ("
                                 + std::to_string(top) + ")");
     EXPECT_EQ(Column("SELECT next_number FROM counters"), std::vector<std::string>{std::to_string(top - 2)});
 }
 
-// The worker processes of the tests below.
-QProcess* Start_Worker(const std::string& location, const QStringList& arguments)
+// The worker processes of the tests below. Apart: in a process namespace of its own, as
+// in a container, where its process id is not the one this namespace knows it by; it dies
+// with unshare.
+QProcess* Start_Worker(const std::string& location, const QStringList& arguments, bool apart = false)
 {
     auto* worker = new QProcess;
-    worker->start(LOG_WORKER_PATH, QStringList{QString::fromStdString(location)} + arguments);
+    const QStringList worker_line = QStringList{LOG_WORKER_PATH, QString::fromStdString(location)} + arguments;
+    if (apart)
+        worker->start("unshare", QStringList{"--pid", "--fork", "--mount-proc", "--kill-child"} + worker_line);
+    else
+        worker->start(worker_line.first(), worker_line.mid(1));
     EXPECT_TRUE(worker->waitForStarted());
     return worker;
+}
+
+// Reads the worker's standard output until it has stalled at its chip.
+bool Wait_Stalled(QProcess& worker)
+{
+    QByteArray out;
+    while (!out.contains("stalled") && worker.waitForReadyRead(60000))
+        out += worker.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("stalled")) << out.toStdString() << worker.readAllStandardError().toStdString();
+    return out.contains("stalled");
+}
+
+// Why a process namespace of the test's own cannot be made here; "" when it can.
+std::string Namespace_Unavailable()
+{
+    if (getuid() != 0)
+        return "making a process namespace needs root";
+    QProcess probe;
+    probe.start("unshare", {"--pid", "--fork", "--mount-proc", "true"});
+    if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return {};
+    return "unshare --pid --fork --mount-proc fails here: " + probe.readAllStandardError().trimmed().toStdString()
+           + probe.errorString().toStdString();
+}
+
+// A chip runs while the run that began it lives, wherever either side runs: a process in
+// another process namespace (a container) is not taken for dead because its id means
+// nothing here, nor a dead one for alive because its id means another process here, and a
+// dead process whose id came round again after a reboot is dead.
+TEST_P(Log_Contract, A_Chip_Runs_While_Its_Run_Lives_Whatever_The_Namespace_Or_The_Process_Id)
+{
+    struct Case {
+        const char* What;
+        bool Worker_Apart; // the run of the chip is in a namespace of its own
+        bool Killed;       // and is killed before the look
+        bool Id_Reused;    // the chip's process id then a live process's
+        bool Look_Apart;   // the run's start that looks is in a namespace of its own
+        const char* Status;
+    };
+    const Case cases[] = {
+        {"a live run in another namespace, seen from here", true, false, false, false, "running"},
+        {"a live run here, seen from another namespace", false, false, false, true, "running"},
+        {"a dead run of another namespace, its process id alive here", true, true, false, false, "unfinished"},
+        {"a dead run whose process id came round again", false, true, true, false, "unfinished"},
+    };
+    const std::string apart = Namespace_Unavailable();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if ((c.Worker_Apart || c.Look_Apart) && !apart.empty()) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.What, apart.c_str());
+            continue;
+        }
+        std::unique_ptr<QProcess> worker(Start_Worker(Location, {"1", "0", "1"}, c.Worker_Apart));
+        ASSERT_TRUE(Wait_Stalled(*worker));
+        const QString chip = QString::fromStdString(Column("SELECT max(id) FROM chips").front());
+        if (c.Killed) {
+            worker->kill();
+            worker->waitForFinished();
+        }
+        if (c.Id_Reused) {
+            QSqlQuery reuse(Raw());
+            ASSERT_TRUE(reuse.exec(QString("UPDATE chips SET process = %1 WHERE id = %2").arg(getppid()).arg(chip)));
+        }
+        const QString status = "SELECT status FROM chips WHERE id = " + chip;
+        if (c.Look_Apart) {
+            std::unique_ptr<QProcess> look(Start_Worker(Location, {"0", "0"}, true));
+            ASSERT_TRUE(look->waitForFinished(60000));
+            EXPECT_EQ(look->exitCode(), 0) << look->readAllStandardError().toStdString();
+        } else {
+            // A dead process's locks go a moment after it has been reaped (the worker apart
+            // dies after unshare; the server notices a lost client later).
+            QDeadlineTimer deadline(c.Killed ? 30000 : 0);
+            do
+                ASSERT_TRUE(Open());
+            while (Column(status).front() != c.Status && !deadline.hasExpired() && (QThread::msleep(50), true));
+        }
+        EXPECT_EQ(Column(status), std::vector<std::string>{c.Status});
+        worker->kill();
+        worker->waitForFinished();
+    }
 }
 
 TEST_P(Log_Contract, Eight_Processes_At_Once_Get_Distinct_Numbers_With_No_Gap)
@@ -268,9 +483,8 @@ TEST_P(Log_Contract, The_Boards_Of_A_Gang_Each_With_Its_Own_Log_Share_No_Number)
     std::vector<std::thread> boards;
     for (int board = 0; board < Boards; ++board)
         boards.emplace_back([&, board] {
-            std::string note;
             auto log = Production_Log::Open(Location, errors[size_t(board)]);
-            const auto counter = log ? log->Open_Counter("line.job", Field, 1, 1, note) : std::nullopt;
+            const auto counter = log ? Counter(*log, Key, 1) : std::nullopt;
             for (int chip = 0; counter && chip < Chips; ++chip) {
                 const auto begun = log->Begin_Chip(Chip("COM" + std::to_string(board + 1)), &*counter);
                 if (!begun || !log->End_Chip(begun->Id, {true, {}, "", "", 0})) {
@@ -322,24 +536,133 @@ TEST_P(Log_Contract, A_Process_Killed_Mid_Chip_Leaves_Its_Chip_Unfinished_And_It
     beside->waitForFinished();
 }
 
+// A report reads the log as it is: a file no one may write, a role that may only read,
+// and a chip of a dead run stays as it is (a run's start marks it).
+TEST_P(Log_Contract, A_Report_Reads_The_Log_As_It_Is_And_Changes_Nothing)
+{
+    {
+        auto log = Open();
+        ASSERT_TRUE(log);
+        const auto counter = Counter(*log, Key, 1);
+        for (int i = 0; i < 2; ++i)
+            Take(*log, *counter);
+    }
+    std::unique_ptr<QProcess> worker(Start_Worker(Location, {"1", "0", "1"}));
+    ASSERT_TRUE(Wait_Stalled(*worker));
+    worker->kill();
+    worker->waitForFinished();
+    std::string reader = Location;
+    const QString file = QString::fromStdString(Location);
+    QByteArray bytes;
+    QDateTime modified;
+    if (GetParam() == Back_End::Sqlite) {
+        // Root may write a file of mode 0444 all the same: what shows that nothing was
+        // written is the file's bytes and time (kvd738's test runs it as a user who may not).
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        bytes = test::File_Bytes(file);
+        modified = QFileInfo(file).lastModified();
+    } else {
+        const QString role = "reader_" + Database;
+        QSqlQuery grant(Raw());
+        for (const QString& statement : {"CREATE ROLE " + role + " LOGIN", "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role})
+            ASSERT_TRUE(grant.exec(statement)) << grant.lastError().text().toStdString();
+        reader = file.section('@', 1).prepend("postgresql://" + role + "@").toStdString();
+    }
+    std::string error;
+    auto log = Production_Log::Open(reader, error, Production_Log::Access::Read_Only);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->Unfinished_Marked(), 0);
+    const auto lines = log->Report({});
+    ASSERT_TRUE(lines && lines->size() == 1) << log->Error();
+    EXPECT_EQ(lines->front().Chips, 2);
+    log.reset();
+    EXPECT_EQ(Column("SELECT status FROM chips ORDER BY id"), (std::vector<std::string>{"passed", "passed", "running"}));
+    if (GetParam() == Back_End::Sqlite) {
+        EXPECT_EQ(test::File_Bytes(file), bytes);
+        EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+    }
+}
+
+// A log of the first schema as its program left it: two copies of a job at one place, one
+// with another form, that handed out the same numbers; a run without a job on another
+// part; a counter that never handed a number out; a chip whose run died.
+TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Every_Promise)
+{
+    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    QStringList first_program{
+        "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+        "INSERT INTO schema_version (version) VALUES (1)",
+        "CREATE TABLE counters (id " + id
+            + ", job TEXT NOT NULL, field TEXT NOT NULL, next_number BIGINT NOT NULL, UNIQUE (job, field))",
+        "CREATE TABLE chips (id " + id
+            + ", job TEXT NOT NULL, started TEXT NOT NULL, ended TEXT, station TEXT NOT NULL,"
+              " process BIGINT NOT NULL, run TEXT NOT NULL, port TEXT NOT NULL, part TEXT NOT NULL, image_file TEXT NOT NULL,"
+              " image_crc BIGINT NOT NULL, counter_id BIGINT REFERENCES counters (id), serial BIGINT,"
+              " status TEXT NOT NULL, failing_operation TEXT, failure_detail TEXT, exit_code INTEGER)",
+        "CREATE INDEX chips_status ON chips (status)",
+        "CREATE INDEX chips_started ON chips (started)",
+        "CREATE TABLE chip_operations (chip_id BIGINT NOT NULL REFERENCES chips (id), position INTEGER NOT NULL,"
+        " operation TEXT NOT NULL, result TEXT NOT NULL, PRIMARY KEY (chip_id, position))",
+        "CREATE TABLE spoiled_numbers (counter_id BIGINT NOT NULL REFERENCES counters (id), number BIGINT NOT NULL,"
+        " chip_id BIGINT REFERENCES chips (id), spoiled TEXT NOT NULL, PRIMARY KEY (counter_id, number))",
+        "INSERT INTO counters (job, field, next_number) VALUES ('line1.job', '0x0100:4:le', 4),"
+        " ('line1-rev2.job', '0x0100:4:bcd', 3), ('blink.hex', '0x0100:4:le', 10), ('idle.job', '0x0200:2:le', 50)",
+    };
+    // counter, part, serial, status
+    const std::vector<std::tuple<int, const char*, int, const char*>> chips{
+        {1, "AT89S52", 1, "passed"}, {1, "AT89S52", 2, "passed"}, {1, "AT89S52", 3, "running"},
+        {2, "AT89S52", 1, "passed"}, {2, "AT89S52", 2, "passed"},
+        {3, "AT89S53", 7, "passed"}, {3, "AT89S53", 8, "passed"}, {3, "AT89S53", 9, "passed"}};
+    for (const auto& [counter, part, serial, status] : chips)
+        first_program << QString("INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc,"
+                                 " counter_id, serial, status) VALUES ('old', '2026-01-05T10:00:00.000Z', 'bench', 1,"
+                                 " 'a run', 'COM1', '%1', 'app.hex', 1, %2, %3, '%4')")
+                             .arg(part).arg(counter).arg(serial).arg(status);
+    QSqlQuery old(Raw());
+    for (const QString& statement : first_program)
+        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
+
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(log->Unfinished_Marked(), 1);
+    EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
+    // Every form of a place goes on above every number its old counters handed out.
+    EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S52", {0x100, 4, Serial_Form::Bcd}}, 1)), 4u);
+    EXPECT_EQ(Take(*log, *Counter(*log, Key, 1)), 5u);
+    EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S53", Field}, 1)), 10u);
+    // A place whose old counter handed nothing out begins afresh.
+    EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S52", {0x200, 2, Serial_Form::Le}}, 1)), 1u);
+    EXPECT_EQ(Column("SELECT count(*) FROM chips WHERE job = 'old'"), std::vector<std::string>{"8"});
+    EXPECT_EQ(Column("SELECT number FROM spoiled_numbers"), std::vector<std::string>{"3"});
+    // The first program, still running beside the upgrade, takes no number of an old counter.
+    QSqlQuery first(Raw());
+    ASSERT_TRUE(first.exec("UPDATE counters SET next_number = next_number + 1 WHERE id = 1 AND next_number <= 4294967294"));
+    EXPECT_EQ(first.numRowsAffected(), 0);
+    log.reset();
+    log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
+}
+
 TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 2"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 3"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 2; this program knows up to 1 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"2"});
+                         + " has schema version 3; this program knows up to 2 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"3"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
 {
     auto log = Open();
     ASSERT_TRUE(log);
-    std::string note;
-    const auto counter = log->Open_Counter("line.job", Field, 1, 1, note);
+    const auto counter = Counter(*log, Key, 1);
     const auto record = [&](Chip_Start start, bool passed, const std::string& failing) {
         const auto chip = log->Begin_Chip(start, &*counter);
         ASSERT_TRUE(chip) << log->Error();
@@ -351,26 +674,90 @@ TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
     record(Chip("COM3"), false, "write");
     record(Chip("COM1", "AT24LC64", "cal, \"v2\".bin"), true, "");
     record(Chip("COM2", "AT24LC64", "cal, \"v2\".bin"), false, "verify");
+    record(Chip("COM3"), false, "lock");
     record({"other.job", "COM1", "AT89S52", "app.hex", 0x1234ABCD}, false, "blank");
     ASSERT_TRUE(log->Begin_Chip(Chip(), &*counter)); // in progress: not in the report
 
-    const std::string today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toStdString();
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString(); // the station's day
     const auto lines = log->Report({"", "line.job"});
     ASSERT_TRUE(lines) << log->Error();
     EXPECT_EQ(Report_Text(*lines),
               "part      image          crc32     day         chips  passed  failed  yield  failed by operation\n"
               "AT24LC64  cal, \"v2\".bin  1234ABCD  " + today + "      2       1       1  50.0%  verify 1\n"
-              "AT89S52   app.hex        1234ABCD  " + today + "      5       3       2  60.0%  verify 1, write 1\n"
-              "total                                              7       4       3  57.1%  verify 2, write 1\n");
-    EXPECT_EQ(Report_Csv(*lines),
-              "part,image,crc32,day,chips,passed,failed,yield,failed: verify,failed: write\r\n"
-              "AT24LC64,\"cal, \"\"v2\"\".bin\",1234ABCD," + today + ",2,1,1,50.0%,1,0\r\n"
-              "AT89S52,app.hex,1234ABCD," + today + ",5,3,2,60.0%,1,1\r\n");
+              "AT89S52   app.hex        1234ABCD  " + today + "      6       3       3  50.0%  lock 1, verify 1, write 1\n"
+              "total                                              8       4       4  50.0%  lock 1, verify 2, write 1\n");
+    // The columns are the same whatever failed: the failures at an operation not listed are "other".
+    EXPECT_EQ(Report_Csv(*lines, {"blank", "write", "verify"}),
+              "part,image,crc32,day,chips,passed,failed,yield,failed: blank,failed: write,failed: verify,"
+              "failed: unfinished,failed: other\r\n"
+              "AT24LC64,\"cal, \"\"v2\"\".bin\",1234ABCD," + today + ",2,1,1,50.0,0,0,1,0,0\r\n"
+              "AT89S52,app.hex,1234ABCD," + today + ",6,3,3,50.0,0,1,1,0,1\r\n");
+    EXPECT_EQ(Report_Csv({}, {"write"}), "part,image,crc32,day,chips,passed,failed,yield,failed: write,"
+                                         "failed: unfinished,failed: other\r\n");
     EXPECT_EQ(Report_Text(log->Report({"", ""}).value()).substr(0, 4), "part");
-    EXPECT_EQ(log->Report({"", ""})->back().Chips, 6);
+    EXPECT_EQ(log->Report({"", ""})->back().Chips, 7);
     EXPECT_EQ(Report_Text(log->Report({QDate::currentDate().addDays(2).toString(Qt::ISODate).toStdString(), ""}).value()),
               "no chips recorded\n");
     EXPECT_EQ(log->Report({today, "line.job"})->size(), 2u);
+}
+
+// The station's time zone for a test, then the one before.
+class Time_Zone {
+public:
+    explicit Time_Zone(const char* zone) : Before(qgetenv("TZ")), Had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~Time_Zone()
+    {
+        if (Had)
+            qputenv("TZ", Before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray Before;
+    bool Had;
+};
+
+// Kathmandu is 5:45 ahead of UTC: its midnight falls a quarter of an hour into a UTC hour.
+TEST_P(Log_Contract, A_Reports_Days_Are_The_Stations_Own_Unless_Utc_And_Since_And_Until_Take_Whole_Days)
+{
+    const Time_Zone kathmandu("Asia/Kathmandu");
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 1);
+    const char* const started[] = {"2026-03-01T18:14:59.999Z", "2026-03-01T18:15:00.000Z", "2026-03-02T18:00:00.000Z"};
+    for (const char* time : started) {
+        const uint64_t serial = Take(*log, *counter);
+        QSqlQuery at(Raw());
+        ASSERT_TRUE(at.exec(QString("UPDATE chips SET started = '%1' WHERE serial = %2").arg(time).arg(serial)));
+    }
+    struct Case {
+        Report_Filter Filter;
+        std::vector<std::pair<std::string, int>> Days; // each line's day and chips
+    };
+    const Case cases[] = {
+        {{}, {{"2026-03-01", 1}, {"2026-03-02", 2}}},
+        {{"", "", "", true}, {{"2026-03-01", 2}, {"2026-03-02", 1}}},
+        {{"", "", "2026-03-01"}, {{"2026-03-01", 1}}},
+        {{"2026-03-02"}, {{"2026-03-02", 2}}},
+        {{"2026-03-02", "", "2026-03-02", true}, {{"2026-03-02", 1}}},
+        {{"2026-03-01", "", "2026-03-01", true}, {{"2026-03-01", 2}}},
+        {{"", "", "2026-02-28"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter.Since + " to " + c.Filter.Until + (c.Filter.Utc ? " UTC" : ""));
+        const auto lines = log->Report(c.Filter);
+        ASSERT_TRUE(lines) << log->Error();
+        std::vector<std::pair<std::string, int>> days;
+        for (const Report_Line& line : *lines)
+            days.emplace_back(line.Day, line.Chips);
+        EXPECT_EQ(days, c.Days);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),

@@ -46,10 +46,12 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And
     test::Postgres_Cluster cluster;
     ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
     const std::string location = cluster.Create_Database("line").toStdString();
-    std::string error, note;
+    std::string error;
+    std::vector<std::string> notes;
     auto log = Production_Log::Open(location, error);
     ASSERT_TRUE(log) << error;
-    const auto counter = log->Open_Counter("line.job", {0x100, 4, Serial_Form::Le}, 1, 1, note);
+    const Counter_Key key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const auto counter = log->Open_Counter(key, 1, Counter_Start::Seed, 1, notes);
     const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
     for (int finished = 0; finished < 3; ++finished) {
         const auto chip = log->Begin_Chip(start, &*counter);
@@ -81,7 +83,7 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And
     EXPECT_EQ(lines->front().Chips, 4);
     EXPECT_EQ(lines->front().Passed, 3);
     EXPECT_EQ(lines->front().Failed_By_Operation, (std::map<std::string, int>{{"unfinished", 1}}));
-    const auto next = log->Open_Counter("line.job", {0x100, 4, Serial_Form::Le}, std::nullopt, 1, note);
+    const auto next = log->Open_Counter(key, std::nullopt, Counter_Start::Seed, 1, notes);
     EXPECT_EQ(log->Begin_Chip(start, &*next)->Serial, 5u);
 }
 

@@ -19,10 +19,11 @@ int main(int argc, char** argv)
     if (argc < 4)
         return 2;
     const int chips = std::stoi(argv[2]), fail_every = std::stoi(argv[3]), stall_at = argc > 4 ? std::stoi(argv[4]) : 0;
-    std::string error, note;
+    std::string error;
+    std::vector<std::string> notes;
     auto log = kvd::Production_Log::Open(argv[1], error);
-    const kvd::Serial_Field field{0x100, 4, kvd::Serial_Form::Le};
-    const auto counter = log ? log->Open_Counter("line.job", field, 1, 1, note) : std::nullopt;
+    const kvd::Counter_Key key{"", "AT89S52", {0x100, 4, kvd::Serial_Form::Le}};
+    const auto counter = log ? log->Open_Counter(key, 1, kvd::Counter_Start::Seed, 1, notes) : std::nullopt;
     if (!counter) {
         std::fprintf(stderr, "%s\n", log ? log->Error().c_str() : error.c_str());
         return 3;

@@ -65,6 +65,16 @@ public:
             numbers.insert(query.value(0).toLongLong());
         return numbers;
     }
+    // Each chip's image_override, in the order the chips began.
+    std::vector<int> Image_Overrides() const
+    {
+        std::vector<int> flags;
+        QSqlQuery query(QSqlDatabase::database(Name));
+        EXPECT_TRUE(query.exec("SELECT image_override FROM chips ORDER BY id")) << query.lastError().text().toStdString();
+        while (query.next())
+            flags.push_back(query.value(0).toInt());
+        return flags;
+    }
     // How many chips have the status; -1 when the log cannot be read.
     int Count(const QString& status) const
     {
