@@ -48,16 +48,14 @@ void Fuse_Window_Base::Add_Buttons(int top, int left_step, QSize size)
         button->setObjectName(names[i]);
         button->setFont(Button_Font());
         button->setGeometry(16 + i * left_step, top, size.width(), size.height());
-        if (i == 2) {
+        // Without a port the window stays, its label saying what failed; CONFIG gives
+        // the one alert when it closes.
+        if (i == 0)
+            connect(button, &QPushButton::clicked, this, [this] { Read(); });
+        else if (i == 1)
+            connect(button, &QPushButton::clicked, this, [this] { Write(); });
+        else
             connect(button, &QPushButton::clicked, this, &QDialog::close);
-            continue;
-        }
-        connect(button, &QPushButton::clicked, this, [this, i] {
-            i == 0 ? Read() : Write();
-            // Without a port the window can do nothing more: CONFIG's alert follows at once.
-            if (!Context.Link.Port_Open())
-                reject();
-        });
     }
 }
 

@@ -1,16 +1,18 @@
 #include "srecord_files.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #ifdef Q_OS_UNIX
+#include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #else
 #include "whole_file.h"
-
-#include <QTemporaryDir>
 #endif
 
 #include <srecord/input/file.h>
@@ -114,20 +116,28 @@ const Reader_Factory Other_Formats[] = {
 };
 
 // Where the library's writer puts its text. It writes only to a file it opens by name,
-// and on a failed write it ends the process: its writers have no quit handler of
-// their own. On POSIX systems that file is a pipe, which no full disk or file-size
-// limit can fail, drained into memory by a thread while the library writes; the
-// caller's atomic writer then puts the text in place. Elsewhere a temporary file
-// stands between them.
+// and on a failed open or write it ends the process: its writers have no quit handler
+// of their own. On POSIX systems that file is a FIFO in a folder of our own, which no
+// full disk or file-size limit can fail and which needs no /proc to be named, drained
+// into memory by a thread while the library writes; the caller's atomic writer then
+// puts the text in place. Elsewhere a temporary file stands between them.
 class Library_Output_Sink {
 public:
+    std::string Name() const { return Folder.filePath("image.srec").toStdString(); }
 #ifdef Q_OS_UNIX
     Library_Output_Sink()
     {
-        if (::pipe(Ends) != 0)
+        const QByteArray name = QFile::encodeName(QString::fromStdString(Name()));
+        if (!Folder.isValid() || ::mkfifo(name.constData(), 0600) != 0)
             return;
-        for (int end : Ends)
-            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        // The reading end first, so that no open for writing waits; then a writing end
+        // of our own, which proves the name opens before the library tries it and keeps
+        // the reader from meeting the end before the library has begun.
+        Ends[0] = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (Ends[0] >= 0)
+            Ends[1] = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (Ends[1] < 0 || ::fcntl(Ends[0], F_SETFL, ::fcntl(Ends[0], F_GETFL) & ~O_NONBLOCK) != 0)
+            return;
         Reader = std::thread([this] {
             char chunk[1 << 16];
             for (;;) {
@@ -141,12 +151,6 @@ public:
     }
     ~Library_Output_Sink() { Close(); }
     bool Ready() const { return Reader.joinable(); }
-    // The pipe's writing end by name; opening it adds a writer, so a reader never waits.
-#ifdef Q_OS_LINUX
-    std::string Name() const { return "/proc/self/fd/" + std::to_string(Ends[1]); }
-#else
-    std::string Name() const { return "/dev/fd/" + std::to_string(Ends[1]); }
-#endif
     // Everything written, once the library has closed its file.
     std::optional<std::string> Text()
     {
@@ -166,12 +170,12 @@ private:
             ::close(Ends[0]);
         Ends[0] = -1;
     }
+    const QTemporaryDir Folder;
     int Ends[2] = {-1, -1};
     std::string Drained;
     std::thread Reader;
 #else
     bool Ready() const { return Folder.isValid(); }
-    std::string Name() const { return Folder.filePath("image.srec").toStdString(); }
     std::optional<std::string> Text() { return Read_Whole_File(Name(), int64_t(Buffer_Cells) * 4); }
 
 private:

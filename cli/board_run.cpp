@@ -7,6 +7,7 @@
 #include "fuse_logic.h"
 #include "job_file.h"
 #include "job_files.h"
+#include "link_texts.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
@@ -222,14 +223,17 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     Apply_Device(state, job.Family->Table, job.Part->Part_Name);
 
     // The board named once, with the device behind a COM name: "COM1 (/dev/ttyUSB0)".
-    const std::string path = port.Com ? Port_Path(port.Com).toStdString() : port.Name;
+    const Com_Route route = port.Com ? Port_Route(port.Com) : Com_Route{QString::fromStdString(port.Name)};
+    const std::string path = route.Path.toStdString();
     const std::string device = !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
     auto unreachable = [&](const std::string& why) {
         out.Port_Error(device, why);
         return finish(Exit_Unreachable, "", why);
     };
     if (path.empty())
-        return unreachable(T::Cannot_Open + ": " + T::No_Device);
+        return unreachable(route.Adapter.isEmpty()
+                               ? T::Cannot_Open + ": " + T::No_Device
+                               : QString::fromStdString(Link_Texts::Adapter_Missing).arg(route.Adapter).toStdString());
     Serial_Link serial(op, op);
     if (!serial.Open_Device(Cmd::Line_Settings, path)) {
         const QString group = Group_To_Join(QString::fromStdString(path));

@@ -14,7 +14,8 @@ inline const std::string Operations_Help = "Operations, run in the order given (
 inline const std::string Part_Help = "The part in the board's socket: any of the 27 (--list-parts), in any case.";
 inline const std::string Port_Help = "A board's port: COM1 to COM8 or a device path. Repeat it for several boards.";
 inline const std::string List_Parts_Help = "List the 27 parts with their families.";
-inline const std::string List_Ports_Help = "List COM1 to COM8, the device each leads to, and which are there.";
+inline const std::string List_Ports_Help =
+    "List COM1 to COM8, the device each leads to, and which are there; an adapter keeps its number.";
 inline const std::string Quiet_Help = "Print nothing but errors.";
 inline const std::string Verbose_Help = "Print every command line and reply with its time, on standard error.";
 inline const std::string Update_Help =
@@ -102,8 +103,10 @@ F). F on r is the format written whatever the name's extension: i, s or r;
 a (as without F) goes by the extension. Memories other than flash (eeprom,
 lfuse, lock ...) are refused: this board programs flash only.
 
-Ports: COM1 to COM8 lead where they lead for the windows (see --list-ports); any
-other name is a device path (/dev/ttyUSB0). Each --port gets the whole list of
+Ports: COM1 to COM8 lead where they lead for the windows (see --list-ports): a USB
+adapter keeps the number it got when first seen, and while it is unplugged its
+number leads nowhere, never to another board. Any other name is a device path
+(/dev/ttyUSB0). Each --port gets the whole list of
 operations; several boards run at once, each line prefixed with its port, and a
 summary table ends the run.
 
@@ -277,5 +280,8 @@ inline const std::string No_Reply = "the board stopped answering";
 // Listings.
 inline const std::string Present = "present";
 inline const std::string Absent = "absent";
+inline const std::string Number_Kept = "(the number kept for this adapter)";
+inline const std::string Com_Table_Place =
+    "An adapter keeps the COM number it got when first seen, in %1 (delete its line to free the number).";
 
 } // namespace kvd::Cli_Texts

@@ -97,12 +97,13 @@ std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
     return port;
 }
 
-// Where a port leads, links followed, so that one board is not driven twice.
+// Where a port leads, links followed, so that one board is not driven twice; items that
+// lead nowhere are each their own, each to say why.
 QString Device_Of(const Port_Choice& port)
 {
     const QString path = port.Com ? Port_Path(port.Com) : QString::fromStdString(port.Name);
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+    return !canonical.isEmpty() ? canonical : !path.isEmpty() ? path : QString::fromStdString(port.Name);
 }
 
 Command_Line Usage(const std::string& error)

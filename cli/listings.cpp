@@ -30,16 +30,21 @@ std::string Ports_Listing()
     std::string text;
     const Com_Routes routes = Com_Port_Routes(); // one look at the machine for all items
     for (int n = 1; n <= Com_Count; ++n) {
-        const QString path = routes[size_t(n - 1)].Path;
-        const QFileInfo info(path);
-        const QString target = info.isSymLink() ? path + " -> " + info.symLinkTarget() : path;
-        text += QString("COM%1 %2 %3\n")
+        const Com_Route& route = routes[size_t(n - 1)];
+        if (route.Path.isEmpty() && !route.Adapter.isEmpty()) {
+            text += Nowhere_Text(n, route).toStdString() + '\n';
+            continue;
+        }
+        const QFileInfo info(route.Path);
+        const QString target = info.isSymLink() ? route.Path + " -> " + info.symLinkTarget() : route.Path;
+        text += QString("COM%1 %2 %3%4\n")
                     .arg(n)
                     .arg(target, -48)
-                    .arg(QString::fromStdString(Com_Port_Exists(routes[size_t(n - 1)]) ? T::Present : T::Absent))
+                    .arg(QString::fromStdString(Com_Port_Exists(route) ? T::Present : T::Absent))
+                    .arg(route.Adapter.isEmpty() ? QString() : QString::fromStdString(" " + T::Number_Kept))
                     .toStdString();
     }
-    return text;
+    return text + QString::fromStdString(T::Com_Table_Place).arg(Com_Table_Path()).toStdString() + '\n';
 }
 
 std::string Help_Text()

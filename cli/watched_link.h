@@ -23,6 +23,7 @@ public:
     std::string Send_Command(const std::string& Str_Cmd) override;
     bool Port_Open() const override { return Inner.Port_Open(); }
     void Pause(int milliseconds) override;
+    void Discard_Input() override { Inner.Discard_Input(); }
 
     // Exchanges that went out and got no reply line in time.
     int Silences() const { return Silent; }

@@ -141,8 +141,10 @@ void Main_Window::Build_Menus()
     connect(Com_Menu_Bar, &QMenu::aboutToShow, this, [this] {
         const Com_Routes routes = Com_Port_Routes();
         for (size_t i = 0; i < Com_Items.size(); ++i) {
-            Com_Items[i]->setStatusTip(routes.at(i).Path);
-            Com_Items[i]->setToolTip(routes.at(i).Path);
+            const Com_Route& route = routes.at(i);
+            const QString where = route.Path.isEmpty() && !route.Adapter.isEmpty() ? Nowhere_Text(int(i) + 1, route) : route.Path;
+            Com_Items[i]->setStatusTip(where);
+            Com_Items[i]->setToolTip(where);
         }
     });
     Com_Menu_Bar->addSeparator();

@@ -13,10 +13,14 @@ public:
     virtual bool Port_Open() const = 0;
     // Waits while the window stays live.
     virtual void Pause(int milliseconds) = 0;
+    // Drops what came in unasked (a late reply to an exchange given up, by this program
+    // or one that ended), so that the next reply is the next command's own.
+    virtual void Discard_Input() {}
 };
 
 // The connection check every front end makes before anything else goes out: the
-// identity request, what came back, and whether it was a KVD-738 board's answer.
+// identity request on a line cleared of what was waiting, what came back, and whether
+// it was a KVD-738 board's answer.
 struct Board_Identity {
     bool Found;
     std::string Reply;

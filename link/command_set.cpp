@@ -7,6 +7,7 @@ namespace kvd {
 
 Board_Identity Identify_Board(Board_Link& link)
 {
+    link.Discard_Input();
     const std::string reply = link.Send_Command(Cmd::Identify);
     return {reply == Cmd::Identity_Text, reply};
 }

@@ -9,6 +9,13 @@ inline const std::string Cannot_Open = "Can't to open port!!!";
 // the system's reason; %1 the group that owns the device, %2 the device.
 inline const std::string No_Device = "COM-%1 leads to no serial device on this machine.";
 inline const std::string Device_Reason = "%1: %2";
+// Why a number kept for an adapter leads nowhere (%1 the adapter's name in the by-id
+// folder), said after the item: "COM1: adapter … is not plugged in".
+inline const std::string Adapter_Missing = "adapter %1 is not plugged in";
+inline const std::string Item_Reason = "COM%1: %2";
+// The first line of the file that keeps the COM numbers of the adapters.
+inline const std::string Com_Table_Heading =
+    "# The COM numbers kept for adapters, by their names in /dev/serial/by-id. Delete a line to free its number.";
 inline const std::string Join_Group = "Your user must belong to the group \"%1\" that owns %2: "
                                       "sudo usermod -aG %1 $USER, then log out and log in again.";
 inline const std::string Connect_Ready = "Connect Ready.";

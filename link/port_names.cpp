@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
@@ -25,14 +28,12 @@ namespace kvd {
 
 namespace {
 
-const QString By_Id_Folder = "/dev/serial/by-id/";
-
-// Adapters by id first: their names stay the same whichever socket they are plugged
-// into. Then the kinds of node a board is found on, in the order it most likely is.
+// Adapters first: their names stay the same whichever socket they are plugged into.
+// Then the kinds of node a board is found on, in the order it most likely is.
 auto Order_Key(const Serial_Device& device)
 {
-    if (device.Path.startsWith(By_Id_Folder))
-        return std::make_tuple(0, device.Path, 0);
+    if (!device.Adapter.isEmpty())
+        return std::make_tuple(0, device.Adapter, 0);
     const QString name = QFileInfo(device.Path).fileName();
     qsizetype digits = name.size();
     while (digits > 0 && name[digits - 1].isDigit())
@@ -42,42 +43,148 @@ auto Order_Key(const Serial_Device& device)
     return std::make_tuple(rank, stem, name.mid(digits).toInt());
 }
 
+QString Folder_From(const char* variable, const QString& otherwise)
+{
+    const QByteArray folder = qgetenv(variable);
+    return folder.isEmpty() ? otherwise : QString::fromLocal8Bit(folder);
+}
+
+// The link COMn in the folder. The entry itself counts, so that a dangling link means
+// "no such port", not the next device.
+QFileInfo Folder_Link(const QString& folder, int n) { return QFileInfo(QDir(folder).filePath(QString("COM%1").arg(n))); }
+bool Has_Link(const QFileInfo& link) { return link.exists() || link.isSymLink(); }
+
+const QString Table_Line = QStringLiteral("COM%1=%2");
+
+QByteArray Table_Text(const Com_Table& table)
+{
+    QString text = QString::fromStdString(Link_Texts::Com_Table_Heading) + '\n';
+    for (int n = 1; n <= Com_Count; ++n)
+        if (!table[size_t(n - 1)].isEmpty())
+            text += Table_Line.arg(n).arg(table[size_t(n - 1)]) + '\n';
+    return text.toUtf8();
+}
+
+// The adapters of the machine that the table has no number for, in the order they get
+// one. An adapter a link already reaches needs none: the link is its number.
+std::vector<QString> New_Adapters(const QString& folder, std::vector<Serial_Device> machine, const Com_Table& table)
+{
+    QSet<QString> linked;
+    for (int n = 1; n <= Com_Count; ++n)
+        if (const QFileInfo link = Folder_Link(folder, n); !link.canonicalFilePath().isEmpty())
+            linked.insert(link.canonicalFilePath());
+    std::stable_sort(machine.begin(), machine.end(),
+                     [](const Serial_Device& a, const Serial_Device& b) { return Order_Key(a) < Order_Key(b); });
+    std::vector<QString> fresh;
+    for (const Serial_Device& device : machine)
+        if (!device.Adapter.isEmpty() && !linked.contains(device.Node)
+            && std::find(table.begin(), table.end(), device.Adapter) == table.end())
+            fresh.push_back(device.Adapter);
+    return fresh;
+}
+
+// Gives each adapter the lowest number kept for none and not an item's link; an
+// adapter met when every number is taken stays without one.
+void Give_Numbers(Com_Table& table, const QString& folder, const std::vector<QString>& adapters)
+{
+    auto next = adapters.begin();
+    for (int n = 1; n <= Com_Count && next != adapters.end(); ++n)
+        if (table[size_t(n - 1)].isEmpty() && !Has_Link(Folder_Link(folder, n)))
+            table[size_t(n - 1)] = *next++;
+}
+
 } // namespace
 
-QString Port_Folder()
+QString Suite_Config_Folder()
 {
-    const QByteArray folder = qgetenv("KVD738_PORT_DIR");
-    if (!folder.isEmpty())
-        return QString::fromLocal8Bit(folder);
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("kvd738/ports");
+    return Folder_From("KVD738_CONFIG_DIR",
+                       QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("kvd738"));
 }
+
+QString Port_Folder() { return Folder_From("KVD738_PORT_DIR", QDir(Suite_Config_Folder()).filePath("ports")); }
+
+QString Com_Table_Path() { return QDir(Suite_Config_Folder()).filePath("com_ports"); }
+
+QString Adapter_Folder() { return Folder_From("KVD738_BY_ID_DIR", "/dev/serial/by-id"); }
 
 std::vector<Serial_Device> Machine_Serial_Devices()
 {
     std::vector<Serial_Device> devices;
-    const QDir by_id(By_Id_Folder);
+    const QDir by_id(Adapter_Folder());
     for (const QFileInfo& entry : by_id.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        devices.push_back({entry.absoluteFilePath(), entry.canonicalFilePath()});
+        devices.push_back({entry.absoluteFilePath(), entry.canonicalFilePath(), entry.fileName()});
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
         devices.push_back({port.systemLocation(), QFileInfo(port.systemLocation()).canonicalFilePath()});
     return devices;
 }
 
-Com_Routes Route_Com_Ports(const QString& folder, std::vector<Serial_Device> machine)
+Com_Table Read_Com_Table(const QString& path)
+{
+    static const QRegularExpression line("^COM([1-9])=([^/]+)$");
+    Com_Table table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return table;
+    // Lines a person may have spoilt by hand are passed over, and so is a second
+    // number for one adapter: an adapter has one number.
+    for (const QString& text : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QRegularExpressionMatch m = line.match(text.trimmed());
+        const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (n >= 1 && n <= Com_Count && table[size_t(n - 1)].isEmpty()
+            && std::find(table.begin(), table.end(), m.captured(2)) == table.end())
+            table[size_t(n - 1)] = m.captured(2);
+    }
+    return table;
+}
+
+Com_Table Number_New_Adapters(const QString& path, const QString& folder, const std::vector<Serial_Device>& machine)
+{
+    Com_Table table = Read_Com_Table(path);
+    if (New_Adapters(folder, machine, table).empty())
+        return table;
+    // Another program may be numbering adapters now: the table is read again under the
+    // lock, so that it does not give out a number this one gives too.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile lock(path + ".lock");
+    const bool locked = lock.tryLock(10000);
+    if (locked)
+        table = Read_Com_Table(path);
+    Give_Numbers(table, folder, New_Adapters(folder, machine, table));
+    QSaveFile file(path);
+    if (locked && file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(Table_Text(table));
+        file.commit();
+    }
+    return table;
+}
+
+Com_Routes Route_Com_Ports(const QString& folder, std::vector<Serial_Device> machine, const Com_Table& table)
 {
     Com_Routes routes;
     QSet<QString> reached; // device nodes that some item already leads to
     std::vector<int> free_items;
     for (int n = 1; n <= Com_Count; ++n) {
-        const QFileInfo link(QDir(folder).filePath(QString("COM%1").arg(n)));
-        // The entry itself counts, so a dangling link means "no such port", not the next device.
-        if (link.exists() || link.isSymLink()) {
+        const QFileInfo link = Folder_Link(folder, n);
+        if (Has_Link(link)) {
             routes[n - 1] = {link.filePath(), true};
             if (!link.canonicalFilePath().isEmpty())
                 reached.insert(link.canonicalFilePath());
+        } else if (!table[size_t(n - 1)].isEmpty()) {
+            routes[n - 1].Adapter = table[size_t(n - 1)];
         } else {
             free_items.push_back(n);
         }
+    }
+    // A number kept for an adapter is that adapter's alone: while it is not plugged in
+    // the item leads nowhere rather than to whichever board comes next. And an adapter
+    // is reached by its number or not at all, never by its node in the order below.
+    for (const Serial_Device& device : machine) {
+        if (device.Adapter.isEmpty())
+            continue;
+        reached.insert(device.Node);
+        const auto kept = std::find(table.begin(), table.end(), device.Adapter);
+        if (kept != table.end() && !routes[size_t(kept - table.begin())].From_Folder)
+            routes[size_t(kept - table.begin())].Path = device.Path;
     }
     std::stable_sort(machine.begin(), machine.end(),
                      [](const Serial_Device& a, const Serial_Device& b) { return Order_Key(a) < Order_Key(b); });
@@ -85,6 +192,8 @@ Com_Routes Route_Com_Ports(const QString& folder, std::vector<Serial_Device> mac
     for (const Serial_Device& device : machine) {
         if (next_free == free_items.end())
             break;
+        if (!device.Adapter.isEmpty())
+            continue;
         if (!device.Node.isEmpty()) {
             if (reached.contains(device.Node))
                 continue;
@@ -103,15 +212,27 @@ Com_Routes Com_Port_Routes()
         routes[n - 1] = {QString("COM%1").arg(n), false};
     return routes;
 #else
-    return Route_Com_Ports(Port_Folder(), Machine_Serial_Devices());
+    const QString folder = Port_Folder();
+    const std::vector<Serial_Device> machine = Machine_Serial_Devices();
+    return Route_Com_Ports(folder, machine, Number_New_Adapters(Com_Table_Path(), folder, machine));
 #endif
 }
 
-QString Port_Path(int n)
+Com_Route Port_Route(int n)
 {
     if (n < 1 || n > Com_Count)
         return {};
-    return Com_Port_Routes()[n - 1].Path;
+    return Com_Port_Routes()[size_t(n - 1)];
+}
+
+QString Port_Path(int n) { return Port_Route(n).Path; }
+
+QString Nowhere_Text(int n, const Com_Route& route)
+{
+    if (route.Adapter.isEmpty())
+        return QString::fromStdString(Link_Texts::No_Device).arg(n);
+    return QString::fromStdString(Link_Texts::Item_Reason)
+        .arg(QString::number(n), QString::fromStdString(Link_Texts::Adapter_Missing).arg(route.Adapter));
 }
 
 bool Com_Port_Exists(const Com_Route& route)
@@ -167,12 +288,13 @@ QString Group_To_Join(const QString& path)
 #endif
 }
 
-std::string Cannot_Open_Text(int n, const QString& path, const QString& reason)
+std::string Cannot_Open_Text(int n, const Com_Route& route, const QString& reason)
 {
     auto line = [](const std::string& text) { return QString::fromStdString(text); };
     QString text = line(Link_Texts::Cannot_Open);
+    const QString& path = route.Path;
     if (path.isEmpty())
-        return (text + '\n' + line(Link_Texts::No_Device).arg(n)).toStdString();
+        return (text + '\n' + Nowhere_Text(n, route)).toStdString();
     text += '\n' + line(Link_Texts::Device_Reason).arg(path, reason);
     if (const QString group_name = Group_To_Join(path); !group_name.isEmpty()) {
         const QString node = QFileInfo(path).canonicalFilePath();

@@ -81,13 +81,13 @@ bool Serial_Link::Open_Com_Port(const std::string& settings, int n)
 {
     // A number off the menu, or an item that leads to no device, is refused as a device
     // that will not open; the second says which item.
-    const QString path = n >= 1 && n <= Com_Count ? Port_Path(n) : QString();
-    if (path.isEmpty() && n >= 1 && n <= Com_Count) {
+    const Com_Route route = Port_Route(n);
+    if (route.Path.isEmpty() && n >= 1 && n <= Com_Count) {
         Close_Port();
-        Dialogs.Message_Box(Cannot_Open_Text(n, path, {}));
+        Dialogs.Message_Box(Cannot_Open_Text(n, route, {}));
         return false;
     }
-    if (!Open_Device(settings, path.toStdString()))
+    if (!Open_Device(settings, route.Path.toStdString()))
         return false;
     Com_Port = int16_t(n);
     return true;
@@ -112,7 +112,7 @@ bool Serial_Link::Open_Device(const std::string& settings, const std::string& pa
         Last_Open_Error = reason.toStdString();
         port->close();
         delete port;
-        Dialogs.Message_Box(Cannot_Open_Text(0, device, reason));
+        Dialogs.Message_Box(Cannot_Open_Text(0, {device}, reason));
         return false;
     }
     Last_Open_Error.clear();
@@ -120,7 +120,17 @@ bool Serial_Link::Open_Device(const std::string& settings, const std::string& pa
     connect(port, &QSerialPort::readyRead, this, &Serial_Link::Receive_Handler);
     connect(port, &QSerialPort::errorOccurred, this, &Serial_Link::Port_Error);
     Com_Port = Device_Port;
+    // A board's late answer to a program that ended mid-exchange waits on the line; the
+    // first command here would take it for its own reply.
+    Discard_Input();
     return true;
+}
+
+void Serial_Link::Discard_Input()
+{
+    if (Port)
+        Port->clear(QSerialPort::Input);
+    Rx_Buffer.clear();
 }
 
 std::string Serial_Link::Send_Command(const std::string& Str_Cmd)

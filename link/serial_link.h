@@ -36,6 +36,7 @@ public:
     std::string Send_Command(const std::string& Str_Cmd) override;
     bool Port_Open() const override { return Com_Port != 0; }
     void Pause(int milliseconds) override;
+    void Discard_Input() override;
 
     int16_t Com_Port_Number() const { return Com_Port; }
     // The system's reason the last open failed ("Permission denied"); "" after an open that worked.

@@ -3,6 +3,7 @@
 #include "port_names.h"
 #include "pty_endpoint.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -41,61 +42,74 @@ struct Options {
     int Delay_Ms = 0;
 };
 
-const char* const Usage_Text =
-    "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
-    "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
-    "       [--chunked] [--lower] [--delay MS]\n";
-
-[[noreturn]] void Usage(const char* why)
+[[noreturn]] void Usage(const QCommandLineParser& parser, const QString& why)
 {
-    std::fprintf(stderr, "kvd738-sim: %s\n%s", why, Usage_Text);
+    std::fprintf(stderr, "kvd738-sim: %s\n%s", qPrintable(why), qPrintable(parser.helpText()));
     std::exit(2);
 }
 
-Options Parse(int argc, char** argv)
+Options Parse(const QStringList& arguments)
 {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "The KVD-738 board in software: a pseudo-terminal linked as COMn in the ports folder, answering each "
+        "command line with one reply line until it is stopped.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption chip("chip", "The part in the socket (AT90S2313 unless given).", "PART");
+    const QCommandLineOption port("port", "The COM number to link the terminal as, 1 to 8 (1 unless given).", "N");
+    const QCommandLineOption link("link", "The folder for the link, instead of the ports folder.", "DIR");
+    const QCommandLineOption log("log", "Record every line in and out, with its time, in FILE.", "FILE");
+    const QCommandLineOption baud("baud", "Cost each character its time on a line at RATE baud.", "RATE");
+    const QCommandLineOption identity("identity", "Answer the identity request with TEXT.", "TEXT");
+    const QCommandLineOption firmware("firmware", "Answer the firmware version request with TEXT.", "TEXT");
+    const QCommandLineOption no_reply("no-reply", "Do not answer the Nth command.", "N");
+    const QCommandLineOption bad_reply("bad-reply", "Answer the Nth command with \"Er\".", "N");
+    const QCommandLineOption refuse("refuse", "Answer \"Er\" to every command that begins with PREFIX.", "PREFIX");
+    const QCommandLineOption chunked("chunked", "Send replies a character at a time.");
+    const QCommandLineOption lower("lower", "Answer hex in lower case.");
+    const QCommandLineOption delay("delay", "Wait MS milliseconds before each reply.", "MS");
+    parser.addOptions({chip, port, link, log, baud, identity, firmware, no_reply, bad_reply, refuse, chunked, lower, delay});
+    if (!parser.parse(arguments))
+        Usage(parser, parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        Usage(parser, "unexpected " + parser.positionalArguments().first());
+
+    // An option's number, or fallback when it is not given.
+    auto number = [&](const QCommandLineOption& option, long fallback) {
+        if (!parser.isSet(option))
+            return fallback;
+        bool ok = false;
+        const long n = parser.value(option).toLong(&ok);
+        if (!ok || n < 0)
+            Usage(parser, "not a number: " + parser.value(option));
+        return n;
+    };
+    auto text = [&](const QCommandLineOption& option, const std::string& fallback) {
+        return parser.isSet(option) ? parser.value(option).toStdString() : fallback;
+    };
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                Usage(("missing value for " + arg).c_str());
-            return argv[++i];
-        };
-        auto number = [&]() -> long {
-            const std::string text = value();
-            char* end = nullptr;
-            const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end || n < 0)
-                Usage(("not a number: " + text).c_str());
-            return n;
-        };
-        // --version TEXT is the board's firmware text; with no value after it, the program's version.
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage_Text, stdout);
-            std::exit(0);
-        } else if (arg == "--version" && i + 1 == argc) {
-            std::puts("kvd738-sim " KVD738_VERSION);
-            std::exit(0);
-        } else if (arg == "--chip") o.Chip = value();
-        else if (arg == "--port") o.Port = int(number());
-        else if (arg == "--link") o.Link_Dir = value();
-        else if (arg == "--log") o.Log_File = value();
-        else if (arg == "--baud") o.Baud = number();
-        else if (arg == "--identity") o.Board.Identity = value();
-        else if (arg == "--version") o.Board.Version = value();
-        else if (arg == "--no-reply") o.Board.No_Reply_At = int(number());
-        else if (arg == "--bad-reply") o.Board.Bad_Reply_At = int(number());
-        else if (arg == "--refuse") o.Board.Refused = value();
-        else if (arg == "--chunked") o.Chunked = true;
-        else if (arg == "--lower") o.Board.Lower_Case = true;
-        else if (arg == "--delay") o.Delay_Ms = int(number());
-        else Usage(("unknown option " + arg).c_str());
-    }
+    o.Chip = text(chip, o.Chip);
+    o.Port = int(number(port, o.Port));
+    o.Link_Dir = text(link, o.Link_Dir);
+    o.Log_File = text(log, o.Log_File);
+    o.Baud = number(baud, o.Baud);
+    o.Board.Identity = text(identity, o.Board.Identity);
+    o.Board.Version = text(firmware, o.Board.Version);
+    o.Board.No_Reply_At = int(number(no_reply, o.Board.No_Reply_At));
+    o.Board.Bad_Reply_At = int(number(bad_reply, o.Board.Bad_Reply_At));
+    o.Board.Refused = text(refuse, o.Board.Refused);
+    o.Chunked = parser.isSet(chunked);
+    o.Board.Lower_Case = parser.isSet(lower);
+    o.Delay_Ms = int(number(delay, o.Delay_Ms));
     if (o.Port < 1 || o.Port > kvd::Com_Count)
-        Usage("--port takes 1 to 8");
+        Usage(parser, "--port takes 1 to 8");
     if (!Find_Chip(o.Chip))
-        Usage(("unknown part " + o.Chip).c_str());
+        Usage(parser, QString::fromStdString("unknown part " + o.Chip));
     return o;
 }
 
@@ -239,7 +253,9 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv); // for the user's configuration folder
-    const Options o = Parse(argc, argv);
+    QCoreApplication::setApplicationName("kvd738-sim");
+    QCoreApplication::setApplicationVersion(KVD738_VERSION);
+    const Options o = Parse(app.arguments());
     Board_Model model(*Find_Chip(o.Chip), o.Board);
 #ifdef __linux__
     // The kernel may otherwise let each deadline run up to 50 us late, which the line's

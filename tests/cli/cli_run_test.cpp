@@ -19,6 +19,8 @@
 #include "serial_link.h"
 #include "sim_process.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +31,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <functional>
 #include <random>
@@ -97,6 +101,35 @@ TEST(Cli_Round_Trip, A_HEX_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Bac
         ASSERT_TRUE(file && chip);
         EXPECT_EQ(chip->Last_Address, row->Max_Address);
         EXPECT_TRUE(chip->Code_Buffer == file->Code_Buffer);
+    }
+}
+
+// A station whose /proc is missing (a private mount namespace, some containers) still
+// writes every board's S-record file: the library no longer needs /proc to name its
+// output, where it once ended the whole process and took both boards' results with it.
+TEST(Cli_Round_Trip, S_Record_Files_Are_Written_Where_There_Is_No_Proc)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run kvd738 in a mount namespace of its own with an empty /proc";
+    QTemporaryDir dir;
+    test::Sim_Process first({"--chip", "AT90S2313"}, 1, dir.path()), second({"--chip", "AT90S2313"}, 2, dir.path());
+    const QString original = Fixture("blink_avr.hex"), dump = dir.filePath("dump.s19");
+    const auto without_proc = [] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(99);
+    };
+    const test::Cli_Run run = test::Cli_Process({"-p", "AT90S2313", "-P", "COM1", "-P", "COM2", "erase", "write",
+                                                 original, "read", dump},
+                                                dir.path(), without_proc)
+                                  .Finish();
+    if (run.Code == 99)
+        GTEST_SKIP() << "the system refused a mount namespace with an empty /proc";
+    EXPECT_EQ(run.Code, 0) << run;
+    for (const char* port : {"COM1", "COM2"}) {
+        const QString file = dir.filePath(QString("dump.%1.s19").arg(port));
+        EXPECT_TRUE(run.Out.contains(QString("%1: read: ok, 2048 bytes to %2").arg(port, file))) << run;
+        EXPECT_EQ(Srec_Compare(original, file, "-intel", "-motorola"), 0) << port;
     }
 }
 
@@ -296,6 +329,66 @@ TEST(Cli_Unreachable, A_Port_That_Will_Not_Open_Or_A_Board_That_Does_Not_Identif
     EXPECT_EQ(silent.Lines_Received(), QStringList{"90"});
 }
 
+// Boards on USB adapters keep their COM numbers: with the first one pulled, COM1 leads
+// nowhere and says so, and the second board hears nothing meant for the first.
+TEST(Cli_Unreachable, A_Pulled_Adapters_Number_Leads_Nowhere_And_The_Listing_Says_Why)
+{
+    test::Adapter_Boards boards({"AT89S52", "AT89S52"});
+    auto listing = [&] {
+        const test::Cli_Run run = Run_Cli({"--list-ports"}, boards.Ports());
+        EXPECT_EQ(run.Code, 0) << run;
+        return run.Out.split('\n', Qt::SkipEmptyParts);
+    };
+    QStringList lines = listing();
+    ASSERT_EQ(lines.size(), 9);
+    for (int n : {1, 2}) {
+        const QString adapter = QDir(boards.Adapters()).filePath(QString("usb-Board_%1").arg(n));
+        EXPECT_TRUE(lines[n - 1].startsWith(QString("COM%1 %2 -> %3 ").arg(n).arg(adapter, boards.Board(n).Pty())))
+            << lines[n - 1].toStdString();
+        EXPECT_TRUE(lines[n - 1].endsWith(" present (the number kept for this adapter)")) << lines[n - 1].toStdString();
+    }
+    EXPECT_EQ(lines[8], "An adapter keeps the COM number it got when first seen, in " + boards.Table()
+                            + " (delete its line to free the number).");
+
+    boards.Pull(1);
+    const test::Cli_Run run = Run_Cli({"-p", "AT89S52", "-P", "COM1", "-P", "COM2", "id"}, boards.Ports());
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_EQ(run.Err, "kvd738: COM1: adapter usb-Board_1 is not plugged in\n") << run;
+    EXPECT_TRUE(run.Out.contains("COM2: id: ok")) << run;
+    EXPECT_EQ(boards.Board(2).Lines_Received().count("90"), 1);
+    lines = listing();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], "COM1: adapter usb-Board_1 is not plugged in");
+    EXPECT_TRUE(lines[1].startsWith("COM2 " + QDir(boards.Adapters()).filePath("usb-Board_2") + " -> "))
+        << lines[1].toStdString();
+}
+
+// A run killed while the board takes its time over a reply leaves that reply waiting on
+// the line; the next run starts on a clean line and succeeds at once.
+TEST(Cli_Unreachable, The_Run_After_A_Kill_Mid_Exchange_Is_Not_Answered_By_The_Late_Reply)
+{
+    test::Sim_Process sim({"--chip", "AT89S52", "--delay", "700"});
+    const QStringList id{"-p", "AT89S52", "-P", "COM1", "id"};
+    auto wait_for = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(20000); // only a bound on a hang
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(20);
+        return done();
+    };
+    {
+        test::Cli_Process killed(id, sim.Folder());
+        // The identity check answered; the board takes its time over the part's selection.
+        ASSERT_TRUE(wait_for([&] { return sim.Lines_Received().size() == 2; })) << sim.Lines_Received().join(' ').toStdString();
+        killed.Process.kill();
+        killed.Process.waitForFinished();
+    }
+    ASSERT_TRUE(wait_for([&] { return sim.Lines_Sent() == QStringList{"KVD", "Ok"}; }))
+        << sim.Lines_Sent().join(' ').toStdString();
+    const test::Cli_Run next = Run_Cli(id, sim.Folder());
+    EXPECT_EQ(next.Code, 0) << next;
+    EXPECT_EQ(next.Out, "id: ok, 1E5206\n") << next;
+}
+
 // The windows' own texts: the alerts and every operation's panel-2 texts.
 const std::string Window_Texts[] = {
     "Can't to open port!!!", "Error to save config", "Error to open file.", "Programmer not found!!!.",
@@ -367,6 +460,14 @@ TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
         GTEST_SKIP() << "needs root, to run kvd738 as a user without the device's group";
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
+    // nobody runs a copy of kvd738 beside the ports: the clone, and the program built in
+    // it, may sit in a folder that only its owner may enter.
+    for (QString folder = dir.path(); folder != "/"; folder = QFileInfo(folder).absolutePath())
+        if (!(QFile::permissions(folder) & QFile::ExeOther))
+            GTEST_SKIP() << "nobody cannot reach " << dir.path().toStdString() << ": " << folder.toStdString()
+                         << " is closed to other users";
+    const QString program = dir.filePath("kvd738");
+    ASSERT_TRUE(QFile::copy(KVD738_CLI_PATH, program));
     test::Sim_Process sim({"--chip", "AT89S52"}, 1, dir.path());
     // The board's device as a USB adapter's is: root's, group dialout, 0660.
     const group* dialout = ::getgrnam("dialout");
@@ -374,11 +475,13 @@ TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
     const QByteArray device = QFile::encodeName(QFileInfo(dir.filePath("COM1")).canonicalFilePath());
     ASSERT_EQ(::chown(device.constData(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(device.constData(), 0660), 0);
-    const test::Cli_Run run = test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), [] {
-                                  // nobody, in no group of its own but nogroup
-                                  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                                      ::_exit(99);
-                              }).Finish();
+    const auto as_nobody = [] {
+        // nobody, in no group of its own but nogroup
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+    };
+    const test::Cli_Run run =
+        test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), as_nobody, program).Finish();
     EXPECT_EQ(run.Code, 3) << run;
     EXPECT_EQ(run.Err, "kvd738: COM1 (" + dir.filePath("COM1")
                            + "): cannot open: Permission denied (join group dialout, then log in again)\n")

@@ -149,7 +149,7 @@ TEST(Cli_Listings, List_Ports_Shows_Where_Each_COM_Leads_And_Which_Are_There)
     const test::Cli_Run run = Run_Cli({"--list-ports"}, sim.Folder());
     ASSERT_EQ(run.Code, 0);
     const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 8);
+    ASSERT_EQ(lines.size(), 9); // and where the numbers kept for adapters are
     EXPECT_TRUE(lines[1].startsWith("COM2 " + sim.Folder() + "/COM2 -> /dev/pts/")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(" present"));
     EXPECT_TRUE(lines[2].startsWith("COM3 " + sim.Folder() + "/COM3 -> ")) << lines[2].toStdString();

@@ -12,6 +12,7 @@
 #include "sim_process.h"
 #include "test_window.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,7 +140,8 @@ TEST(Unplugged, Write_In_A_Fuse_Window_Says_No_Port_Once)
         w.Start();
         w.Action("mnuCom_Com1")->trigger();
         ASSERT_EQ(w.Status(2), "Connect Ready.");
-        bool written = false, open_after_write = true;
+        bool written = false, open_after_write = false;
+        QString label;
         // The fuse window runs its first read before it shows; WRITE is pressed once it is up.
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, [&] {
@@ -152,13 +154,14 @@ TEST(Unplugged, Write_In_A_Fuse_Window_Says_No_Port_Once)
                 QTest::qWait(c.Noticed_Ms);
             window->findChild<QPushButton*>("cmdWrite")->click();
             open_after_write = window->isVisible();
-            if (open_after_write)
-                window->close();
+            label = window->findChild<QLabel*>("lblFuse_Action_Status")->text();
+            window->close();
         });
         press.start(50);
         w.Action("tbrConfig")->trigger();
         EXPECT_TRUE(written);
-        EXPECT_FALSE(open_after_write);
+        EXPECT_TRUE(open_after_write);
+        EXPECT_EQ(label, "Write fuse bit fail!!!");
         EXPECT_EQ(w.Alerts, std::vector<int>{0});
         EXPECT_EQ(w.Status(1), "Disconnect");
         EXPECT_FALSE(w.Action("mnuCom_Com1")->isChecked());

@@ -23,7 +23,7 @@ protected:
     QTemporaryDir Dir;
     Sim_Process First{{"--chip", "AT90S2313"}, 1, Dir.path()};
     Sim_Process Foreign{{"--chip", "AT90S2313", "--identity", "XYZ"}, 3, Dir.path()};
-    Sim_Process Fourth{{"--chip", "AT90S2313", "--version", "V9.9"}, 4, Dir.path()};
+    Sim_Process Fourth{{"--chip", "AT90S2313", "--firmware", "V9.9"}, 4, Dir.path()};
     test::Port_Folder_Guard Folder{Dir.path()};
     test::Link_Panel Panel;
     Serial_Link Link{Panel, Panel, 100};

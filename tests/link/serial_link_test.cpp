@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,18 @@ TEST_F(Serial_Link_Peer, A_Late_Reply_Is_Taken_By_The_Next_Command_And_An_Idle_O
     EXPECT_EQ(Link.Last_Reply(), "idle");
     Peer.On_Line = [&](const std::string&) { Peer.Send("fresh\r"); };
     EXPECT_EQ(Link.Send_Command("03\r"), "fresh");
+}
+
+// An earlier exchange's late reply, waiting on the line, is no answer to the identity
+// check that opens a connection or asks for the firmware.
+TEST_F(Serial_Link_Peer, The_Identity_Check_Takes_No_Reply_That_Was_Waiting)
+{
+    Peer.On_Line = [&](const std::string& line) { Peer.Send(line == "90" ? "KVD\r" : "Ok\r"); };
+    Peer.Send("Ok\r");
+    QThread::msleep(50); // on the line, unread: no event has run
+    const Board_Identity identity = Identify_Board(Link);
+    EXPECT_TRUE(identity.Found) << identity.Reply;
+    EXPECT_EQ(Link.Send_Command("04\r"), "Ok"); // and nothing is left over for the next exchange
 }
 
 TEST_F(Serial_Link_Peer, Every_Line_Leaves_With_Exactly_The_Carriage_Return_It_Was_Given)

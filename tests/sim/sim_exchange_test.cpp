@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault_Case{"Delay", {"--delay", "20"}, Plain_Replies},
         Fault_Case{"No_Reply", {"--no-reply", "2"}, With(Plain_Replies, 1, "")},
         Fault_Case{"Bad_Reply", {"--bad-reply", "3"}, With(Plain_Replies, 2, "Er")},
-        Fault_Case{"Texts", {"--identity", "XYZ", "--version", "v9"},
+        Fault_Case{"Texts", {"--identity", "XYZ", "--firmware", "v9"},
                    With(With(Plain_Replies, 0, "XYZ"), 5, "v9")}),
     [](const ::testing::TestParamInfo<Fault_Case>& info) { return std::string(info.param.Name); });
 

@@ -22,8 +22,10 @@ struct Cli_Run {
 class Cli_Process {
 public:
     // port_folder becomes KVD738_PORT_DIR; empty leaves the variable unset. in_child runs
-    // in the child before kvd738 starts (only calls that are safe after a fork).
-    Cli_Process(const QStringList& arguments, const QString& port_folder, std::function<void()> in_child = {})
+    // in the child before kvd738 starts (only calls that are safe after a fork). program
+    // is kvd738 unless a copy of it is named.
+    Cli_Process(const QStringList& arguments, const QString& port_folder, std::function<void()> in_child = {},
+                const QString& program = KVD738_CLI_PATH)
     {
         if (in_child)
             Process.setChildProcessModifier(in_child);
@@ -32,7 +34,7 @@ public:
         if (!port_folder.isEmpty())
             env.insert("KVD738_PORT_DIR", port_folder);
         Process.setProcessEnvironment(env);
-        Process.start(KVD738_CLI_PATH, arguments);
+        Process.start(program, arguments);
         Process.waitForStarted();
     }
 

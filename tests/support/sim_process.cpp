@@ -24,8 +24,11 @@ Sim_Process::Sim_Process(const QStringList& arguments, int port, const QString& 
     QByteArray out;
     while (!out.contains("link:") && Process.waitForReadyRead(5000))
         out += Process.readAllStandardOutput();
-    if (!out.contains("pty: "))
+    const qsizetype pty = out.indexOf("pty: ");
+    if (pty < 0)
         ADD_FAILURE() << "kvd738-sim did not start: " << out.toStdString();
+    else
+        Pty_Path = QString::fromLocal8Bit(out.mid(pty + 5, out.indexOf('\n', pty) - pty - 5));
 }
 
 Sim_Process::~Sim_Process() { Stop(); }
@@ -52,7 +55,11 @@ void Sim_Process::Kill()
     Process.waitForFinished(3000);
 }
 
-QStringList Sim_Process::Lines_Received() const
+QStringList Sim_Process::Lines_Received() const { return Lines("<"); }
+
+QStringList Sim_Process::Lines_Sent() const { return Lines(">"); }
+
+QStringList Sim_Process::Lines(const QByteArray& direction) const
 {
     QFile file(Log);
     QStringList lines;
@@ -60,24 +67,43 @@ QStringList Sim_Process::Lines_Received() const
         return lines;
     for (const QByteArray& entry : file.readAll().split('\n')) {
         const QList<QByteArray> fields = entry.split(' ');
-        if (fields.size() >= 2 && fields[1] == "<")
+        if (fields.size() >= 2 && fields[1] == direction)
             lines << QString::fromUtf8(fields.size() > 2 ? fields[2] : QByteArray());
     }
     return lines;
 }
 
-Port_Folder_Guard::Port_Folder_Guard(const QString& folder)
-    : Previous(qgetenv("KVD738_PORT_DIR")), Had_Previous(qEnvironmentVariableIsSet("KVD738_PORT_DIR"))
+Variable_Guard::Variable_Guard(const char* name, const QString& value)
+    : Name(name), Previous(qgetenv(name)), Had_Previous(qEnvironmentVariableIsSet(name))
 {
-    qputenv("KVD738_PORT_DIR", folder.toLocal8Bit());
+    qputenv(Name, value.toLocal8Bit());
 }
 
-Port_Folder_Guard::~Port_Folder_Guard()
+Variable_Guard::~Variable_Guard()
 {
     if (Had_Previous)
-        qputenv("KVD738_PORT_DIR", Previous);
+        qputenv(Name, Previous);
     else
-        qunsetenv("KVD738_PORT_DIR");
+        qunsetenv(Name);
+}
+
+Adapter_Boards::Adapter_Boards(const QStringList& chips)
+{
+    // A folder of links to pseudo-terminals stands for /dev/serial/by-id.
+    for (const QString& chip : chips) {
+        Sims.push_back(std::make_unique<Sim_Process>(QStringList{"--chip", chip}));
+        const QString name = QString("usb-Board_%1").arg(Sims.size());
+        if (Sims.back()->Pty().isEmpty() || !QFile::link(Sims.back()->Pty(), Adapter_Dir.filePath(name)))
+            ADD_FAILURE() << "cannot plug in " << name.toStdString();
+    }
+}
+
+QString Adapter_Boards::Table() const { return Configuration_Dir.filePath("com_ports"); }
+
+void Adapter_Boards::Pull(int n)
+{
+    QFile::remove(Adapter_Dir.filePath(QString("usb-Board_%1").arg(n)));
+    Board(n).Kill();
 }
 
 } // namespace kvd::test

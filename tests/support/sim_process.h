@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace kvd::test {
 
@@ -15,11 +16,16 @@ public:
     ~Sim_Process();
 
     QString Folder() const { return Link_Folder; }
+    // The pseudo-terminal the simulator answers on (/dev/pts/N).
+    QString Pty() const { return Pty_Path; }
     QString Log_Path() const { return Log; }
     // The lines of the traffic log that came in from the program, in order; read at any
     // moment, it holds every command that has had its reply, since the simulator writes a
     // command's entry before the reply leaves.
     QStringList Lines_Received() const;
+    // The replies the log holds; a reply's entry reaches the file a moment after the
+    // reply has left.
+    QStringList Lines_Sent() const;
     void Stop();
     // Sends the simulator signal, as a shutdown or an operator's Ctrl-C would, and tells
     // whether it then ended by itself, cleanly.
@@ -28,20 +34,52 @@ public:
     void Kill();
 
 private:
+    QStringList Lines(const QByteArray& direction) const;
+
     std::unique_ptr<QTemporaryDir> Own_Folder;
-    QString Link_Folder, Log;
+    QString Link_Folder, Log, Pty_Path;
     QProcess Process;
 };
 
-// Points the programs' ports folder at folder for the lifetime of the guard.
-class Port_Folder_Guard {
+// Gives an environment variable a value for the lifetime of the guard.
+class Variable_Guard {
 public:
-    explicit Port_Folder_Guard(const QString& folder);
-    ~Port_Folder_Guard();
+    Variable_Guard(const char* name, const QString& value);
+    ~Variable_Guard();
+    Variable_Guard(const Variable_Guard&) = delete;
+    Variable_Guard& operator=(const Variable_Guard&) = delete;
 
 private:
+    const char* Name;
     QByteArray Previous;
     bool Had_Previous;
+};
+
+// Points the programs' ports folder at folder for the lifetime of the guard.
+class Port_Folder_Guard : public Variable_Guard {
+public:
+    explicit Port_Folder_Guard(const QString& folder) : Variable_Guard("KVD738_PORT_DIR", folder) {}
+};
+
+// Boards plugged in as USB adapters, board n named usb-Board_n, each a simulator with
+// the chip given; the programs see these adapters, an empty ports folder and a COM
+// table of their own while it lives.
+class Adapter_Boards {
+public:
+    explicit Adapter_Boards(const QStringList& chips);
+    Sim_Process& Board(int n) { return *Sims.at(size_t(n - 1)); }
+    QString Ports() const { return Port_Dir.path(); }
+    QString Adapters() const { return Adapter_Dir.path(); }
+    QString Table() const;
+    // Pulls board n's adapter: its name goes and the board is switched off.
+    void Pull(int n);
+
+private:
+    QTemporaryDir Port_Dir, Adapter_Dir, Configuration_Dir;
+    std::vector<std::unique_ptr<Sim_Process>> Sims;
+    Port_Folder_Guard Ports_Guard{Port_Dir.path()};
+    Variable_Guard Adapters_Guard{"KVD738_BY_ID_DIR", Adapter_Dir.path()};
+    Variable_Guard Configuration_Guard{"KVD738_CONFIG_DIR", Configuration_Dir.path()};
 };
 
 } // namespace kvd::test
