@@ -1,7 +1,10 @@
 // kvd738-sim: the board model behind a pseudo-terminal, linked as COMn in the ports folder.
 #include "board_model.h"
+#include "control_socket.h"
 #include "port_names.h"
 #include "pty_endpoint.h"
+#include "sim_texts.h"
+#include "socket_command.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,7 +34,7 @@ volatile std::sig_atomic_t Stop = 0;
 void On_Signal(int) { Stop = 1; }
 
 struct Options {
-    std::string Chip = "AT90S2313";
+    std::string Chip; // AT90S2313 unless the socket starts empty
     int Port = 1;
     std::string Link_Dir;
     std::string Log_File;
@@ -39,6 +42,8 @@ struct Options {
     Board_Options Board;
     bool Chunked = false;
     int Delay_Ms = 0;
+    bool Empty_Socket = false;
+    std::string Control_Path; // "": no control socket
 };
 
 [[noreturn]] void Usage(const char* why)
@@ -47,7 +52,13 @@ struct Options {
                  "kvd738-sim: %s\n"
                  "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
                  "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
-                 "       [--chunked] [--lower] [--delay MS]\n",
+                 "       [--chunked] [--lower] [--delay MS]\n"
+                 "       [--socket empty] [--control PATH]\n"
+                 "--socket empty starts with no chip in the socket (not with --chip). --control PATH\n"
+                 "listens on a Unix-domain socket at PATH for one command a line, applied between two\n"
+                 "exchanges and answered with \"ok\" or a line \"error: REASON\":\n"
+                 "  insert PART   puts a fresh, erased PART into the empty socket\n"
+                 "  remove        takes the chip out\n",
                  why);
     std::exit(2);
 }
@@ -83,11 +94,21 @@ Options Parse(int argc, char** argv)
         else if (arg == "--chunked") o.Chunked = true;
         else if (arg == "--lower") o.Board.Lower_Case = true;
         else if (arg == "--delay") o.Delay_Ms = int(number());
+        else if (arg == "--socket") {
+            if (value() != "empty")
+                Usage("--socket takes empty");
+            o.Empty_Socket = true;
+        }
+        else if (arg == "--control") o.Control_Path = value();
         else Usage(("unknown option " + arg).c_str());
     }
     if (o.Port < 1 || o.Port > kvd::Com_Count)
         Usage("--port takes 1 to 8");
-    if (!Find_Chip(o.Chip))
+    if (o.Empty_Socket && !o.Chip.empty())
+        Usage("--socket empty takes no --chip");
+    if (!o.Empty_Socket && o.Chip.empty())
+        o.Chip = "AT90S2313";
+    if (!o.Chip.empty() && !Find_Chip(o.Chip))
         Usage(("unknown part " + o.Chip).c_str());
     return o;
 }
@@ -233,7 +254,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv); // for the user's configuration folder
     const Options o = Parse(argc, argv);
-    Board_Model model(*Find_Chip(o.Chip), o.Board);
+    Board_Model model(o.Board);
+    if (!o.Chip.empty())
+        model.Insert(*Find_Chip(o.Chip));
 #ifdef __linux__
     // The kernel may otherwise let each deadline run up to 50 us late, which the line's
     // clock would charge to every exchange.
@@ -243,8 +266,11 @@ int main(int argc, char** argv)
     const QString dir = o.Link_Dir.empty() ? kvd::Port_Folder() : QString::fromStdString(o.Link_Dir);
     QDir().mkpath(dir);
     std::optional<Pty_Endpoint> pty;
+    std::optional<Control_Socket> control;
     try {
         pty.emplace(QFile::encodeName(QDir(dir).path()).toStdString(), o.Port);
+        if (!o.Control_Path.empty())
+            control.emplace(o.Control_Path);
     } catch (const std::system_error& failure) {
         std::fprintf(stderr, "kvd738-sim: %s\n", failure.what());
         return 1;
@@ -255,16 +281,33 @@ int main(int argc, char** argv)
     std::signal(SIGINT, On_Signal);
     std::signal(SIGTERM, On_Signal);
     std::signal(SIGHUP, On_Signal);
-    std::printf("pty: %s\nlink: %s\nchip: %s\n", pty->Slave_Path().c_str(), pty->Link_Path().c_str(), o.Chip.c_str());
+    std::printf("pty: %s\nlink: %s\nchip: %s\n", pty->Slave_Path().c_str(), pty->Link_Path().c_str(),
+                o.Chip.empty() ? "none" : o.Chip.c_str());
+    if (control)
+        std::printf("control: %s\n", control->Path().c_str());
     std::fflush(stdout);
 
+    // The socket changes only here, between two exchanges: an exchange runs whole once
+    // its line is in.
+    const auto socket_command = [&](const std::string& line) {
+        const std::string answer = Apply_Socket_Command(model, line);
+        if (answer == kvd::Sim_Texts::Control_Ok)
+            log.Add("*", line);
+        return answer;
+    };
     Clock::time_point line_began{};
     while (!Stop) {
-        pollfd pfd{pty->Master(), POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, log.Has_Waiting() ? 20 : 200);
+        std::vector<pollfd> fds{{pty->Master(), POLLIN, 0}};
+        for (const int fd : control ? control->Descriptors() : std::vector<int>{})
+            fds.push_back({fd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), log.Has_Waiting() ? 20 : 200);
         if (ready == 0)
             log.Write();
-        if (ready <= 0 || !(pfd.revents & POLLIN))
+        if (ready <= 0)
+            continue;
+        if (std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) { return p.revents != 0; }))
+            control->Serve(socket_command);
+        if (!(fds[0].revents & POLLIN))
             continue;
         const auto arrived = Clock::now();
         if (!pty->Line_Begun())
