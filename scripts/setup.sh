@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
           libgtest-dev googletest srecord xvfb xauth fonts-dejavu-core desktop-file-utils
           libsrecord-dev libboost-dev libelf-dev zlib1g-dev gcc-avr avr-libc binutils-avr sdcc
-          libqt6sql6-sqlite libqt6sql6-psql postgresql dpkg-dev file)
+          libqt6sql6-sqlite libqt6sql6-psql postgresql dpkg-dev file
+          help2man man-db lintian appstream bash-completion)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -46,20 +46,20 @@ struct Options {
     std::string Control_Path; // "": no control socket
 };
 
+const char* const Usage_Text =
+    "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
+    "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
+    "       [--chunked] [--lower] [--delay MS]\n"
+    "       [--socket empty] [--control PATH]\n"
+    "--socket empty starts with no chip in the socket (not with --chip). --control PATH\n"
+    "listens on a Unix-domain socket at PATH for one command a line, applied between two\n"
+    "exchanges and answered with \"ok\" or a line \"error: REASON\":\n"
+    "  insert PART   puts a fresh, erased PART into the empty socket\n"
+    "  remove        takes the chip out\n";
+
 [[noreturn]] void Usage(const char* why)
 {
-    std::fprintf(stderr,
-                 "kvd738-sim: %s\n"
-                 "usage: kvd738-sim --chip PART [--port N] [--link DIR] [--log FILE] [--baud RATE]\n"
-                 "       [--identity TEXT] [--version TEXT] [--no-reply N] [--bad-reply N] [--refuse PREFIX]\n"
-                 "       [--chunked] [--lower] [--delay MS]\n"
-                 "       [--socket empty] [--control PATH]\n"
-                 "--socket empty starts with no chip in the socket (not with --chip). --control PATH\n"
-                 "listens on a Unix-domain socket at PATH for one command a line, applied between two\n"
-                 "exchanges and answered with \"ok\" or a line \"error: REASON\":\n"
-                 "  insert PART   puts a fresh, erased PART into the empty socket\n"
-                 "  remove        takes the chip out\n",
-                 why);
+    std::fprintf(stderr, "kvd738-sim: %s\n%s", why, Usage_Text);
     std::exit(2);
 }
 
@@ -81,7 +81,14 @@ Options Parse(int argc, char** argv)
                 Usage(("not a number: " + text).c_str());
             return n;
         };
-        if (arg == "--chip") o.Chip = value();
+        // --version TEXT is the board's firmware text; with no value after it, the program's version.
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage_Text, stdout);
+            std::exit(0);
+        } else if (arg == "--version" && i + 1 == argc) {
+            std::puts("kvd738-sim " KVD738_VERSION);
+            std::exit(0);
+        } else if (arg == "--chip") o.Chip = value();
         else if (arg == "--port") o.Port = int(number());
         else if (arg == "--link") o.Link_Dir = value();
         else if (arg == "--log") o.Log_File = value();

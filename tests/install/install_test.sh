@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and tries what an installed copy must do:
 # every program and the simulator in bin/, a valid menu entry and an icon for each
-# program, --version and --help without any display, a first start saved as a picture
+# window, --version and --help from each (the windows' without any display), a first start saved as a picture
 # with its dialog, and settings kept out of bin/ unless a portable copy has them there.
 # usage: install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -13,9 +13,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-[ -x "$prefix/bin/kvd738-sim" ] || fail "bin/kvd738-sim is missing"
-[ -x "$prefix/bin/kvd738" ] || fail "bin/kvd738 is missing"
-"$prefix/bin/kvd738" --version | grep -q "$version" || fail "kvd738 --version"
+for program in kvd738 kvd738-sim; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
+  out=$("$prefix/bin/$program" --version) || fail "$program --version exited with $?"
+  [ "$out" = "$program $version" ] || fail "$program --version printed '$out'"
+  out=$("$prefix/bin/$program" --help) || fail "$program --help exited with $?"
+  grep -q -- "--version" <<<"$out" || fail "$program --help does not list --version: $out"
+done
 for program in Kestrel Osprey Harrier; do
   key=$(echo "$program" | tr 'A-Z' 'a-z')
   entry="$prefix/share/applications/kvd738-$key.desktop"
