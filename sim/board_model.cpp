@@ -10,6 +10,10 @@ namespace kvd::sim {
 namespace {
 const std::string Accepted = "Ok";
 const std::string Refused = "Er";
+// With no chip in the socket every data line floats high, so all the board reads is FF,
+// in the widest layout its readers take: three signature bytes, four fuse and lock bytes.
+const std::string Empty_Signature = "FFFFFF";
+const std::string Empty_Fuse_Lock = "FFFFFFFF";
 
 bool Is_Hex(const std::string& text)
 {
@@ -17,9 +21,17 @@ bool Is_Hex(const std::string& text)
 }
 } // namespace
 
-Board_Model::Board_Model(const Chip_Facts& chip, Board_Options options)
-    : Chip_Info(chip), Options(std::move(options))
+Board_Model::Board_Model(const Chip_Facts& chip, Board_Options options) : Options(std::move(options))
 {
+    Insert(chip);
+}
+
+Board_Model::Board_Model(Board_Options options) : Options(std::move(options)) {}
+
+void Board_Model::Insert(const Chip_Facts& chip)
+{
+    Socket = chip;
+    State = Chip_State{};
     State.Memory.assign(size_t(chip.Size), 0xFF);
     State.Signature = chip.Signature;
     if (chip.Kind == Chip_Kind::AT90S2313)
@@ -29,6 +41,12 @@ Board_Model::Board_Model(const Chip_Facts& chip, Board_Options options)
         State.Fuse[1] = 0xDF;
         State.Fuse[2] = 0xFF;
     }
+}
+
+void Board_Model::Remove()
+{
+    Socket.reset();
+    State = Chip_State{};
 }
 
 std::optional<std::string> Board_Model::Handle_Line(const std::string& line)
@@ -46,7 +64,9 @@ std::optional<std::string> Board_Model::Handle_Line(const std::string& line)
 
 uint8_t Board_Model::Lock_Byte() const
 {
-    const Lock_Layout& layout = Chip_Info.Lock;
+    if (!Socket)
+        return 0xFF;
+    const Lock_Layout& layout = Socket->Lock;
     uint8_t byte = layout.Active_Low ? 0xFF : 0x00;
     for (int k = 0; k < 3; ++k) {
         if (layout.Bit[k] < 0 || !State.Lock[k])
@@ -71,7 +91,9 @@ std::string Board_Model::Reply_To(const std::string& line)
     if (line.size() < 2)
         return Refused;
     const std::string code = line.substr(0, 2), args = line.substr(2);
-    const bool eeprom = Chip_Info.Kind == Chip_Kind::EEPROM;
+    // The board cannot tell an empty socket: it accepts every chip command there as it
+    // would for a chip of any family, and nothing it writes sticks.
+    const bool eeprom = Socket && Socket->Kind == Chip_Kind::EEPROM;
     if (code == "01")
         return args.size() == 10 && Is_Hex(args) ? Accepted : Refused;
     if ((code == "03" || code == "04" || code == "07") && args.empty())
@@ -85,7 +107,7 @@ std::string Board_Model::Reply_To(const std::string& line)
         return Write_Block(args);
     if (code == "14" && args.size() == 2 && Is_Hex(args) && !eeprom) {
         const int16_t mask = Hex2_To_Byte(args);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3 && Socket; ++k)
             if (mask & (1 << k))
                 State.Lock[k] = true;
         return Accepted;
@@ -96,7 +118,7 @@ std::string Board_Model::Reply_To(const std::string& line)
         Pointer = 0;
         return Accepted;
     }
-    if (code == "17" && args.size() == 2 && Is_Hex(args) && eeprom) {
+    if (code == "17" && args.size() == 2 && Is_Hex(args) && (eeprom || !Socket)) {
         Page = uint8_t(Hex2_To_Byte(args));
         return Accepted;
     }
@@ -105,7 +127,7 @@ std::string Board_Model::Reply_To(const std::string& line)
     if (code == "22")
         return Read_Block();
     if (code == "23" && !eeprom)
-        return Hex(State.Signature);
+        return Hex(Socket ? State.Signature : Empty_Signature);
     if (code == "24" && !eeprom)
         return Hex(Fuse_Lock_Reply());
     if (code == "28" && !eeprom)
@@ -119,26 +141,34 @@ std::string Board_Model::Reply_To(const std::string& line)
 
 int32_t Board_Model::Effective_Address(int32_t offset) const
 {
-    if (Chip_Info.Kind != Chip_Kind::EEPROM) {
+    if (Socket->Kind != Chip_Kind::EEPROM) {
         const int32_t address = Pointer + offset;
-        return address < Chip_Info.Size ? address : -1;
+        return address < Socket->Size ? address : -1;
     }
     // The page byte picks the block; the pointer addresses within the word space.
     const int32_t block = std::max(0, (Page - 0xA0) / 2);
-    const int32_t address = block * Chip_Info.Word_Space + (Pointer + offset) % Chip_Info.Word_Space;
-    return address % Chip_Info.Size;
+    const int32_t address = block * Socket->Word_Space + (Pointer + offset) % Socket->Word_Space;
+    return address % Socket->Size;
+}
+
+int16_t Board_Model::Cell(int32_t offset) const
+{
+    if (!Socket)
+        return 0xFF;
+    const int32_t address = Effective_Address(offset);
+    return address < 0 ? int16_t(-1) : int16_t(State.Memory[size_t(address)]);
 }
 
 std::string Board_Model::Read_Block()
 {
+    // Lock bit 2 keeps the code from being read out.
+    const bool hidden = Socket && Socket->Kind != Chip_Kind::EEPROM && State.Lock[1];
     std::string digits;
     for (int32_t i = 0; i < 8; ++i) {
-        const int32_t address = Effective_Address(i);
-        if (address < 0)
+        const int16_t byte = Cell(i);
+        if (byte < 0)
             return Refused;
-        // Lock bit 2 keeps the code from being read out.
-        const bool hidden = Chip_Info.Kind != Chip_Kind::EEPROM && State.Lock[1];
-        digits += Byte_To_Hex2(hidden ? 0xFF : State.Memory[size_t(address)]);
+        digits += Byte_To_Hex2(hidden ? 0xFF : uint8_t(byte));
     }
     Pointer += 8;
     return Hex(digits);
@@ -146,7 +176,11 @@ std::string Board_Model::Read_Block()
 
 std::string Board_Model::Write_Block(const std::string& digits)
 {
-    const bool eeprom = Chip_Info.Kind == Chip_Kind::EEPROM;
+    if (!Socket) {
+        Pointer += 8;
+        return Accepted;
+    }
+    const bool eeprom = Socket->Kind == Chip_Kind::EEPROM;
     if (!eeprom && State.Lock[0])
         return Refused;
     if (Effective_Address(7) < 0)
@@ -163,18 +197,18 @@ std::string Board_Model::Write_Block(const std::string& digits)
 
 std::string Board_Model::Blank_Check_Block()
 {
-    for (int32_t i = 0; i < 8; ++i) {
-        const int32_t address = Effective_Address(i);
-        if (address < 0 || State.Memory[size_t(address)] != 0xFF)
+    for (int32_t i = 0; i < 8; ++i)
+        if (Cell(i) != 0xFF)
             return Refused;
-    }
     Pointer += 8;
     return Accepted;
 }
 
 std::string Board_Model::Fuse_Lock_Reply() const
 {
-    switch (Chip_Info.Kind) {
+    if (!Socket)
+        return Empty_Fuse_Lock;
+    switch (Socket->Kind) {
     case Chip_Kind::AT90S2313:
         // One byte: lock bits in bits 7 and 6, the two fuses below them.
         return Byte_To_Hex2(uint8_t((State.Fuse[0] & 0x3F) | (Lock_Byte() & 0xC0)));
@@ -188,12 +222,14 @@ std::string Board_Model::Fuse_Lock_Reply() const
 
 std::string Board_Model::Write_Fuse(const std::string& digits)
 {
-    if (Chip_Info.Kind == Chip_Kind::AT90S2313 && digits.size() == 2) {
+    if (!Socket)
+        return digits.size() == 2 || digits.size() == 6 ? Accepted : Refused;
+    if (Socket->Kind == Chip_Kind::AT90S2313 && digits.size() == 2) {
         const auto byte = uint8_t(Hex2_To_Byte(digits));
         State.Fuse[0] = uint8_t((State.Fuse[0] & ~0x21) | (byte & 0x21));
         return Accepted;
     }
-    if (Chip_Info.Kind == Chip_Kind::ATTINY2313 && digits.size() == 6) {
+    if (Socket->Kind == Chip_Kind::ATTINY2313 && digits.size() == 6) {
         for (size_t i = 0; i < 3; ++i)
             State.Fuse[i] = uint8_t(Hex2_To_Byte(digits.substr(2 * i, 2)));
         return Accepted;

@@ -1,7 +1,10 @@
 // kvd738-sim: the board model behind a pseudo-terminal, linked as COMn in the ports folder.
 #include "board_model.h"
+#include "control_socket.h"
 #include "port_names.h"
 #include "pty_endpoint.h"
+#include "sim_texts.h"
+#include "socket_command.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,7 +35,7 @@ volatile std::sig_atomic_t Stop = 0;
 void On_Signal(int) { Stop = 1; }
 
 struct Options {
-    std::string Chip = "AT90S2313";
+    std::string Chip; // AT90S2313 unless the socket starts empty
     int Port = 1;
     std::string Link_Dir;
     std::string Log_File;
@@ -40,6 +43,8 @@ struct Options {
     Board_Options Board;
     bool Chunked = false;
     int Delay_Ms = 0;
+    bool Empty_Socket = false;
+    std::string Control_Path; // "": no control socket
 };
 
 [[noreturn]] void Usage(const QCommandLineParser& parser, const QString& why)
@@ -69,7 +74,15 @@ Options Parse(const QStringList& arguments)
     const QCommandLineOption chunked("chunked", "Send replies a character at a time.");
     const QCommandLineOption lower("lower", "Answer hex in lower case.");
     const QCommandLineOption delay("delay", "Wait MS milliseconds before each reply.", "MS");
-    parser.addOptions({chip, port, link, log, baud, identity, firmware, no_reply, bad_reply, refuse, chunked, lower, delay});
+    const QCommandLineOption socket("socket", "Start with no chip in the socket (empty; not with --chip).", "empty");
+    const QCommandLineOption control(
+        "control",
+        "Listen on a Unix-domain socket at PATH for one command a line, applied between two exchanges and answered "
+        "\"ok\" or \"error: REASON\": \"insert PART\" puts a fresh, erased PART into the empty socket, \"remove\" "
+        "takes the chip out.",
+        "PATH");
+    parser.addOptions({chip, port, link, log, baud, identity, firmware, no_reply, bad_reply, refuse, chunked, lower, delay,
+                       socket, control});
     if (!parser.parse(arguments))
         Usage(parser, parser.errorText());
     if (parser.isSet(help))
@@ -94,6 +107,12 @@ Options Parse(const QStringList& arguments)
     };
     Options o;
     o.Chip = text(chip, o.Chip);
+    if (parser.isSet(socket)) {
+        if (parser.value(socket) != "empty")
+            Usage(parser, "--socket takes empty");
+        o.Empty_Socket = true;
+    }
+    o.Control_Path = text(control, o.Control_Path);
     o.Port = int(number(port, o.Port));
     o.Link_Dir = text(link, o.Link_Dir);
     o.Log_File = text(log, o.Log_File);
@@ -108,7 +127,11 @@ Options Parse(const QStringList& arguments)
     o.Delay_Ms = int(number(delay, o.Delay_Ms));
     if (o.Port < 1 || o.Port > kvd::Com_Count)
         Usage(parser, "--port takes 1 to 8");
-    if (!Find_Chip(o.Chip))
+    if (o.Empty_Socket && !o.Chip.empty())
+        Usage(parser, "--socket empty takes no --chip");
+    if (!o.Empty_Socket && o.Chip.empty())
+        o.Chip = "AT90S2313";
+    if (!o.Chip.empty() && !Find_Chip(o.Chip))
         Usage(parser, QString::fromStdString("unknown part " + o.Chip));
     return o;
 }
@@ -256,7 +279,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("kvd738-sim");
     QCoreApplication::setApplicationVersion(KVD738_VERSION);
     const Options o = Parse(app.arguments());
-    Board_Model model(*Find_Chip(o.Chip), o.Board);
+    Board_Model model(o.Board);
+    if (!o.Chip.empty())
+        model.Insert(*Find_Chip(o.Chip));
 #ifdef __linux__
     // The kernel may otherwise let each deadline run up to 50 us late, which the line's
     // clock would charge to every exchange.
@@ -266,8 +291,11 @@ int main(int argc, char** argv)
     const QString dir = o.Link_Dir.empty() ? kvd::Port_Folder() : QString::fromStdString(o.Link_Dir);
     QDir().mkpath(dir);
     std::optional<Pty_Endpoint> pty;
+    std::optional<Control_Socket> control;
     try {
         pty.emplace(QFile::encodeName(QDir(dir).path()).toStdString(), o.Port);
+        if (!o.Control_Path.empty())
+            control.emplace(o.Control_Path);
     } catch (const std::system_error& failure) {
         std::fprintf(stderr, "kvd738-sim: %s\n", failure.what());
         return 1;
@@ -278,16 +306,33 @@ int main(int argc, char** argv)
     std::signal(SIGINT, On_Signal);
     std::signal(SIGTERM, On_Signal);
     std::signal(SIGHUP, On_Signal);
-    std::printf("pty: %s\nlink: %s\nchip: %s\n", pty->Slave_Path().c_str(), pty->Link_Path().c_str(), o.Chip.c_str());
+    std::printf("pty: %s\nlink: %s\nchip: %s\n", pty->Slave_Path().c_str(), pty->Link_Path().c_str(),
+                o.Chip.empty() ? "none" : o.Chip.c_str());
+    if (control)
+        std::printf("control: %s\n", control->Path().c_str());
     std::fflush(stdout);
 
+    // The socket changes only here, between two exchanges: an exchange runs whole once
+    // its line is in.
+    const auto socket_command = [&](const std::string& line) {
+        const std::string answer = Apply_Socket_Command(model, line);
+        if (answer == kvd::Sim_Texts::Control_Ok)
+            log.Add("*", line);
+        return answer;
+    };
     Clock::time_point line_began{};
     while (!Stop) {
-        pollfd pfd{pty->Master(), POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, log.Has_Waiting() ? 20 : 200);
+        std::vector<pollfd> fds{{pty->Master(), POLLIN, 0}};
+        for (const int fd : control ? control->Descriptors() : std::vector<int>{})
+            fds.push_back({fd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), log.Has_Waiting() ? 20 : 200);
         if (ready == 0)
             log.Write();
-        if (ready <= 0 || !(pfd.revents & POLLIN))
+        if (ready <= 0)
+            continue;
+        if (std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) { return p.revents != 0; }))
+            control->Serve(socket_command);
+        if (!(fds[0].revents & POLLIN))
             continue;
         const auto arrived = Clock::now();
         if (!pty->Line_Begun())

@@ -453,6 +453,35 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
     EXPECT_FALSE(QFile::exists(s19));
 }
 
+// A board started with its socket empty, and a chip put in and taken out while it runs:
+// kvd738 meets all FF where the chip is missing, and the chip itself once it is there.
+TEST(Cli_Socket, A_Chip_Put_Into_An_Empty_Socket_Answers_From_Then_On_And_Not_After_It_Is_Taken_Out)
+{
+    test::Sim_Process sim({"--socket", "empty"});
+    const QStringList board{"-p", "AT89S52", "-P", "COM1"};
+    const QString file = Fixture("blink_51.ihx");
+    const QString no_chip = "id: FAILED, the chip's signature is FFFFFF, not 1E5206 as the part's\n";
+    const auto lines_of = [](const test::Cli_Run& run) { return run.Out.split('\n', Qt::SkipEmptyParts); };
+
+    test::Cli_Run run = Run_Cli(board + QStringList{"id"}, sim.Folder());
+    EXPECT_EQ(run.Code, 1) << run;
+    EXPECT_EQ(run.Out, no_chip) << run;
+    run = Run_Cli(board + QStringList{"erase", "write", file, "verify", file}, sim.Folder());
+    EXPECT_EQ(run.Code, 1) << run;
+    ASSERT_FALSE(lines_of(run).isEmpty()) << run;
+    EXPECT_TRUE(lines_of(run).back().startsWith("verify: FAILED at 0x0000: file ")) << run;
+
+    ASSERT_EQ(sim.Socket_Command("insert AT89S52"), "ok");
+    run = Run_Cli(board + QStringList{"id", "erase", "write", file, "verify", file}, sim.Folder());
+    EXPECT_EQ(run.Code, 0) << run;
+    EXPECT_EQ(lines_of(run).value(0), "id: ok, 1E5206") << run;
+
+    ASSERT_EQ(sim.Socket_Command("remove"), "ok");
+    run = Run_Cli(board + QStringList{"id"}, sim.Folder());
+    EXPECT_EQ(run.Code, 1) << run;
+    EXPECT_EQ(run.Out, no_chip) << run;
+}
+
 // A port the user may not open names the group that may, on the same one line.
 TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
 {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,10 +18,12 @@ Sim_Process::Sim_Process(const QStringList& arguments, int port, const QString& 
         Link_Folder = folder;
     }
     Log = QDir(Link_Folder).filePath(QString("sim%1.log").arg(port));
+    Control = QDir(Link_Folder).filePath(QString("sim%1.control").arg(port));
     QFile::remove(Log);
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Process.start(KVD738_SIM_PATH,
-                  arguments + QStringList{"--port", QString::number(port), "--link", Link_Folder, "--log", Log});
+    Process.start(KVD738_SIM_PATH, arguments
+                                       + QStringList{"--port", QString::number(port), "--link", Link_Folder, "--log",
+                                                     Log, "--control", Control});
     QByteArray out;
     while (!out.contains("link:") && Process.waitForReadyRead(5000))
         out += Process.readAllStandardOutput();
@@ -58,6 +61,19 @@ void Sim_Process::Kill()
 QStringList Sim_Process::Lines_Received() const { return Lines("<"); }
 
 QStringList Sim_Process::Lines_Sent() const { return Lines(">"); }
+
+QString Sim_Process::Socket_Command(const QString& line) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(Control);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write((line + "\n").toUtf8());
+    socket.waitForBytesWritten(5000);
+    while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+    }
+    return socket.canReadLine() ? QString::fromUtf8(socket.readLine()).chopped(1) : QString();
+}
 
 QStringList Sim_Process::Lines(const QByteArray& direction) const
 {

@@ -11,7 +11,8 @@ namespace kvd::test {
 
 class Sim_Process {
 public:
-    // Starts the simulator on COMport, linked in folder (a fresh folder when empty).
+    // Starts the simulator on COMport, linked in folder (a fresh folder when empty), with
+    // its traffic log and its control socket there.
     explicit Sim_Process(const QStringList& arguments, int port = 1, const QString& folder = {});
     ~Sim_Process();
 
@@ -19,6 +20,10 @@ public:
     // The pseudo-terminal the simulator answers on (/dev/pts/N).
     QString Pty() const { return Pty_Path; }
     QString Log_Path() const { return Log; }
+    QString Control_Path() const { return Control; }
+    // Sends one line to the control socket ("insert AT89S52", "remove") and gives the
+    // answer, which comes once the socket has changed; "" when none came.
+    QString Socket_Command(const QString& line) const;
     // The lines of the traffic log that came in from the program, in order; read at any
     // moment, it holds every command that has had its reply, since the simulator writes a
     // command's entry before the reply leaves.
@@ -37,7 +42,7 @@ private:
     QStringList Lines(const QByteArray& direction) const;
 
     std::unique_ptr<QTemporaryDir> Own_Folder;
-    QString Link_Folder, Log, Pty_Path;
+    QString Link_Folder, Log, Pty_Path, Control;
     QProcess Process;
 };
 
