@@ -96,6 +96,7 @@ QLatin1StringView Type_Of(Run_Event::Kind kind)
     case Kind::Progress: return Types::Progress;
     case Kind::Operation_Ended: return Types::Operation_Ended;
     case Kind::Chip_Ended: return Types::Chip_Ended;
+    case Kind::Board_Idle: return Types::Board_Idle;
     case Kind::Round_Ended: return Types::Round_Ended;
     case Kind::Log_Trouble: return Types::Log_Trouble;
     case Kind::Note: return Types::Note;
@@ -198,6 +199,12 @@ void Json_Output::On_Event(const Run_Event& event)
         Insert_Serial(line, chip.Serial);
         line.insert(F::Seconds, chip.Seconds);
         Insert_Counts(line, event.Counts);
+        break;
+    }
+    case Kind::Board_Idle: {
+        const QJsonObject board = Board_Json(event.Result);
+        for (auto field = board.begin(); field != board.end(); ++field)
+            line.insert(field.key(), field.value());
         break;
     }
     case Kind::Round_Ended:

@@ -139,6 +139,7 @@ void Text_Output::On_Event(const Run_Event& event)
     case Kind::Chip_Begun:
     case Kind::Operation_Begun:
     case Kind::Chip_Ended:
+    case Kind::Board_Idle:
         break;
     }
 }

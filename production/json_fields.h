@@ -68,6 +68,7 @@ inline constexpr QLatin1StringView Operation_Begun{"operation_begun"};
 inline constexpr QLatin1StringView Progress{"progress"};
 inline constexpr QLatin1StringView Operation_Ended{"operation_ended"};
 inline constexpr QLatin1StringView Chip_Ended{"chip_ended"};
+inline constexpr QLatin1StringView Board_Idle{"board_idle"};
 inline constexpr QLatin1StringView Round_Ended{"round_ended"};
 inline constexpr QLatin1StringView Log_Trouble{"log_trouble"};
 inline constexpr QLatin1StringView Note{"note"};

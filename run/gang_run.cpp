@@ -331,6 +331,11 @@ void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
         slot.Worst = result;
     Worsen(result.Outcome);
     Log_Broken = Log_Broken || result.Log_Failed;
+    Run_Event idle = Event_Of(Run_Event::Kind::Board_Idle);
+    idle.Board = int(slot.Index);
+    idle.Port = slot.Port.Name;
+    idle.Result = result;
+    Deliver(std::move(idle));
     if (!slot.In_Round)
         return;
     slot.In_Round = false;

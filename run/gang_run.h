@@ -41,7 +41,8 @@ public:
     // nothing begun, unless chips may begin and every board is idle.
     bool Start_Round();
     // One board begins a chip while the others go on; false unless chips may begin and
-    // that board is idle.
+    // that board is idle. Each start of a board, alone or in a round, ends in its
+    // Board_Idle: from then on it may start again.
     bool Start_Board(size_t board);
     // Every board ends the exchange under way, leaves program mode and records its chip;
     // no chip begins after it. why is what Run_Ended says of it: the first stop's. A stop

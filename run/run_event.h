@@ -92,6 +92,7 @@ struct Run_Event {
         Progress,          // Operation, Done of Total bytes; at most ten a second a board
         Operation_Ended,   // Operation, Text, More, Code, Reason, Figures, Serial
         Chip_Ended,        // Result, Counts
+        Board_Idle,        // Result: the board's start has ended, chip or none; it may start again
         Round_Ended,       // Counts, Boards (this round's)
         Log_Trouble,       // Text (why, naming the log), Detail (where the chip's end was kept), Code
         Note,              // Text, File ("" for the log's), Code
