@@ -98,10 +98,11 @@ std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
 }
 
 // Where a port leads, links followed, so that one board is not driven twice; items that
-// lead nowhere are each their own, each to say why.
-QString Device_Of(const Port_Choice& port)
+// lead nowhere are each their own, each to say why. routes: the machine's, looked at once
+// for all the ports (a look costs tens of milliseconds).
+QString Device_Of(const Port_Choice& port, const Com_Routes& routes)
 {
-    const QString path = port.Com ? Port_Path(port.Com) : QString::fromStdString(port.Name);
+    const QString path = port.Com ? routes[size_t(port.Com - 1)].Path : QString::fromStdString(port.Name);
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonical.isEmpty() ? canonical : !path.isEmpty() ? path : QString::fromStdString(port.Name);
 }
@@ -257,11 +258,14 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
     if (request.Ports.isEmpty() && !Needs_No_Board(job))
         return Usage(T::No_Port);
     QStringList devices;
+    std::optional<Com_Routes> routes;
     for (const QString& text : request.Ports) {
         const std::optional<Port_Choice> port = Read_Port(text, error);
         if (!port)
             return Usage(error);
-        const QString device = Device_Of(*port);
+        if (port->Com && !routes)
+            routes = Com_Port_Routes();
+        const QString device = Device_Of(*port, routes ? *routes : Com_Routes{});
         if (devices.contains(device))
             return Usage(port->Name + ": " + T::Port_Twice);
         devices << device;

@@ -242,11 +242,10 @@ Run_Event Board_Event(Run_Event::Kind kind)
 // Opens the board's port and makes sure a KVD-738 answers, as the window's connection
 // check does before anything else goes out: "" when it does, else why not, with code
 // No_Board once the board was asked (its answer means nothing after a stop).
-std::string Reach_Board(const Port_Choice& port, Serial_Link& serial, Watched_Link& link, Result_Code& code,
-                        std::string& device)
+std::string Reach_Board(const Port_Choice& port, const Com_Route& route, Serial_Link& serial, Watched_Link& link,
+                        Result_Code& code, std::string& device)
 {
     // The board named once, with the device behind a COM name: "COM1 (/dev/ttyUSB0)".
-    const Com_Route route = port.Com ? Port_Route(port.Com) : Com_Route{QString::fromStdString(port.Name)};
     const std::string path = route.Path.toStdString();
     device = !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
     code = Result_Code::Unreachable;
@@ -268,7 +267,12 @@ std::string Reach_Board(const Port_Choice& port, Serial_Link& serial, Watched_Li
 
 } // namespace
 
-Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>& stop,
+Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes)
+{
+    return port.Com ? routes.at(size_t(port.Com - 1)) : Com_Route{QString::fromStdString(port.Name)};
+}
+
+Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
                        Watched_Link::Clock::time_point start, Board_Events& out, Chip_Record* record)
 {
     const auto begun = Watched_Link::Clock::now();
@@ -297,7 +301,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomi
     Watched_Link link(serial, stop, start, trace);
     Result_Code unreachable = Result_Code::Unreachable;
     std::string device;
-    const std::string why = Reach_Board(port, serial, link, unreachable, device);
+    const std::string why = Reach_Board(port, route, serial, link, unreachable, device);
     if (stop && (why.empty() || unreachable == Result_Code::No_Board))
         return finish(Run_Outcome::Interrupted, Result_Code::Interrupted, "", T::Interrupted);
     if (!why.empty()) {

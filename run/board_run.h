@@ -2,6 +2,7 @@
 // job's operations on its chip through the dispatcher, exactly as the window's buttons do.
 #pragma once
 #include "job.h"
+#include "port_names.h"
 #include "production_log.h"
 #include "run_event.h"
 #include "watched_link.h"
@@ -46,10 +47,15 @@ public:
     virtual bool End(const Board_Result& result, std::string& why, std::string& kept) = 0;
 };
 
-// One chip on the board at port, once: the port opened and closed again, every begun
-// chip recorded. stop ends it after the exchange under way; start is the run's, for the
-// exchanges' times.
-Board_Result Run_Board(const Job& job, const Port_Choice& port, const std::atomic<bool>& stop,
+// Where the port leads now: a COM name's route among the machine's (Board_Route of
+// Com_Port_Routes(), a look that costs tens of milliseconds: one for every board of a
+// round), else the device path as given.
+Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes);
+
+// One chip on the board at port, once: the port opened (where route leads) and closed
+// again, every begun chip recorded. stop ends it after the exchange under way; start is
+// the run's, for the exchanges' times.
+Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
                        Watched_Link::Clock::time_point start, Board_Events& out, Chip_Record* record = nullptr);
 
 } // namespace kvd

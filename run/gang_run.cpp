@@ -57,16 +57,23 @@ struct Gang_Run::Slot final : Board_Events {
         Tell(std::move(event));
     }
 
-    // Blocks until the owner asks for the chip after the first taken (true) or closes
-    // the board (false).
-    bool Wait_For_Start(int taken)
+    // Blocks until the owner asks for the chip after the first taken (true, with where
+    // the port leads for it) or closes the board (false).
+    bool Wait_For_Start(int taken, Com_Route& route)
     {
         std::unique_lock<std::mutex> hold(Lock);
         Wake.wait(hold, [&] { return Asked > taken || Closing; });
+        route = Route;
         return !Closing;
     }
     // A chip, or the board's end: its thread leaves the gate once its chip has ended.
-    void Ask_Chip() { Change([this] { ++Asked; }); }
+    void Ask_Chip(const Com_Routes& routes)
+    {
+        Change([&] {
+            ++Asked;
+            Route = Board_Route(Port, routes);
+        });
+    }
     void Close() { Change([this] { Closing = true; }); }
     template <typename F> void Change(F&& change)
     {
@@ -87,6 +94,7 @@ struct Gang_Run::Slot final : Board_Events {
     std::condition_variable Wake;
     int Asked = 0;
     bool Closing = false;
+    Com_Route Route;
 
     // The board's thread alone.
     Clock::time_point Last_Progress{};
@@ -253,8 +261,9 @@ void Gang_Run::Board_Thread(Slot& slot)
         std::string why;
         const Run_Outcome opened = production.Open(why, nullptr);
         Here([this, &slot, opened, why] { Board_Opened(slot, opened, why); });
-        for (int taken = 0; slot.Wait_For_Start(taken); ++taken) {
-            const Board_Result result = Run_Board(Run_Job, slot.Port, Stop_Flag, Start, slot, &production);
+        Com_Route route;
+        for (int taken = 0; slot.Wait_For_Start(taken, route); ++taken) {
+            const Board_Result result = Run_Board(Run_Job, slot.Port, route, Stop_Flag, Start, slot, &production);
             Here([this, &slot, result] { Board_Done(slot, result); });
         }
     }
@@ -307,11 +316,19 @@ bool Gang_Run::Start_Round()
         || std::any_of(Slots.begin(), Slots.end(), [](const auto& slot) { return slot->Busy; }))
         return false;
     Round_Left = Slots.size();
+    const Com_Routes routes = Routes();
     for (auto& slot : Slots) {
         slot->Busy = slot->In_Round = true;
-        slot->Ask_Chip();
+        slot->Ask_Chip(routes);
     }
     return true;
+}
+
+// Where the job's COM names lead now, looked at once for the boards that start together.
+Com_Routes Gang_Run::Routes() const
+{
+    const bool com = std::any_of(Run_Job.Ports.begin(), Run_Job.Ports.end(), [](const Port_Choice& p) { return p.Com; });
+    return com ? Com_Port_Routes() : Com_Routes{};
 }
 
 bool Gang_Run::Start_Board(size_t board)
@@ -319,7 +336,7 @@ bool Gang_Run::Start_Board(size_t board)
     if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy)
         return false;
     Slots[board]->Busy = true;
-    Slots[board]->Ask_Chip();
+    Slots[board]->Ask_Chip(Routes());
     return true;
 }
 

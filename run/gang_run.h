@@ -3,6 +3,7 @@
 // belongs to the run, and every event told to one observer on the thread that owns it.
 #pragma once
 #include "job.h"
+#include "port_names.h"
 #include "run_event.h"
 #include "run_texts.h"
 
@@ -74,6 +75,7 @@ private:
     void Board_Opened(Slot& slot, Run_Outcome outcome, const std::string& why);
     void Board_Done(Slot& slot, const Board_Result& result);
     void Board_Closed(Slot& slot);
+    Com_Routes Routes() const;
     void Worsen(Run_Outcome outcome);
     void End_If_Closed();
 
