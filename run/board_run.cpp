@@ -239,6 +239,157 @@ Run_Event Board_Event(Run_Event::Kind kind)
     return event;
 }
 
+// How a board's start ended, short of its time.
+struct Ending {
+    Run_Outcome Outcome;
+    Result_Code Code;
+    std::string Step, Reason;
+};
+
+// A chip on a board that answers: its record begun, its operations in order, its record
+// ended, each told as it happens.
+class Chip_Run {
+public:
+    Chip_Run(const kvd::Job& job, const Port_Choice& port, Board_Events& out, Chip_Record* record, Board_Result& result)
+        : Job(job), Port(port), Out(out), Record(record), Result(result)
+    {
+    }
+
+    // False when the log cannot record the chip (Log_Error says why): nothing is sent to it.
+    bool Begin()
+    {
+        std::string note;
+        if (Record && !Record->Begin(Own, Log_Error, note)) {
+            Log_Trouble("");
+            return false;
+        }
+        Result.Chip = true;
+        if (Own && Own->Field)
+            Result.Serial = Own->Serial;
+        Run_Event begun = Board_Event(Run_Event::Kind::Chip_Begun);
+        begun.Serial = Result.Serial;
+        Out.Tell(std::move(begun));
+        if (!note.empty()) {
+            Run_Event event = Board_Event(Run_Event::Kind::Note);
+            event.Text = note;
+            event.Code = Result_Code::Log_Note;
+            Out.Tell(std::move(event));
+        }
+        return true;
+    }
+
+    // The job's operations through the dispatcher, up to the first that fails or a stop.
+    Ending Operations(const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link, Run_Operator& op)
+    {
+        Plain_Inputs inputs(Job.Part->Part_Name);
+        Program_State state;
+        Apply_Device(state, Job.Family->Table, Job.Part->Part_Name);
+        Fuse_Reader fuses;
+        Dispatcher dispatch(*Job.Family, state, link, op, op, inputs, &fuses);
+        fuses.Dispatch = &dispatch;
+        for (size_t index = 0; index < Job.Steps.size(); ++index) {
+            const Job_Step& step = Job.Steps[index];
+            const std::string name = Operation_Text(step.Operation);
+            if (stop)
+                return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+            begun.Operation = step.Operation;
+            Out.Tell(std::move(begun));
+            op.Operation = step.Operation;
+            state.Last_Failure = {};
+            const int silences = link.Silences();
+            const std::string file = Board_File(Job, index, Port);
+            Step_Outcome outcome = Run_Step({Job, step, file, state, op, inputs, dispatch, fuses, Own});
+            if (stop) {
+                Line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
+                return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            }
+            if (outcome.Done) {
+                Line(step.Operation, T::Ok + outcome.Tail, outcome);
+                continue;
+            }
+            // A board that went quiet or a port that went away is unreachable, not a bad
+            // chip; silence or a lost port is the whole story, not what the chip routines
+            // made of it.
+            if (!serial.Port_Open())
+                outcome = {false, "", {}, Result_Code::Port_Lost, T::Port_Lost};
+            else if (link.Silences() > silences)
+                outcome = {false, "", {}, Result_Code::No_Reply, T::No_Reply};
+            const bool board_lost = outcome.Code == Result_Code::Port_Lost || outcome.Code == Result_Code::No_Reply;
+            Line(step.Operation, T::Failed + (board_lost ? " (" + outcome.Reason + ")" : outcome.Tail), outcome);
+            if (board_lost)
+                return {Run_Outcome::Unreachable, outcome.Code, name, outcome.Reason};
+            return {Run_Outcome::Chip_Failed, outcome.Code, name, T::Failed};
+        }
+        return {Run_Outcome::Done, Result_Code::Ok, "", T::Ok};
+    }
+
+    // Every begun chip's end is recorded; one that cannot be ends the run.
+    void End()
+    {
+        std::string kept;
+        if (Record && !Record->End(Result, Log_Error, kept)) {
+            Log_Trouble(kept);
+            Result.Outcome = Run_Outcome::Unreachable;
+            Result.Code = Result_Code::Log_Lost;
+            Result.Reason = Log_Error;
+        }
+        Run_Event event = Board_Event(Run_Event::Kind::Chip_Ended);
+        event.Result = Result;
+        Out.Tell(std::move(event));
+    }
+
+    std::string Log_Error;
+
+private:
+    void Log_Trouble(const std::string& kept)
+    {
+        Run_Event event = Board_Event(Run_Event::Kind::Log_Trouble);
+        event.Text = Log_Error;
+        event.Detail = kept;
+        event.Code = Result_Code::Log_Lost;
+        Out.Tell(std::move(event));
+        Result.Log_Failed = true;
+    }
+
+    // An operation's result line, told and kept for the chip's record.
+    void Line(Job_Operation operation, const std::string& text, const Step_Outcome& outcome)
+    {
+        Run_Event event = Board_Event(Run_Event::Kind::Operation_Ended);
+        event.Operation = operation;
+        event.Text = text;
+        event.More = outcome.More;
+        event.Code = outcome.Code;
+        event.Reason = outcome.Reason;
+        event.Figures = outcome.Figures;
+        if (operation == Job_Operation::Write && outcome.Done && Own && Own->Field && Own->File == event.Figures.File)
+            event.Serial = Own->Serial;
+        Out.Tell(std::move(event));
+        Result.Operations.push_back({Operation_Text(operation), text});
+    }
+
+    const kvd::Job& Job;
+    const Port_Choice& Port;
+    Board_Events& Out;
+    Chip_Record* Record;
+    Board_Result& Result;
+    std::optional<Chip_Image> Own;
+};
+
+// --verbose: each exchange told with its time.
+Watched_Link::Trace Exchanges_Told(const kvd::Job& job, Board_Events& out)
+{
+    if (!job.Verbose)
+        return {};
+    return [&out](double seconds, bool sent, const std::string& line) {
+        Run_Event event = Board_Event(Run_Event::Kind::Exchange);
+        event.Seconds = seconds;
+        event.Sent = sent;
+        event.Text = line;
+        out.Tell(std::move(event));
+    };
+}
+
 // Opens the board's port and makes sure a KVD-738 answers, as the window's connection
 // check does before anything else goes out: "" when it does, else why not, with code
 // No_Board once the board was asked (its answer means nothing after a stop).
@@ -278,134 +429,37 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
     const auto begun = Watched_Link::Clock::now();
     Board_Result result;
     result.Port = port.Name;
-    auto finish = [&](Run_Outcome outcome, Result_Code code, const std::string& step, const std::string& reason) {
-        result.Outcome = outcome;
-        result.Code = code;
-        result.Step = step;
-        result.Reason = reason;
+    auto finish = [&](const Ending& ending) {
+        result.Outcome = ending.Outcome;
+        result.Code = ending.Code;
+        result.Step = ending.Step;
+        result.Reason = ending.Reason;
         result.Seconds = std::chrono::duration<double>(Watched_Link::Clock::now() - begun).count();
         return result;
     };
 
     Run_Operator op(out);
     Serial_Link serial(op, op);
-    Watched_Link::Trace trace;
-    if (job.Verbose)
-        trace = [&out](double seconds, bool sent, const std::string& line) {
-            Run_Event event = Board_Event(Run_Event::Kind::Exchange);
-            event.Seconds = seconds;
-            event.Sent = sent;
-            event.Text = line;
-            out.Tell(std::move(event));
-        };
-    Watched_Link link(serial, stop, start, trace);
+    Watched_Link link(serial, stop, start, Exchanges_Told(job, out));
     Result_Code unreachable = Result_Code::Unreachable;
     std::string device;
     const std::string why = Reach_Board(port, route, serial, link, unreachable, device);
     if (stop && (why.empty() || unreachable == Result_Code::No_Board))
-        return finish(Run_Outcome::Interrupted, Result_Code::Interrupted, "", T::Interrupted);
+        return finish({Run_Outcome::Interrupted, Result_Code::Interrupted, "", T::Interrupted});
     if (!why.empty()) {
         Run_Event event = Board_Event(Run_Event::Kind::Board_Unreachable);
         event.Device = device;
         event.Text = why;
         event.Code = unreachable;
         out.Tell(std::move(event));
-        return finish(Run_Outcome::Unreachable, unreachable, "", why);
+        return finish({Run_Outcome::Unreachable, unreachable, "", why});
     }
-
-    std::optional<Chip_Image> own;
-    std::string log_error, log_note, kept;
-    auto log_trouble = [&](const std::string& detail) {
-        Run_Event event = Board_Event(Run_Event::Kind::Log_Trouble);
-        event.Text = log_error;
-        event.Detail = detail;
-        event.Code = Result_Code::Log_Lost;
-        out.Tell(std::move(event));
-        result.Log_Failed = true;
-    };
-    if (record && !record->Begin(own, log_error, log_note)) {
-        log_trouble("");
-        return finish(Run_Outcome::Unreachable, Result_Code::Log_Lost, "", log_error);
-    }
-    result.Chip = true;
-    if (own && own->Field)
-        result.Serial = own->Serial;
-    Run_Event begin = Board_Event(Run_Event::Kind::Chip_Begun);
-    begin.Serial = result.Serial;
-    out.Tell(std::move(begin));
-    if (!log_note.empty()) {
-        Run_Event event = Board_Event(Run_Event::Kind::Note);
-        event.Text = log_note;
-        event.Code = Result_Code::Log_Note;
-        out.Tell(std::move(event));
-    }
-    // Every begun chip's end is recorded; one that cannot be ends the run.
-    auto chip_end = [&](Run_Outcome outcome, Result_Code code, const std::string& step, const std::string& reason) {
-        finish(outcome, code, step, reason);
-        if (record && !record->End(result, log_error, kept)) {
-            log_trouble(kept);
-            result.Outcome = Run_Outcome::Unreachable;
-            result.Code = Result_Code::Log_Lost;
-            result.Reason = log_error;
-        }
-        Run_Event event = Board_Event(Run_Event::Kind::Chip_Ended);
-        event.Result = result;
-        out.Tell(std::move(event));
-        return result;
-    };
-    auto line = [&](Job_Operation operation, const std::string& text, const Step_Outcome& outcome) {
-        Run_Event event = Board_Event(Run_Event::Kind::Operation_Ended);
-        event.Operation = operation;
-        event.Text = text;
-        event.More = outcome.More;
-        event.Code = outcome.Code;
-        event.Reason = outcome.Reason;
-        event.Figures = outcome.Figures;
-        if (operation == Job_Operation::Write && outcome.Done && own && own->Field && own->File == event.Figures.File)
-            event.Serial = own->Serial;
-        out.Tell(std::move(event));
-        result.Operations.push_back({Operation_Text(operation), text});
-    };
-
-    Plain_Inputs inputs(job.Part->Part_Name);
-    Program_State state;
-    Apply_Device(state, job.Family->Table, job.Part->Part_Name);
-    Fuse_Reader fuses;
-    Dispatcher dispatch(*job.Family, state, link, op, op, inputs, &fuses);
-    fuses.Dispatch = &dispatch;
-    for (size_t index = 0; index < job.Steps.size(); ++index) {
-        const Job_Step& step = job.Steps[index];
-        const std::string name = Operation_Text(step.Operation);
-        if (stop)
-            return chip_end(Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted);
-        Run_Event begin_step = Board_Event(Run_Event::Kind::Operation_Begun);
-        begin_step.Operation = step.Operation;
-        out.Tell(std::move(begin_step));
-        op.Operation = step.Operation;
-        state.Last_Failure = {};
-        const int silences = link.Silences();
-        const std::string file = Board_File(job, index, port);
-        Step_Outcome outcome = Run_Step({job, step, file, state, op, inputs, dispatch, fuses, own});
-        if (stop) {
-            line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
-            return chip_end(Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted);
-        }
-        if (outcome.Done) {
-            line(step.Operation, T::Ok + outcome.Tail, outcome);
-            continue;
-        }
-        // A board that went quiet or a port that went away is unreachable, not a bad chip;
-        // silence or a lost port is the whole story, not what the chip routines made of it.
-        if (!serial.Port_Open())
-            outcome = {false, "", {}, Result_Code::Port_Lost, T::Port_Lost};
-        else if (link.Silences() > silences)
-            outcome = {false, "", {}, Result_Code::No_Reply, T::No_Reply};
-        const bool board_lost = outcome.Code == Result_Code::Port_Lost || outcome.Code == Result_Code::No_Reply;
-        line(step.Operation, T::Failed + (board_lost ? " (" + outcome.Reason + ")" : outcome.Tail), outcome);
-        return board_lost ? chip_end(Run_Outcome::Unreachable, outcome.Code, name, outcome.Reason)
-                          : chip_end(Run_Outcome::Chip_Failed, outcome.Code, name, T::Failed);
-    }
-    return chip_end(Run_Outcome::Done, Result_Code::Ok, "", T::Ok);
+    Chip_Run chip(job, port, out, record, result);
+    if (!chip.Begin())
+        return finish({Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
+    finish(chip.Operations(stop, serial, link, op));
+    chip.End();
+    return result;
 }
 
 } // namespace kvd
