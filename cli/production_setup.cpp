@@ -3,13 +3,9 @@
 #include "cli_texts.h"
 #include "file_inputs.h"
 #include "image_loads.h"
-#include "run_texts.h"
-#include "saved_job.h"
 #include "production_log.h"
 #include "production_text_fill.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "saved_job.h"
 
 namespace kvd {
 

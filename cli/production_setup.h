@@ -1,15 +1,11 @@
 // A production run before any port opens: the production options laid over the job
-// file's, the serial field and the image's CRC-32 checked, and a run written as a job.
+// file's, the serial field and the image's CRC-32 checked.
 #pragma once
 #include "cli_options.h"
 #include "job.h"
 #include "job_file.h"
-#include "production_log.h"
-
-#include <QStringList>
 
 #include <string>
-#include <vector>
 
 namespace kvd {
 

@@ -1,7 +1,7 @@
 #include "progress_line.h"
 
-#include "run_texts.h"
 #include "result_text.h"
+#include "run_texts.h"
 
 #include <algorithm>
 

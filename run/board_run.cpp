@@ -1,17 +1,17 @@
 #include "board_run.h"
 
 #include "checksums.h"
-#include "run_texts.h"
 #include "command_set.h"
 #include "dispatcher.h"
 #include "fuse_logic.h"
-#include "job_file.h"
 #include "image_loads.h"
+#include "job_file.h"
 #include "link_texts.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
 #include "result_text.h"
+#include "run_texts.h"
 #include "serial_link.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "image_loads.h"
 
-#include "run_texts.h"
 #include "hex_text.h"
 #include "image_file.h"
+#include "run_texts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -56,14 +57,6 @@ bool Parse_Operation(const std::string& text, Job_Operation& operation)
             return true;
         }
     return false;
-}
-
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string text;
-    for (const std::string& t : texts)
-        text += (text.empty() ? "" : ", ") + t;
-    return text;
 }
 
 // -U's format letter: for reading, the format the file must be in; for writing, the
@@ -170,7 +163,10 @@ std::optional<std::vector<Job_Step>> Read_Steps(const std::vector<Operation_Word
         }
         Job_Step step{Job_Operation::Id, {}, 0};
         if (!Parse_Operation(words[i].Text, step.Operation)) {
-            error = words[i].Text + ": " + T::Unknown_Operation + " (" + T::One_Of + " " + Joined(Operation_Texts()) + ")";
+            QStringList every;
+            for (const std::string& text : Operation_Texts())
+                every << QString::fromStdString(text);
+            error = words[i].Text + ": " + T::Unknown_Operation + " (" + T::One_Of + " " + every.join(", ").toStdString() + ")";
             return std::nullopt;
         }
         const Job_Operation operation = step.Operation;

@@ -1,9 +1,9 @@
 #include "job_check.h"
 
-#include "run_texts.h"
 #include "image_loads.h"
 #include "production_log.h"
 #include "production_text_fill.h"
+#include "run_texts.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "result_text.h"
 
-#include "run_texts.h"
 #include "command_set.h"
 #include "fuse_logic.h"
 #include "hex_text.h"
 #include "production_text_fill.h"
+#include "run_texts.h"
 
 #include <array>
 #include <cstdio>
