@@ -67,8 +67,15 @@ const QString& Process_Run()
     return run;
 }
 
-// Beside an SQLite log, the file whose byte at a chip's id is locked while the chip runs.
-std::string Chip_Locks_File(const std::string& log) { return log + "-running"; }
+// Beside an SQLite log, the file whose byte at a chip's id is locked while the chip runs:
+// beside the log's file itself, as SQLite keeps its own, so that every station that
+// reaches the log through a link to it locks and looks in the one file.
+std::string Chip_Locks_File(const std::string& log)
+{
+    const QFileInfo file(QString::fromStdString(log));
+    const QString real = file.canonicalFilePath();
+    return (real.isEmpty() ? file.filePath() : real).toStdString() + "-running";
+}
 
 // Why the chip-locks file could not be used, from errno.
 std::string Lock_Fault(const std::string& log)

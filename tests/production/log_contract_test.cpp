@@ -760,6 +760,30 @@ TEST_P(Log_Contract, A_Reports_Days_Are_The_Stations_Own_Unless_Utc_And_Since_An
     }
 }
 
+// An SQLite log reached through a link to its file is the same log, SQLite's own files and
+// all: a chip begun under one name still runs for a start under the other.
+class Linked_Log : public test::File_Test {};
+
+TEST_F(Linked_Log, A_Chip_Runs_Whichever_Name_Of_The_Log_Its_Run_And_The_Start_Use)
+{
+    const std::string file = Path("line.db"), link = Path("alias.db");
+    std::string error;
+    ASSERT_TRUE(Production_Log::Open(file, error)) << error;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(file), QString::fromStdString(link)));
+    const std::pair<std::string, std::string> cases[] = {{link, file}, {file, link}};
+    for (const auto& [run_name, start_name] : cases) {
+        SCOPED_TRACE("begun through " + run_name + ", a start through " + start_name);
+        const auto run = Production_Log::Open(run_name, error);
+        ASSERT_TRUE(run) << error;
+        const auto chip = run->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 0x1234ABCD}, nullptr);
+        ASSERT_TRUE(chip) << run->Error();
+        const auto start = Production_Log::Open(start_name, error);
+        ASSERT_TRUE(start) << error;
+        EXPECT_EQ(start->Unfinished_Marked(), 0);
+        EXPECT_TRUE(run->End_Chip(chip->Id, {true, {{"id", "ok"}}, "", "", 0})) << run->Error();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
 
