@@ -138,8 +138,9 @@ TEST_F(Serial_Link_Peer, The_Identity_Check_Outwaits_A_Late_Reply_That_Comes_Aft
         const Board_Identity identity = Identify_Board(Link);
         EXPECT_EQ(identity.Found, c.Found) << identity.Reply;
         EXPECT_EQ(requests, c.Requests);
-        if (c.Found)
+        if (c.Found) {
             EXPECT_EQ(Link.Send_Command("04\r"), "Ok"); // nothing left over for the next exchange
+        }
         Run_Events(500);
         Link.Discard_Input();
     }

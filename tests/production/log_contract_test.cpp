@@ -821,8 +821,8 @@ TEST_F(Replaced_Log, A_Kept_Chip_Of_The_Log_Moved_Away_Leaves_The_New_Logs_Chip_
     std::string error;
     const std::string kept_file = Keep_Chip(location, kept, error);
     ASSERT_FALSE(kept_file.empty()) << error;
-    for (const QString& suffix : {"", "-wal", "-shm"}) // the log and SQLite's files beside it, when there
-        QFile::rename(QString::fromStdString(location) + suffix, Dir.filePath("archive.db" + suffix));
+    for (const char* suffix : {"", "-wal", "-shm"}) // the log and SQLite's files beside it, when there
+        QFile::rename(QString::fromStdString(location) + suffix, Dir.filePath(QString("archive.db") + suffix));
     ASSERT_FALSE(QFile::exists(QString::fromStdString(location)));
 
     auto fresh = Production_Log::Open(location, error);
