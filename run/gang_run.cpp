@@ -208,10 +208,13 @@ void Gang_Run::Open_Log()
 {
     Opener.reset(QThread::create([this] {
         std::string why;
-        std::vector<std::string> notes;
-        Production_Board first(Run_Job, Run_Job.Ports.front());
-        const Run_Outcome opened = first.Open(why, &notes);
-        const std::vector<std::string> journal = first.Journal_Notes();
+        std::vector<std::string> notes, journal;
+        Run_Outcome opened;
+        {
+            Production_Board first(Run_Job, Run_Job.Ports.front());
+            opened = first.Open(why, &notes);
+            journal = first.Journal_Notes();
+        }
         Here([this, opened, why, notes, journal] {
             Opener->wait();
             Opener.reset();
@@ -246,6 +249,10 @@ void Gang_Run::Open_Log()
 
 void Gang_Run::Start_Boards()
 {
+    if (Slots.empty()) { // nothing to open, nothing to run
+        Finish();
+        return;
+    }
     for (auto& slot : Slots) {
         Slot& s = *slot;
         s.Thread.reset(QThread::create([this, &s] { Board_Thread(s); }));
@@ -406,7 +413,9 @@ void Gang_Run::End_If_Closed()
         event.Boards.push_back(slot->Worst);
         event.Boards.back().Port = slot->Port.Name;
     }
-    Deliver(std::move(event));
+    // From the event loop: a Finish called in an observer's hands does not tell the end
+    // inside the event it was handling.
+    Post(std::move(event));
 }
 
 } // namespace kvd

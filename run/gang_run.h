@@ -20,8 +20,9 @@ class QThread;
 namespace kvd {
 
 // Made, driven and destroyed on one thread, whose event loop must run: the observer
-// hears every event there, queued from the boards' threads. Several runs may live in
-// one process, each with its own boards.
+// hears every event there, queued from the boards' threads, and may start, stop or
+// finish the run as it hears them (never destroy it). Several runs may live in one
+// process, each with its own boards.
 class Gang_Run {
 public:
     Gang_Run(Job job, Run_Observer& observer);
