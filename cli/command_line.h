@@ -16,6 +16,7 @@ struct Report_Request {
     std::string Log;
     Report_Filter Filter;
     bool Csv = false;
+    bool Json = false;
 };
 
 struct Command_Line {
@@ -26,6 +27,7 @@ struct Command_Line {
     Report_Request Report;
     std::string Error; // for Usage_Error: what was wrong, one line
     std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first
+    bool Json = false; // --json: standard output carries JSON lines, whatever the action
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

@@ -1,10 +1,14 @@
 #include "report_command.h"
 
 #include "cli_texts.h"
+#include "exit_codes.h"
+#include "json_fields.h"
+#include "json_output.h"
 #include "production_report.h"
 #include "production_text_fill.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +16,30 @@
 namespace kvd {
 
 namespace T = Cli_Texts;
+
+namespace {
+
+// A report's line as a JSON line: its group, its counts and its failures by operation.
+QJsonObject Report_Row(const Report_Line& line)
+{
+    namespace F = Json_Fields;
+    QJsonObject row = Json_Line(Json_Types::Report_Row);
+    row.insert(F::Part, QString::fromStdString(line.Part));
+    row.insert(F::Image, QString::fromStdString(line.Image));
+    row.insert(F::Image_Crc32, Crc_Json(line.Image_Crc));
+    row.insert(F::Day, QString::fromStdString(line.Day));
+    row.insert(F::Chips, line.Chips);
+    row.insert(F::Passed, line.Passed);
+    row.insert(F::Failed, line.Chips - line.Passed);
+    row.insert(F::Yield, line.Chips ? 100.0 * line.Passed / line.Chips : 0.0);
+    QJsonObject failed;
+    for (const auto& [operation, count] : line.Failed_By_Operation)
+        failed.insert(QString::fromStdString(operation), count);
+    row.insert(F::Failed_By_Operation, failed);
+    return row;
+}
+
+} // namespace
 
 int Run_Report(const Report_Request& request)
 {
@@ -28,7 +56,14 @@ int Run_Report(const Report_Request& request)
         error = log->Error();
     if (!lines) {
         std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), error.c_str());
+        if (request.Json)
+            Print_Json_Error(Result_Code::Log_Lost, error);
         return Exit_Unreachable;
+    }
+    if (request.Json) {
+        for (const Report_Line& line : *lines)
+            Print_Json(Report_Row(line));
+        return Exit_Done;
     }
     // A chip fails at any operation but a sum, which needs no board.
     std::vector<std::string> operations = Operation_Texts();

@@ -4,7 +4,7 @@
 
 namespace kvd {
 
-// Prints the report on standard output, as a table or CSV. The exit code: 0, or 3 when
+// Prints the report on standard output, as a table, CSV or JSON lines. The exit code: 0, or 3 when
 // the log cannot be read (the reason on standard error).
 int Run_Report(const Report_Request& request);
 
