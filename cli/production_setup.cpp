@@ -5,6 +5,7 @@
 #include "image_loads.h"
 #include "production_log.h"
 #include "production_text_fill.h"
+#include "run_texts.h"
 #include "saved_job.h"
 
 namespace kvd {
@@ -48,7 +49,7 @@ std::string Check_Pin(Job& job, const Job_File_Given& given, const Job_Step* ima
     if (pinned.empty() || file.Image_Unpinned)
         return {};
     if (!file.Image_Crc)
-        return Filled(T::Job_Pins_Nothing, p.Job_File);
+        return Filled(Run_Texts::Job_Pins_Nothing, p.Job_File);
     const Device_Record& part = given.Part ? *given.Part : *job.Part;
     for (const Job_Step* step : pinned) {
         std::string error;
@@ -75,6 +76,7 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         p.Serial_Step = file_job->Serial_Step;
         p.Serial_Over = file_job->Serial_Over;
         p.Counter = file_job->Counter.value_or("");
+        p.Rules = file_job->Rules;
         p.Log = file_job->Log;
     }
     if (parser.isSet(o.Serial)) {

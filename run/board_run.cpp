@@ -10,6 +10,7 @@
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
+#include "production_text_fill.h"
 #include "result_text.h"
 #include "run_texts.h"
 #include "serial_link.h"
@@ -239,6 +240,33 @@ Run_Event Board_Event(Run_Event::Kind kind)
     return event;
 }
 
+// What a chip's operations run on: the window's controls and state as a run sets them up,
+// and the dispatcher over the board's link.
+struct Chip_Bench {
+    Chip_Bench(const kvd::Job& job, Watched_Link& link, Run_Operator& op)
+        : Operator(op), Inputs(job.Part->Part_Name), Dispatch(*job.Family, Prepared(State, job), link, op, op, Inputs, &Fuses)
+    {
+        Fuses.Dispatch = &Dispatch;
+    }
+    static Program_State& Prepared(Program_State& state, const kvd::Job& job)
+    {
+        Apply_Device(state, job.Family->Table, job.Part->Part_Name);
+        return state;
+    }
+
+    Run_Operator& Operator;
+    Plain_Inputs Inputs;
+    Program_State State;
+    Fuse_Reader Fuses;
+    Dispatcher Dispatch;
+};
+
+// Whether the job's part tells its signature: its family reads one and the part has one.
+bool Tells_Signature(const kvd::Job& job)
+{
+    return job.Family->Operations.Find(Mode::Detect_ID) && job.Part->Device_ID && *job.Part->Device_ID;
+}
+
 // How a board's start ended, short of its time.
 struct Ending {
     Run_Outcome Outcome;
@@ -278,15 +306,52 @@ public:
         return true;
     }
 
-    // The job's operations through the dispatcher, up to the first that fails or a stop.
-    Ending Operations(const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link, Run_Operator& op)
+    // The signature read before anything else, where the job asks for it: the socket's
+    // emptiness or another chip said in plain words, as the id's line. Nothing when the
+    // chip is the part (or the check does not apply), else how the board's start ends.
+    std::optional<Ending> Socket_Check(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial,
+                                       Watched_Link& link)
     {
-        Plain_Inputs inputs(Job.Part->Part_Name);
-        Program_State state;
-        Apply_Device(state, Job.Family->Table, Job.Part->Part_Name);
-        Fuse_Reader fuses;
-        Dispatcher dispatch(*Job.Family, state, link, op, op, inputs, &fuses);
-        fuses.Dispatch = &dispatch;
+        if (!Job.Signature_First || !Tells_Signature(Job) || Job.Steps.empty()
+            || Job.Steps.front().Operation == Job_Operation::Id)
+            return std::nullopt;
+        const std::string name = Operation_Text(Job_Operation::Id);
+        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+        begun.Operation = Job_Operation::Id;
+        Out.Tell(std::move(begun));
+        b.Operator.Operation = Job_Operation::Id;
+        const int silences = link.Silences();
+        const bool match = b.Dispatch.Run_Mode(Mode::Detect_ID) == Run_Result::Done;
+        if (stop) {
+            Line(Job_Operation::Id, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
+            return Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+        }
+        if (!serial.Port_Open() || link.Silences() > silences) {
+            const Step_Outcome lost{false, "", {}, serial.Port_Open() ? Result_Code::No_Reply : Result_Code::Port_Lost,
+                                    serial.Port_Open() ? T::No_Reply : T::Port_Lost};
+            Line(Job_Operation::Id, T::Failed + " (" + lost.Reason + ")", lost);
+            return Ending{Run_Outcome::Unreachable, lost.Code, name, lost.Reason};
+        }
+        if (match) {
+            Line(Job_Operation::Id, T::Ok + ", " + b.State.Device_ID, {true, ""});
+            return std::nullopt;
+        }
+        const std::string read = b.State.Last_Failure.Signature;
+        const std::string why = read.find_first_not_of('F') == std::string::npos
+                                    ? T::No_Chip
+                                    : Filled(T::Wrong_Chip, read, Job.Part->Part_Name, b.State.Device_ID);
+        Line(Job_Operation::Id, T::Failed + ", " + why, Refused(Result_Code::Wrong_Signature, why));
+        return Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
+    }
+
+    // The job's operations through the dispatcher, up to the first that fails or a stop.
+    Ending Operations(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link)
+    {
+        Plain_Inputs& inputs = b.Inputs;
+        Program_State& state = b.State;
+        Fuse_Reader& fuses = b.Fuses;
+        Dispatcher& dispatch = b.Dispatch;
+        Run_Operator& op = b.Operator;
         for (size_t index = 0; index < Job.Steps.size(); ++index) {
             const Job_Step& step = Job.Steps[index];
             const std::string name = Operation_Text(step.Operation);
@@ -423,6 +488,19 @@ Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes)
     return port.Com ? routes.at(size_t(port.Com - 1)) : Com_Route{QString::fromStdString(port.Name)};
 }
 
+std::string Board_Answers(const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
+                          Result_Code& code, std::string& device)
+{
+    struct Unheard : Board_Events {
+        void Tell(Run_Event) override {}
+        void Progress(Job_Operation, int32_t, int32_t) override {}
+    } unheard;
+    Run_Operator op(unheard);
+    Serial_Link serial(op, op);
+    Watched_Link link(serial, stop, Watched_Link::Clock::now(), {});
+    return Reach_Board(port, route, serial, link, code, device);
+}
+
 Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
                        Watched_Link::Clock::time_point start, Board_Events& out, Chip_Record* record)
 {
@@ -455,9 +533,13 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
         return finish({Run_Outcome::Unreachable, unreachable, "", why});
     }
     Chip_Run chip(job, port, out, record, result);
+    Chip_Bench bench(job, link, op);
+    // No chip, or not the job's: nothing is begun, recorded or counted for it.
+    if (const std::optional<Ending> refused = chip.Socket_Check(bench, stop, serial, link))
+        return finish(*refused);
     if (!chip.Begin())
         return finish({Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
-    finish(chip.Operations(stop, serial, link, op));
+    finish(chip.Operations(bench, stop, serial, link));
     chip.End();
     return result;
 }
