@@ -106,8 +106,9 @@ bool Read_Job_File(const std::string& path, Job& job, std::string& error)
     if (!error.empty())
         return false;
     if (image) {
+        // The pin, where there is one: what the image should be, whatever the file is now.
         if (const std::optional<uint32_t> crc = File_Crc(*image, *job.Part, error))
-            p.Image_Crc = *crc;
+            p.Image_Crc = file->Image_Crc.value_or(*crc);
         else
             return false;
     }

@@ -173,6 +173,8 @@ std::string Station::Not_Ready() const
         return Job_Error;
     if (!Open_Error.empty())
         return Open_Error;
+    if (Run && Run->Stopped())
+        return T::Stopping;
     if (!Run || !Run_Ready)
         return T::Opening;
     for (Banner::Kind kind : {Banner::Kind::Image_Changed, Banner::Kind::Log_Lost, Banner::Kind::Yield_Alarm,
@@ -236,6 +238,7 @@ void Station::Stop()
     if (!Run)
         return;
     Run->Stop(T::Stop_Reason);
+    Run->Finish();
     Record("", T::Event_Stopped, T::Stop_Reason);
     Changed();
 }
@@ -319,8 +322,6 @@ void Station::On_Event(const Run_Event& event)
         site->Reason = event.Text;
         if (!Run_Ready)
             Open_Error = Filled(T::Board_Banner, number, site->Port, event.Text);
-        else
-            Raise(Banner::Kind::Board_Lost, number, Filled(T::Board_Banner, number, site->Port, event.Text));
         break;
     case Kind::Log_Trouble: {
         const std::string text = event.Detail.empty() ? event.Text : Filled(T::Log_Kept, event.Text, event.Detail);
@@ -415,16 +416,21 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
         Shown.Lot = Lot_Size() ? Filled(T::Lot_Of, Totals().Passed, *Lot_Size()) : T::None;
 }
 
-void Station::Board_Idle(Site& site, int, const Run_Event& event)
+void Station::Board_Idle(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
     site.Busy = false;
     switch (result.Outcome) {
     case Run_Outcome::Done: site.State = Site_State::Passed; break;
     case Run_Outcome::Unreachable:
-        site.State = result.Code == Result_Code::Log_Lost ? Site_State::Failed : Site_State::Unreachable;
         if (site.Reason.empty())
             site.Reason = result.Reason;
+        if (result.Code == Result_Code::Log_Lost) {
+            site.State = Site_State::Failed;
+            break;
+        }
+        site.State = Site_State::Unreachable;
+        Raise(Banner::Kind::Board_Lost, number, Filled(T::Board_Banner, number, site.Port, site.Reason));
         break;
     default:
         site.State = Site_State::Failed;

@@ -45,6 +45,7 @@ inline const std::string Lot_Of = "%1 of %2";
 inline const std::string Not_Ready = "NOT READY: %1";
 inline const std::string Opening = "checking the log and the boards …";
 inline const std::string Ready = "ready";
+inline const std::string Stopping = "stopping: the chips in work are finished and recorded";
 inline const std::string Operator_First = "enter the operator's name or badge number before the first chip";
 inline const std::string Log_Unchecked = "the log cannot be reached: %1";
 
