@@ -39,6 +39,8 @@ int Cli_Main(const QStringList& arguments)
         return Exit_Usage;
     case Command_Line::Action::Report:
         return Run_Report(line.Report);
+    case Command_Line::Action::Serve:
+        return Run_Serve(line.Serve);
     case Command_Line::Action::Save_Job: {
         std::string note;
         if (const std::string error = Save_Job(line.Job, line.Job_Path, note); !error.empty()) {

@@ -13,6 +13,16 @@ namespace kvd {
 
 namespace T = Cli_Texts;
 
+std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (ok && value >= lowest && value <= qulonglong(INT64_MAX))
+        return value;
+    error = Filled(T::Whole_Number, "--" + option, text, QString::number(lowest));
+    return std::nullopt;
+}
+
 namespace {
 
 QString Full_Path(const std::string& name) { return QDir::cleanPath(QFileInfo(QString::fromStdString(name)).absoluteFilePath()); }
@@ -37,17 +47,6 @@ std::vector<const Job_Step*> Loading_Steps(const Job& job)
             steps.push_back(&step);
     }
     return steps;
-}
-
-// A whole number from lowest, as --serial-start and --serial-step take it.
-std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error)
-{
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, 10);
-    if (ok && value >= lowest && value <= qulonglong(INT64_MAX))
-        return value;
-    error = Filled(T::Whole_Number, "--" + option, text, QString::number(lowest));
-    return std::nullopt;
 }
 
 // The step's file's CRC-32 over part's whole range, as a pin is taken; nothing and why not in error.

@@ -13,6 +13,10 @@
 
 namespace kvd {
 
+// A whole number from lowest, as --serial-start, --serial-step and report --serial take it
+// (option without its dashes); nothing and the usage error when it is not one.
+std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error);
+
 // The job file's operations as words of a command line ("write", "app.hex").
 QStringList Operation_Words(const std::vector<std::string>& operations);
 

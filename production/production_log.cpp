@@ -1,5 +1,6 @@
 #include "production_log.h"
 
+#include "checksums.h"
 #include "chip_journal.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
@@ -39,7 +40,7 @@ namespace {
 
 // The schema this program writes and reads; a log with a lower one is brought up to it,
 // one with a higher one is left alone.
-constexpr int Schema_Version = 2;
+constexpr int Schema_Version = 3;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -48,7 +49,7 @@ const char* const Passed = "passed";
 const char* const Failed = "failed";
 const char* const Unfinished_Status = "unfinished";
 
-QString Now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+QString Time_Text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 // The reason in the driver's first line, without the advice libpq adds after it.
 std::string Reason(const QSqlError& error)
@@ -172,6 +173,7 @@ struct Production_Log::Connection {
     QSqlDatabase Db;
     bool Durable = true;     // SQLite: the synchronous mode set
     bool Transaction = false; // one is open
+    bool Batch = false;       // Begin_Batch's transaction is open: the calls share it
     int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
     std::unique_ptr<Server_Watch> Watch; // PostgreSQL
 
@@ -324,6 +326,7 @@ bool Production_Log::Refuse(const std::string& text)
     if (Db->Transaction && Db->Db.isOpen())
         QSqlQuery(Db->Db).exec("ROLLBACK");
     Db->Transaction = false;
+    Db->Batch = false;
     return false;
 }
 
@@ -349,6 +352,47 @@ void Production_Log::Stop_With(const std::atomic<bool>& stop)
         Db->Watch->Stop_With(stop);
 }
 
+void Production_Log::Record_As(const std::string& station, std::function<QDateTime()> clock)
+{
+    Station = station;
+    Clock = std::move(clock);
+}
+
+QString Production_Log::Now() const { return Time_Text(Clock ? Clock() : QDateTime::currentDateTimeUtc()); }
+
+bool Production_Log::Begin_Batch()
+{
+    if (!Begin(false))
+        return false;
+    Db->Batch = true;
+    return true;
+}
+
+bool Production_Log::End_Batch()
+{
+    Db->Batch = false;
+    return Commit();
+}
+
+bool Production_Log::Select(const QString& statement, const QVariantList& values,
+                            const std::function<void(const QSqlQuery&)>& row)
+{
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
+    if (!Db->Db.isOpen())
+        return Refuse(Last_Error);
+    QSqlQuery query(Db->Db);
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return Fail(query);
+    while (query.next())
+        row(query);
+    // A cut connection ends the rows early: they are not the whole answer.
+    return !query.lastError().isValid() || Fail(query);
+}
+
 // SQLite takes the write lock at once, so that two processes reading a counter cannot
 // both go on to write it; PostgreSQL locks the rows each statement touches.
 //
@@ -363,6 +407,8 @@ bool Production_Log::Begin(bool durable)
 {
     if (!Db->Db.isOpen()) // a server that went away: Qt closed the connection
         return Refuse(Last_Error);
+    if (Db->Batch)
+        return true;
     QSqlQuery query(Db->Db);
     if (!Db->Postgres && durable != Db->Durable) {
         if (!query.exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
@@ -377,6 +423,8 @@ bool Production_Log::Begin(bool durable)
 
 bool Production_Log::Commit()
 {
+    if (Db->Batch)
+        return true;
     QSqlQuery query(Db->Db);
     if (!query.exec("COMMIT"))
         return Fail(query);
@@ -446,6 +494,8 @@ bool Production_Log::Create_Schema()
                 return Fail(query);
     if (found < 2 && !Upgrade_To_2())
         return false;
+    if (found < 3 && !Upgrade_To_3())
+        return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
     if (!query.exec())
@@ -499,6 +549,20 @@ bool Production_Log::Upgrade_To_2()
         if (!query.exec())
             return Fail(query);
     }
+    return true;
+}
+
+// Version 3 looks chips up: by serial number whatever the counter, by station and by time
+// (chips_started has been there from the first), for a chip's traceability and the line's
+// page on a log of millions of chips; and it records who stood at the station, where known.
+bool Production_Log::Upgrade_To_3()
+{
+    QSqlQuery query(Db->Db);
+    for (const char* statement : {"ALTER TABLE chips ADD COLUMN \"operator\" TEXT",
+                                  "CREATE INDEX chips_serial ON chips (serial)",
+                                  "CREATE INDEX chips_station ON chips (station, started)"})
+        if (!query.exec(statement))
+            return Fail(query);
     return true;
 }
 
@@ -705,10 +769,11 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
             begun.Note = Low_Note(counter->Key, next);
     }
     query.prepare("INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc,"
-                  " image_override, counter_id, serial, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+                  " image_override, counter_id, serial, status, \"operator\")"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     query.addBindValue(QString::fromStdString(chip.Job));
     query.addBindValue(Now());
-    query.addBindValue(QSysInfo::machineHostName());
+    query.addBindValue(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station));
     query.addBindValue(qlonglong(getpid()));
     query.addBindValue(Process_Run());
     query.addBindValue(QString::fromStdString(chip.Port));
@@ -719,6 +784,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     query.addBindValue(counter ? QVariant(qlonglong(counter->Id)) : QVariant(QMetaType(QMetaType::LongLong)));
     query.addBindValue(begun.Serial ? QVariant(qlonglong(*begun.Serial)) : QVariant(QMetaType(QMetaType::LongLong)));
     query.addBindValue(QString(Running));
+    query.addBindValue(chip.Operator.empty() ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(chip.Operator));
     if (!query.exec() || !query.next()) {
         Fail(query);
         return std::nullopt;
@@ -831,11 +897,10 @@ bool Production_Log::Write_Journal()
 }
 
 // The chips are counted by the quarter hour they began in (UTC), and each quarter hour is
-// given its day in the station's time: every zone's offset is whole quarter hours, so
-// a quarter hour lies in one local day, and the counting stays in the database.
+// given its day and hour in the station's time: every zone's offset is whole quarter
+// hours, so a quarter hour lies in one local hour, and the counting stays in the database.
 std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filter& filter)
 {
-    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     const Qt::TimeSpec zone = filter.Utc ? Qt::UTC : Qt::LocalTime;
     // The first instant of the day, plus days, as the rows' times are written; "" (not
     // NULL) for no day.
@@ -843,44 +908,71 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
         if (day.empty())
             return QStringLiteral("");
         const QDate date = QDate::fromString(QString::fromStdString(day), Qt::ISODate).addDays(days);
-        return date.startOfDay(zone).toUTC().toString(Qt::ISODateWithMs);
+        return Time_Text(date.startOfDay(zone));
     };
-    QSqlQuery query(Db->Db);
-    query.prepare("SELECT part, image_file, image_crc, substr(started, 1, 13) AS hour,"
-                  " CAST(substr(started, 15, 2) AS INTEGER) / 15 AS quarter, status, failing_operation, count(*)"
-                  " FROM chips WHERE status <> ? AND started >= ? AND (? = '' OR started < ?) AND (? = '' OR job = ?)"
-                  " GROUP BY part, image_file, image_crc, hour, quarter, status, failing_operation");
-    query.addBindValue(QString(Running));
-    query.addBindValue(bound(filter.Since, 0));
+    const Report_By by = filter.By;
+    const bool timed = by == Report_By::Part_Image_Day || by == Report_By::Hour || by == Report_By::Day;
+    // What a line is keyed by, after the status, the failing operation and the count.
+    QStringList keys;
+    if (by == Report_By::Part_Image_Day)
+        keys << "part" << "image_file" << "image_crc";
+    else if (by == Report_By::Station || by == Report_By::Site)
+        keys << "station";
+    if (by == Report_By::Site)
+        keys << "port";
+    if (by == Report_By::Operator)
+        keys << (Version < 3 ? "''" : "COALESCE(\"operator\", '')"); // a log from before operators were recorded
+    if (timed)
+        keys << "substr(started, 1, 13)" << "CAST(substr(started, 15, 2) AS INTEGER) / 15";
+    QString group = "1, 2";
+    for (int k = 0; k < keys.size(); ++k)
+        group += ", " + QString::number(k + 4);
     const QString until = bound(filter.Until, 1);
-    query.addBindValue(until);
-    query.addBindValue(until);
-    query.addBindValue(QString::fromStdString(filter.Job));
-    query.addBindValue(QString::fromStdString(filter.Job));
-    if (!query.exec()) {
-        Fail(query);
+    std::map<std::vector<std::string>, Report_Line> lines; // in the order of their keys
+    const bool read = Select(
+        "SELECT status, failing_operation, count(*), " + keys.join(", ")
+            + " FROM chips WHERE status <> ? AND started >= ? AND (? = '' OR started < ?) AND (? = '' OR job = ?)"
+              " GROUP BY " + group,
+        {QString(Running), bound(filter.Since, 0), until, until, QString::fromStdString(filter.Job),
+         QString::fromStdString(filter.Job)},
+        [&](const QSqlQuery& row) {
+            Report_Line key;
+            int column = 3;
+            const auto next = [&] { return row.value(column++).toString().toStdString(); };
+            if (by == Report_By::Part_Image_Day) {
+                key.Part = next();
+                key.Image = next();
+                key.Image_Crc = uint32_t(row.value(column++).toLongLong());
+            }
+            if (by == Report_By::Station || by == Report_By::Site)
+                key.Station = next();
+            if (by == Report_By::Site)
+                key.Port = next();
+            if (by == Report_By::Operator)
+                key.Operator = next();
+            if (timed) {
+                QDateTime hour = QDateTime::fromString(row.value(column).toString(), "yyyy-MM-ddTHH");
+                hour.setTimeSpec(Qt::UTC);
+                const QDateTime local = hour.addSecs(row.value(column + 1).toLongLong() * 15 * 60).toTimeSpec(zone);
+                key.Day = local.date().toString(Qt::ISODate).toStdString();
+                if (by == Report_By::Hour)
+                    key.Hour = local.time().toString("HH:00").toStdString();
+            }
+            const std::vector<std::string> order =
+                by == Report_By::Part_Image_Day ? std::vector<std::string>{key.Day, key.Part, key.Image, Crc_Digits(key.Image_Crc)}
+                                                : std::vector<std::string>{key.Day, key.Hour, key.Station, key.Port, key.Operator};
+            Report_Line& line = lines.try_emplace(order, key).first->second;
+            const QString status = row.value(0).toString();
+            const int count = row.value(2).toInt();
+            line.Chips += count;
+            if (status == Passed)
+                line.Passed += count;
+            else
+                line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
+                                                                     : row.value(1).toString().toStdString()] += count;
+        });
+    if (!read)
         return std::nullopt;
-    }
-    // By day, part, image and CRC-32, in that order.
-    std::map<std::tuple<std::string, std::string, std::string, uint32_t>, Report_Line> lines;
-    while (query.next()) {
-        QDateTime hour = QDateTime::fromString(query.value(3).toString(), "yyyy-MM-ddTHH");
-        hour.setTimeSpec(Qt::UTC);
-        const std::string day = hour.addSecs(query.value(4).toLongLong() * 15 * 60).toTimeSpec(zone).date()
-                                    .toString(Qt::ISODate).toStdString();
-        Report_Line key{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(), day,
-                        uint32_t(query.value(2).toLongLong()), 0, 0, {}};
-        Report_Line& line =
-            lines.try_emplace({key.Day, key.Part, key.Image, key.Image_Crc}, key).first->second;
-        const QString status = query.value(5).toString();
-        const int count = query.value(7).toInt();
-        line.Chips += count;
-        if (status == Passed)
-            line.Passed += count;
-        else
-            line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
-                                                                 : query.value(6).toString().toStdString()] += count;
-    }
     std::vector<Report_Line> report;
     for (auto& [key, line] : lines)
         report.push_back(std::move(line));

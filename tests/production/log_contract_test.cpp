@@ -624,7 +624,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
 
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"3"});
     EXPECT_EQ(log->Unfinished_Marked(), 1);
     EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
     // Every form of a place goes on above every number its old counters handed out.
@@ -642,7 +642,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
     log.reset();
     log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
 }
 
@@ -650,12 +650,12 @@ TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 3"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 4"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 3; this program knows up to 2 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"3"});
+                         + " has schema version 4; this program knows up to 3 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"4"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
