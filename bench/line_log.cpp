@@ -28,6 +28,9 @@ const Product Products[] = {
 constexpr int Stations = 8, Sites = 4, Controller_Stations = 5; // the first five program the controller
 // One socket wears out: a site that stands out in a report by site.
 constexpr int Bad_Station = 5, Bad_Site = 3;
+// One station's operator has gone on a break: it records nothing in the last quarter hour.
+constexpr int Resting_Station = 8;
+constexpr int Break_Seconds = 15 * 60;
 
 const char* Operator_At(int hour) { return hour >= 6 && hour < 14 ? "ana" : hour >= 14 && hour < 22 ? "ben" : "chen"; }
 
@@ -59,12 +62,15 @@ std::string Record_Line(Production_Log& log, const Line_Plan& plan, const std::f
         if (!log.Begin_Batch())
             return log.Error();
         for (const int last = std::min(plan.Chips, chip + plan.Batch); chip < last; ++chip) {
-            const int station = chip % Stations + 1, site = chip / Stations % Sites + 1;
+            // A station's four sites run as a gang: a round's chips begin together, one station after another.
+            const int site = chip % Sites + 1, station = chip / Sites % Stations + 1;
             const size_t which = station <= Controller_Stations ? 0 : 1;
             if (plan.Product && size_t(*plan.Product) != which)
                 continue;
             const Product& product = Products[which];
-            now = start.addMSecs(qint64(spacing * 1000 * chip));
+            now = start.addMSecs(qint64(spacing * 1000 * (chip - site + 1)) + 200 * (site - 1));
+            if (station == Resting_Station && now.secsTo(end) < Break_Seconds)
+                continue;
             log.Record_As("bench-" + std::to_string(station), clock);
             const std::string port = "COM" + std::to_string(site);
             Chip_Start begin{product.Job, port, product.Part, product.Image, product.Crc, false,

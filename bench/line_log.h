@@ -15,7 +15,7 @@ namespace kvd::bench {
 
 struct Line_Plan {
     int Chips = 1000000;
-    int Days = 100;       // the chips spread evenly over this many days up to End
+    double Days = 100;    // the chips spread evenly over this many days up to End
     QDateTime End;        // the last chip's start; invalid for now
     int Batch = 10000;    // chips per transaction
     // Only the chips of one of the line's two products (0 or 1), each from its own stations

@@ -177,7 +177,8 @@ std::optional<std::vector<Logged_Chip>> Last_Chip_Of_Each_Site(Production_Log& l
 {
     return Chips_Of(log,
                     "SELECT " + Chip_Columns(log) + Chip_Source
-                        + " WHERE chips.id IN (SELECT max(id) FROM chips WHERE started >= ? GROUP BY station, port)"
+                        + " WHERE chips.id IN (SELECT max(id) FROM chips" + log.By_Start()
+                        + " WHERE started >= ? GROUP BY station, port)"
                           " ORDER BY station, port",
                     {since.toUTC().toString(Qt::ISODateWithMs)});
 }

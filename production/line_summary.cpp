@@ -7,7 +7,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <map>
 
 namespace kvd {
 
@@ -15,32 +14,29 @@ namespace {
 
 QString Log_Time_Text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
-// The chips that ended (or were found unfinished) since the instant, counted.
-bool Count_Since(Production_Log& log, const QDateTime& since, Chip_Counts& counts)
+// The chips begun in [from, to) that ended (or were found unfinished), counted; to invalid
+// for no end. A range of the index on the start and the status: a day of a busy line is
+// counted without reading its rows.
+bool Count_Between(Production_Log& log, const QDateTime& from, const QDateTime& to, Chip_Counts& counts)
 {
-    return log.Select("SELECT status, count(*) FROM chips WHERE started >= ? AND status <> 'running' GROUP BY status",
-                      {Log_Time_Text(since)}, [&](const QSqlQuery& row) {
-                          counts.Chips += row.value(1).toInt();
-                          if (row.value(0).toString() == "passed")
-                              counts.Passed += row.value(1).toInt();
+    return log.Select("SELECT count(*), count(CASE WHEN status = 'passed' THEN 1 END) FROM chips"
+                      " WHERE started >= ? AND started < ? AND status <> 'running'",
+                      {Log_Time_Text(from), to.isValid() ? Log_Time_Text(to) : QString("9999")}, [&](const QSqlQuery& row) {
+                          counts.Chips = row.value(0).toInt();
+                          counts.Passed = row.value(1).toInt();
                       });
 }
 
-// One slot per period, oldest first, each filled from the report's line for it when there is one.
-std::vector<Period_Counts> Periods(const std::vector<QDateTime>& starts, bool hours, const std::vector<Report_Line>& lines)
+// A slot for each period from each start to the next (the last to end), counted.
+std::optional<std::vector<Period_Counts>> Periods(Production_Log& log, const std::vector<QDateTime>& starts,
+                                                  const QDateTime& end, bool hours)
 {
-    std::map<std::pair<std::string, std::string>, Chip_Counts> counted;
-    for (const Report_Line& line : lines) {
-        Chip_Counts& counts = counted[{line.Day, line.Hour}];
-        counts.Chips += line.Chips;
-        counts.Passed += line.Passed;
-    }
     std::vector<Period_Counts> periods;
-    for (const QDateTime& start : starts) {
-        Period_Counts period{start.date().toString(Qt::ISODate).toStdString(),
-                             hours ? start.time().toString("HH:00").toStdString() : std::string(), {}};
-        if (const auto found = counted.find({period.Day, period.Hour}); found != counted.end())
-            period.Counts = found->second;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        Period_Counts period{starts[i].date().toString(Qt::ISODate).toStdString(),
+                             hours ? starts[i].time().toString("HH:00").toStdString() : std::string(), {}};
+        if (!Count_Between(log, starts[i], i + 1 < starts.size() ? starts[i + 1] : end, period.Counts))
+            return std::nullopt;
         periods.push_back(period);
     }
     return periods;
@@ -77,37 +73,48 @@ std::optional<Line_Summary> Summarise_Line(Production_Log& log, const QDateTime&
     for (Station_Now& station : summary.Stations)
         station.Silent = station.Silent && station.Last.secsTo(now) > Silent_After_Seconds;
 
-    // Each hour of the last 24 and each day of the last 30, as the report counts them.
+    // Each hour of the last 24 and each day of the last 30, in the station's time.
     const QDateTime this_hour(local.date(), QTime(local.time().hour(), 0));
     std::vector<QDateTime> hours, days;
     for (int back = 23; back >= 0; --back)
         hours.push_back(this_hour.addSecs(-3600 * back));
     for (int back = 29; back >= 0; --back)
         days.push_back(local.date().addDays(-back).startOfDay());
-    Report_Filter filter;
-    filter.Since = hours.front().date().toString(Qt::ISODate).toStdString();
-    filter.By = Report_By::Hour;
-    const auto by_hour = log.Report(filter);
-    filter.Since = days.front().date().toString(Qt::ISODate).toStdString();
-    filter.By = Report_By::Day;
-    const auto by_day = by_hour ? log.Report(filter) : std::nullopt;
-    if (!by_day)
+    auto by_hour = Periods(log, hours, this_hour.addSecs(3600), true);
+    auto by_day = by_hour ? Periods(log, days, local.date().addDays(1).startOfDay(), false) : std::nullopt;
+    if (!by_day || !Count_Between(log, now.addSecs(-3600), {}, summary.Last_Hour))
         return std::nullopt;
-    summary.Hours = Periods(hours, true, *by_hour);
-    summary.Days = Periods(days, false, *by_day);
+    summary.Hours = std::move(*by_hour);
+    summary.Days = std::move(*by_day);
     summary.Today = summary.Days.back().Counts;
-    if (!Count_Since(log, now.addSecs(-3600), summary.Last_Hour))
-        return std::nullopt;
 
-    const bool failures = log.Select(
-        "SELECT status, COALESCE(failing_operation, ''), COALESCE(failure_detail, ''), count(*) FROM chips"
-        " WHERE started >= ? AND status IN ('failed', 'unfinished') GROUP BY 1, 2, 3 ORDER BY 4 DESC, 2, 3 LIMIT ?",
-        {Log_Time_Text(local.date().startOfDay()), Shown_Failures}, [&](const QSqlQuery& row) {
-            const bool unfinished = row.value(0).toString() == "unfinished";
-            summary.Failures.push_back({unfinished ? Production_Texts::Report_Unfinished : row.value(1).toString().toStdString(),
-                                        row.value(2).toString().toStdString(), row.value(3).toInt()});
-        });
-    if (!failures)
+    // Today's failures by operation, then for each the site where most were and the latest reason.
+    const QString today = Log_Time_Text(local.date().startOfDay());
+    const QString operation = "COALESCE(failing_operation, '')";
+    std::vector<QString> statuses;
+    bool read = log.Select("SELECT status, " + operation + ", count(*) FROM chips" + log.By_Start() + " WHERE started >= ?"
+                               " AND status IN ('failed', 'unfinished') GROUP BY 1, 2 ORDER BY 3 DESC, 2 LIMIT ?",
+                           {today, Shown_Failures}, [&](const QSqlQuery& row) {
+                               const bool unfinished = row.value(0).toString() == "unfinished";
+                               statuses.push_back(row.value(0).toString());
+                               summary.Failures.push_back({unfinished ? Production_Texts::Report_Unfinished
+                                                                      : row.value(1).toString().toStdString(),
+                                                           row.value(2).toInt()});
+                           });
+    for (size_t i = 0; read && i < summary.Failures.size(); ++i) {
+        Failure_Count& failure = summary.Failures[i];
+        const QVariantList these{today, statuses[i], statuses[i] == "unfinished" ? QString() : QString::fromStdString(failure.Operation)};
+        const QString where = " FROM chips" + log.By_Start() + " WHERE started >= ? AND status = ? AND " + operation + " = ?";
+        read = log.Select("SELECT station, port, count(*)" + where + " GROUP BY 1, 2 ORDER BY 3 DESC, 1, 2 LIMIT 1", these,
+                          [&](const QSqlQuery& row) {
+                              failure.Station = row.value(0).toString().toStdString();
+                              failure.Port = row.value(1).toString().toStdString();
+                              failure.Site_Chips = row.value(2).toInt();
+                          })
+               && log.Select("SELECT COALESCE(failure_detail, '')" + where + " ORDER BY started DESC, id DESC LIMIT 1", these,
+                             [&](const QSqlQuery& row) { failure.Latest_Reason = row.value(0).toString().toStdString(); });
+    }
+    if (!read)
         return std::nullopt;
     return summary;
 }
@@ -127,8 +134,11 @@ QJsonObject Summary_Json(const Line_Summary& summary)
     QJsonArray failures;
     for (const Failure_Count& failure : summary.Failures)
         failures.append(QJsonObject{{"operation", QString::fromStdString(failure.Operation)},
-                                    {"reason", QString::fromStdString(failure.Reason)},
-                                    {"chips", failure.Chips}});
+                                    {"chips", failure.Chips},
+                                    {"station", QString::fromStdString(failure.Station)},
+                                    {"port", QString::fromStdString(failure.Port)},
+                                    {"site_chips", failure.Site_Chips},
+                                    {"reason", QString::fromStdString(failure.Latest_Reason)}});
     const auto periods = [](const std::vector<Period_Counts>& list) {
         QJsonArray array;
         for (const Period_Counts& period : list) {

@@ -1,6 +1,6 @@
 // The line now, as its page shows it: every site (station and port) seen in the last day
-// with its last chip, the counts of the last hour and of today, today's most frequent
-// failures, and the yield by hour for the last 24 hours and by day for the last 30.
+// with its last chip, the counts of the last hour and of today, today's failures by
+// operation, and the yield by hour for the last 24 hours and by day for the last 30.
 #pragma once
 #include "chip_lookup.h"
 
@@ -24,9 +24,15 @@ struct Chip_Counts {
     int Chips = 0, Passed = 0; // chips that ended (or were found unfinished)
 };
 
+// The chips that failed at one operation today (the operation "unfinished" for those whose
+// run ended without them): the reasons differ from chip to chip (an address, a byte), so
+// the latest stands for them, beside the site where most of them were.
 struct Failure_Count {
-    std::string Operation, Reason; // the operation "unfinished" for chips whose run ended without them
+    std::string Operation;
     int Chips = 0;
+    std::string Station{}, Port{}; // the site where most failed
+    int Site_Chips = 0;
+    std::string Latest_Reason{};
 };
 
 struct Period_Counts {
@@ -38,7 +44,7 @@ struct Line_Summary {
     QDateTime Now;
     std::vector<Station_Now> Stations; // by name
     Chip_Counts Last_Hour, Today;
-    std::vector<Failure_Count> Failures; // today's, most frequent first, up to Shown_Failures
+    std::vector<Failure_Count> Failures; // today's by operation, most frequent first, up to Shown_Failures
     std::vector<Period_Counts> Hours;    // the last 24, oldest first, each one there
     std::vector<Period_Counts> Days;     // the last 30, oldest first, each one there
 };

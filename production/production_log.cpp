@@ -374,6 +374,8 @@ bool Production_Log::End_Batch()
     return Commit();
 }
 
+QString Production_Log::By_Start() const { return !Db->Postgres && Version >= 3 ? " INDEXED BY chips_time" : ""; }
+
 bool Production_Log::Select(const QString& statement, const QVariantList& values,
                             const std::function<void(const QSqlQuery&)>& row)
 {
@@ -552,15 +554,18 @@ bool Production_Log::Upgrade_To_2()
     return true;
 }
 
-// Version 3 looks chips up: by serial number whatever the counter, by station and by time
-// (chips_started has been there from the first), for a chip's traceability and the line's
-// page on a log of millions of chips; and it records who stood at the station, where known.
+// Version 3 looks chips up on a log of millions: by serial number whatever the counter, by
+// station and time, and counts a period's chips from an index of the start and the status
+// alone (in place of the first schema's index of the start); and it records who stood at
+// the station, where known.
 bool Production_Log::Upgrade_To_3()
 {
     QSqlQuery query(Db->Db);
     for (const char* statement : {"ALTER TABLE chips ADD COLUMN \"operator\" TEXT",
                                   "CREATE INDEX chips_serial ON chips (serial)",
-                                  "CREATE INDEX chips_station ON chips (station, started)"})
+                                  "CREATE INDEX chips_station ON chips (station, started)",
+                                  "DROP INDEX chips_started",
+                                  "CREATE INDEX chips_time ON chips (started, status)"})
         if (!query.exec(statement))
             return Fail(query);
     return true;
@@ -896,22 +901,18 @@ bool Production_Log::Write_Journal()
     return true;
 }
 
-// The chips are counted by the quarter hour they began in (UTC), and each quarter hour is
-// given its day and hour in the station's time: every zone's offset is whole quarter
-// hours, so a quarter hour lies in one local hour, and the counting stays in the database.
+// The chips are counted a day at a time, each day a range of the index on the start in the
+// station's time (or UTC), from one day that has chips to the next: a database sorts a
+// day's chips to group them far faster than a year's at once. By hour, a day's chips are
+// counted by the quarter hour they began in (UTC) and each quarter hour is given its hour
+// in the station's time: every zone's offset is whole quarter hours, so a quarter hour
+// lies in one local hour.
 std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filter& filter)
 {
     const Qt::TimeSpec zone = filter.Utc ? Qt::UTC : Qt::LocalTime;
-    // The first instant of the day, plus days, as the rows' times are written; "" (not
-    // NULL) for no day.
-    const auto bound = [&](const std::string& day, int days) {
-        if (day.empty())
-            return QStringLiteral("");
-        const QDate date = QDate::fromString(QString::fromStdString(day), Qt::ISODate).addDays(days);
-        return Time_Text(date.startOfDay(zone));
-    };
+    const auto start_of = [&](const QDate& day) { return day.startOfDay(zone); };
+    const auto date_of = [](const std::string& day) { return QDate::fromString(QString::fromStdString(day), Qt::ISODate); };
     const Report_By by = filter.By;
-    const bool timed = by == Report_By::Part_Image_Day || by == Report_By::Hour || by == Report_By::Day;
     // What a line is keyed by, after the status, the failing operation and the count.
     QStringList keys;
     if (by == Report_By::Part_Image_Day)
@@ -922,57 +923,74 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
         keys << "port";
     if (by == Report_By::Operator)
         keys << (Version < 3 ? "''" : "COALESCE(\"operator\", '')"); // a log from before operators were recorded
-    if (timed)
+    if (by == Report_By::Hour)
         keys << "substr(started, 1, 13)" << "CAST(substr(started, 15, 2) AS INTEGER) / 15";
     QString group = "1, 2";
     for (int k = 0; k < keys.size(); ++k)
         group += ", " + QString::number(k + 4);
-    const QString until = bound(filter.Until, 1);
+    const QString statement = "SELECT status, failing_operation, count(*)" + QString(keys.isEmpty() ? "" : ", ") + keys.join(", ")
+                              + " FROM chips" + By_Start()
+                              + " WHERE status <> ? AND started >= ? AND started < ? AND (? = '' OR job = ?)"
+                                " GROUP BY " + group;
+    const QString job = QString::fromStdString(filter.Job);
     std::map<std::vector<std::string>, Report_Line> lines; // in the order of their keys
-    const bool read = Select(
-        "SELECT status, failing_operation, count(*), " + keys.join(", ")
-            + " FROM chips WHERE status <> ? AND started >= ? AND (? = '' OR started < ?) AND (? = '' OR job = ?)"
-              " GROUP BY " + group,
-        {QString(Running), bound(filter.Since, 0), until, until, QString::fromStdString(filter.Job),
-         QString::fromStdString(filter.Job)},
-        [&](const QSqlQuery& row) {
-            Report_Line key;
-            int column = 3;
-            const auto next = [&] { return row.value(column++).toString().toStdString(); };
-            if (by == Report_By::Part_Image_Day) {
-                key.Part = next();
-                key.Image = next();
-                key.Image_Crc = uint32_t(row.value(column++).toLongLong());
-            }
-            if (by == Report_By::Station || by == Report_By::Site)
-                key.Station = next();
-            if (by == Report_By::Site)
-                key.Port = next();
-            if (by == Report_By::Operator)
-                key.Operator = next();
-            if (timed) {
-                QDateTime hour = QDateTime::fromString(row.value(column).toString(), "yyyy-MM-ddTHH");
-                hour.setTimeSpec(Qt::UTC);
-                const QDateTime local = hour.addSecs(row.value(column + 1).toLongLong() * 15 * 60).toTimeSpec(zone);
-                key.Day = local.date().toString(Qt::ISODate).toStdString();
-                if (by == Report_By::Hour)
-                    key.Hour = local.time().toString("HH:00").toStdString();
-            }
-            const std::vector<std::string> order =
-                by == Report_By::Part_Image_Day ? std::vector<std::string>{key.Day, key.Part, key.Image, Crc_Digits(key.Image_Crc)}
-                                                : std::vector<std::string>{key.Day, key.Hour, key.Station, key.Port, key.Operator};
-            Report_Line& line = lines.try_emplace(order, key).first->second;
-            const QString status = row.value(0).toString();
-            const int count = row.value(2).toInt();
-            line.Chips += count;
-            if (status == Passed)
-                line.Passed += count;
-            else
-                line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
-                                                                     : row.value(1).toString().toStdString()] += count;
-        });
-    if (!read)
-        return std::nullopt;
+    QDateTime from = filter.Since.empty() ? QDateTime() : start_of(date_of(filter.Since));
+    const QDateTime until = filter.Until.empty() ? QDateTime() : start_of(date_of(filter.Until).addDays(1));
+    const QString last = until.isValid() ? Time_Text(until) : QString("9999");
+    for (;;) {
+        QString first;
+        if (!Select("SELECT min(started) FROM chips WHERE started >= ? AND started < ?",
+                    {from.isValid() ? Time_Text(from) : QString(""), last},
+                    [&](const QSqlQuery& row) { first = row.value(0).toString(); }))
+            return std::nullopt;
+        if (first.isEmpty())
+            break;
+        const QDate day = QDateTime::fromString(first, Qt::ISODateWithMs).toTimeSpec(zone).date();
+        from = start_of(day.addDays(1));
+        const bool read = Select(
+            statement,
+            {QString(Running), Time_Text(start_of(day)), std::min(Time_Text(from), last), job, job},
+            [&](const QSqlQuery& row) {
+                Report_Line key;
+                key.Day = day.toString(Qt::ISODate).toStdString();
+                int column = 3;
+                const auto next = [&] { return row.value(column++).toString().toStdString(); };
+                if (by == Report_By::Part_Image_Day) {
+                    key.Part = next();
+                    key.Image = next();
+                    key.Image_Crc = uint32_t(row.value(column++).toLongLong());
+                }
+                if (by == Report_By::Station || by == Report_By::Site)
+                    key.Station = next();
+                if (by == Report_By::Site)
+                    key.Port = next();
+                if (by == Report_By::Operator)
+                    key.Operator = next();
+                if (by == Report_By::Hour) {
+                    QDateTime hour = QDateTime::fromString(row.value(column).toString(), "yyyy-MM-ddTHH");
+                    hour.setTimeSpec(Qt::UTC);
+                    key.Hour = hour.addSecs(row.value(column + 1).toLongLong() * 15 * 60).toTimeSpec(zone).time()
+                                   .toString("HH:00").toStdString();
+                }
+                if (by != Report_By::Part_Image_Day && by != Report_By::Hour && by != Report_By::Day)
+                    key.Day.clear();
+                const std::vector<std::string> order =
+                    by == Report_By::Part_Image_Day
+                        ? std::vector<std::string>{key.Day, key.Part, key.Image, Crc_Digits(key.Image_Crc)}
+                        : std::vector<std::string>{key.Day, key.Hour, key.Station, key.Port, key.Operator};
+                Report_Line& line = lines.try_emplace(order, key).first->second;
+                const QString status = row.value(0).toString();
+                const int count = row.value(2).toInt();
+                line.Chips += count;
+                if (status == Passed)
+                    line.Passed += count;
+                else
+                    line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
+                                                                         : row.value(1).toString().toStdString()] += count;
+            });
+        if (!read)
+            return std::nullopt;
+    }
     std::vector<Report_Line> report;
     for (auto& [key, line] : lines)
         report.push_back(std::move(line));

@@ -172,6 +172,11 @@ public:
                 const std::function<void(const QSqlQuery&)>& row);
     // The schema the log holds: a read-only log keeps an older one as it is.
     int Schema() const { return Version; }
+    // What follows "FROM chips" in a look at a range of chips by their start: SQLite's
+    // planner, without statistics, takes an equality on the status, or an index that gives
+    // a GROUP BY its order, for better than a day's range of a log of millions, and is told
+    // which index to read (" INDEXED BY chips_time"); "" where it need not be.
+    QString By_Start() const;
 
     // Who records the chips and when: this machine's host name and the time now, unless
     // a generator of large logs or a test plays other stations at other times.

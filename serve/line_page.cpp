@@ -75,11 +75,12 @@ QString Failures_Html(const std::vector<Failure_Count>& failures)
 {
     if (failures.empty())
         return "<p>" + Escaped(T::No_Failures) + "</p>";
-    QString html = "<table class=\"failures\"><thead><tr><th>" + Escaped(T::Operation) + "</th><th>" + Escaped(T::Reason)
-                   + "</th><th>" + Escaped(T::Chips) + "</th></tr></thead><tbody>";
+    QString html = "<table class=\"failures\"><thead><tr><th>" + Escaped(T::Operation) + "</th><th>" + Escaped(T::Chips)
+                   + "</th><th>" + Escaped(T::Most_At) + "</th><th>" + Escaped(T::Latest_Reason) + "</th></tr></thead><tbody>";
     for (const Failure_Count& failure : failures)
-        html += "<tr><td>" + Escaped(failure.Operation) + "</td><td>" + Escaped(failure.Reason) + "</td><td class=\"number\">"
-                + QString::number(failure.Chips) + "</td></tr>";
+        html += "<tr><td>" + Escaped(failure.Operation) + "</td><td class=\"number\">" + QString::number(failure.Chips)
+                + "</td><td>" + Escaped_Filled(T::Site_Count, failure.Station, failure.Port, failure.Site_Chips) + "</td><td>"
+                + Escaped(failure.Latest_Reason) + "</td></tr>";
     return html + "</tbody></table>";
 }
 
@@ -113,7 +114,7 @@ QString Yield_Chart_Svg(const std::vector<Period_Counts>& periods, bool hours, c
                + "\" width=\"" + number(bar) + "\" height=\"" + number(failed) + "\"/>";
         if (counts.Chips)
             svg += "<text class=\"yield\" x=\"" + number(centre) + "\" y=\"" + number(top + plot - passed - failed - 4)
-                   + "\">" + Escaped(Percent(Yield(counts))) + "</text>";
+                   + "\">" + Escaped(Percent(Yield(counts))) + "%</text>";
         svg += "</g>";
         // A label every few periods, enough to find one's way.
         if (i % (hours ? 3 : 5) == (periods.size() - 1) % (hours ? 3 : 5)) {

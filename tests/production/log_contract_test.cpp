@@ -841,9 +841,10 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
     EXPECT_EQ(log->Schema(), 3);
     EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(Column(GetParam() == Back_End::Sqlite
-                         ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_s%' ORDER BY name"
-                         : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_s%' ORDER BY indexname"),
-              (std::vector<std::string>{"chips_serial", "chips_started", "chips_station", "chips_status"}));
+                         ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_%' ORDER BY name"
+                         : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_%' AND indexname <> 'chips_pkey'"
+                           " ORDER BY indexname"),
+              (std::vector<std::string>{"chips_number", "chips_serial", "chips_station", "chips_status", "chips_time"}));
     Chip_Start start = Chip();
     start.Operator = "ana";
     EXPECT_EQ(Take(*log, *Counter(*log, Key), start), 3u);
@@ -1007,7 +1008,7 @@ TEST_P(Log_Contract, The_Line_Now_Shows_Each_Sites_Last_Chip_The_Counts_And_A_Si
     const Recorded chips[] = {
         {"bench-3", "COM1", 2 * 86400, "", ""},   {"bench-2", "COM2", 11 * 3600, "write", "B"},
         {"bench-1", "COM1", 1800, "verify", "A"}, {"bench-2", "COM1", 300, "", ""},
-        {"bench-1", "COM2", 120, "verify", "A"},  {"bench-1", "COM1", 30, "", ""},
+        {"bench-1", "COM2", 120, "verify", "A2"}, {"bench-1", "COM1", 30, "", ""},
         {"bench-1", "COM3", 10, nullptr, ""},
     };
     for (const Recorded& chip : chips) {
@@ -1017,8 +1018,9 @@ TEST_P(Log_Contract, The_Line_Now_Shows_Each_Sites_Last_Chip_The_Counts_And_A_Si
         ASSERT_TRUE(begun) << log->Error();
         at = at.addSecs(2);
         const bool passed = chip.Failing && !*chip.Failing;
-        if (chip.Failing)
+        if (chip.Failing) {
             ASSERT_TRUE(log->End_Chip(begun->Id, {passed, {}, chip.Failing, chip.Reason, passed ? 0 : 1}));
+        }
     }
     const auto summary = Summarise_Line(*log, now);
     ASSERT_TRUE(summary) << log->Error();
@@ -1033,11 +1035,12 @@ TEST_P(Log_Contract, The_Line_Now_Shows_Each_Sites_Last_Chip_The_Counts_And_A_Si
     EXPECT_EQ(summary->Stations.at(1).Last, now.addSecs(-298));
     EXPECT_EQ(std::make_pair(summary->Last_Hour.Chips, summary->Last_Hour.Passed), std::make_pair(4, 2));
     EXPECT_EQ(std::make_pair(summary->Today.Chips, summary->Today.Passed), std::make_pair(5, 2));
-    ASSERT_EQ(summary->Failures.size(), 2u);
-    EXPECT_EQ(summary->Failures[0].Operation + " " + summary->Failures[0].Reason + " " + std::to_string(summary->Failures[0].Chips),
-              "verify A 2");
-    EXPECT_EQ(summary->Failures[1].Operation + " " + summary->Failures[1].Reason + " " + std::to_string(summary->Failures[1].Chips),
-              "write B 1");
+    std::vector<std::string> failures;
+    for (const Failure_Count& f : summary->Failures)
+        failures.push_back(f.Operation + " " + std::to_string(f.Chips) + ", most at " + f.Station + " " + f.Port + " ("
+                           + std::to_string(f.Site_Chips) + "), latest " + f.Latest_Reason);
+    EXPECT_EQ(failures, (std::vector<std::string>{"verify 2, most at bench-1 COM1 (1), latest A2",
+                                                  "write 1, most at bench-2 COM2 (1), latest B"}));
     ASSERT_EQ(summary->Hours.size(), 24u);
     EXPECT_EQ(summary->Hours.front().Day + " " + summary->Hours.front().Hour, "2026-03-09 13:00");
     EXPECT_EQ(summary->Hours.back().Hour + " " + std::to_string(summary->Hours.back().Counts.Chips), "12:00 0");
