@@ -137,13 +137,13 @@ unless --image-override. --save-job writes over no file but a job file.
                 prints chips, passed, failed by operation and yield by part,
                 image and day (the station's local day; --utc for UTC); with
                 --job FILE the job file's log is read. It only reads the log.
-                --by station|site|operator|hour|day: a line per each of those.
+                --by station|site|operator|hour|day: a line for each of those.
   kvd738 report --serial N [--serial-counter NAME] [--json|--csv]
                 every chip that carried serial number N (of the counter NAME
                 only, when given): station, port, operator, job, part, image,
                 times, each operation's line and whether the number is spoiled;
                 a number never handed out says so (exit 1).
-  kvd738 serve --log FILE|URL [--listen 127.0.0.1:8738]
+  kvd738 serve [--log FILE|URL] [--job FILE] [--listen 127.0.0.1:8738]
                 the line's page for a browser, from the log, read only: each
                 station and site now, yield by hour and day, the failures, a
                 serial number's chips; /api/v1/summary and /api/v1/chips as
@@ -153,14 +153,15 @@ unless --image-override. --save-job writes over no file but a job file.
 Exit codes (with several boards, the worst of them):
   0    every operation done
   1    an operation failed: verify mismatch, not blank, wrong ID, lock not taken,
-       a file that could not be saved
+       a file that could not be saved; report --serial: a number never handed out
   2    usage: unknown option, part or operation, an operation the part lacks (a
        lock bit past its highest, read-lock where the bits cannot be read back),
        a file that cannot be read, a read into a folder, a -U memory other
        than flash or an unknown format letter
   3    the port could not be opened, or the board did not answer, or the production
        log could not be reached or could not record a chip, or the serial counter
-       has no number left for the field (no further chip is begun)
+       has no number left for the field (no further chip is begun); serve: the
+       log cannot be read or its address cannot be answered on
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
 

@@ -945,7 +945,12 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
             return std::nullopt;
         if (first.isEmpty())
             break;
-        const QDate day = QDateTime::fromString(first, Qt::ISODateWithMs).toTimeSpec(zone).date();
+        const QDateTime begun = QDateTime::fromString(first, Qt::ISODateWithMs);
+        if (!begun.isValid()) { // written by hand: the days would not go on from it
+            Fail(Filled(Production_Texts::Log_Bad_Time, first));
+            return std::nullopt;
+        }
+        const QDate day = begun.toTimeSpec(zone).date();
         from = start_of(day.addDays(1));
         const bool read = Select(
             statement,

@@ -44,6 +44,7 @@ inline const std::string Log_Bad_Setting =
     "keepalives_count and tcp_user_timeout, each once as a whole number, and options=-c statement_timeout=N[ms|s|min]";
 inline const std::string Log_No_Answer = "no answer from the server within %1 s";
 inline const std::string Log_Wait_Stopped = "the run stopped waiting for the server";
+inline const std::string Log_Bad_Time = "a chip's start \"%1\" is not a time";
 
 // The station's journal of chip ends the log could not take.
 inline const std::string Chip_Passed = "passed";

@@ -783,7 +783,7 @@ TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
                                "kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]",
                                "--by <station|site|operator|hour|day>", "--json", "--listen <ADDRESS:PORT>",
                                "kvd738 report --serial N [--serial-counter NAME] [--json|--csv]",
-                               "kvd738 serve --log FILE|URL [--listen 127.0.0.1:8738]"})
+                               "kvd738 serve [--log FILE|URL] [--job FILE] [--listen 127.0.0.1:8738]"})
         EXPECT_TRUE(help.Out.contains(option)) << option;
 }
 

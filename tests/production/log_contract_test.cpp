@@ -1113,6 +1113,20 @@ TEST_P(Log_Contract, A_Report_By_Station_Site_Operator_Hour_Or_Day_Has_A_Line_Fo
               "bench-1,COM1,2,2,0,100.0,0,0,0\r\n");
 }
 
+// The report goes from day to day by the chips' starts: one written by hand that is no time
+// ends it with the reason rather than leaving it going round.
+TEST_P(Log_Contract, A_Start_That_Is_Not_A_Time_Fails_The_Report_Rather_Than_Hold_It)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 1);
+    Take(*log, *counter);
+    Take(*log, *counter);
+    ASSERT_TRUE(QSqlQuery(Raw()).exec("UPDATE chips SET started = '2026-02-30T10:00:00.000Z' WHERE serial = 2"));
+    EXPECT_FALSE(log->Report({}));
+    EXPECT_EQ(log->Error(), "production log " + Location + ": a chip's start \"2026-02-30T10:00:00.000Z\" is not a time");
+}
+
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
 
