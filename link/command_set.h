@@ -7,8 +7,9 @@ namespace kvd::Cmd {
 
 // The three characters the board answers to Identify; shared with the simulator.
 inline const std::string Identity_Text = "KVD";
-// The board's positive answer.
+// The board's positive answer, and its refusal.
 inline const std::string Ok = "Ok";
+inline const std::string Refused = "Er";
 inline const std::string Line_Settings = "38400,N,8,1";
 
 inline const std::string Enter_Program_Mode = "03\r";

@@ -47,6 +47,7 @@ QByteArray Chip_Json(const std::string& location, const Kept_Chip& chip)
     QJsonObject object{
         {"log", QString::fromStdString(location)},
         {"chip", QString::number(chip.Chip_Id)},
+        {"run", QString::fromStdString(chip.Run)},
         {"ended", QString::fromStdString(chip.Ended)},
         {"passed", chip.End.Passed},
         {"operations", operations},
@@ -70,6 +71,7 @@ std::optional<Kept_Chip> Read_Chip(const QString& path)
     chip.Chip_Id = object["chip"].toString().toLongLong(&id_ok);
     if (object.contains("serial"))
         chip.Serial = object["serial"].toString().toULongLong(&serial_ok);
+    chip.Run = object["run"].toString().toStdString();
     chip.Ended = object["ended"].toString().toStdString();
     chip.End.Passed = object["passed"].toBool();
     for (const QJsonValue& operation : object["operations"].toArray())
@@ -78,7 +80,7 @@ std::optional<Kept_Chip> Read_Chip(const QString& path)
     chip.End.Failing_Operation = object["failing_operation"].toString().toStdString();
     chip.End.Failure_Detail = object["failure_detail"].toString().toStdString();
     chip.End.Exit_Code = object["exit_code"].toInt();
-    if (!id_ok || !serial_ok || chip.Ended.empty() || !object["passed"].isBool())
+    if (!id_ok || !serial_ok || chip.Run.empty() || chip.Ended.empty() || !object["passed"].isBool())
         return std::nullopt;
     return chip;
 }

@@ -16,6 +16,9 @@ namespace kvd {
 struct Kept_Chip {
     int64_t Chip_Id = 0; // the chip's row in the log
     std::optional<uint64_t> Serial;
+    // The run that began the chip, as its row names it: another log at the same place
+    // (the first moved away) has a chip of that number too.
+    std::string Run;
     std::string Ended; // when the chip ended, UTC
     Chip_End End;
 };

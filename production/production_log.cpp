@@ -68,8 +68,15 @@ const QString& Process_Run()
     return run;
 }
 
-// Beside an SQLite log, the file whose byte at a chip's id is locked while the chip runs.
-std::string Chip_Locks_File(const std::string& log) { return log + "-running"; }
+// Beside an SQLite log, the file whose byte at a chip's id is locked while the chip runs:
+// beside the log's file itself, as SQLite keeps its own, so that every station that
+// reaches the log through a link to it locks and looks in the one file.
+std::string Chip_Locks_File(const std::string& log)
+{
+    const QFileInfo file(QString::fromStdString(log));
+    const QString real = file.canonicalFilePath();
+    return (real.isEmpty() ? file.filePath() : real).toStdString() + "-running";
+}
 
 // Why the chip-locks file could not be used, from errno.
 std::string Lock_Fault(const std::string& log)
@@ -806,7 +813,7 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 {
     const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     Kept_Note.clear();
-    const Kept_Chip chip{chip_id, Serials[chip_id], Now().toStdString(), end};
+    const Kept_Chip chip{chip_id, Serials[chip_id], Process_Run().toStdString(), Now().toStdString(), end};
     Serials.erase(chip_id);
     bool found = false;
     if (!Write_End(chip, false, found)) {
@@ -823,7 +830,9 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 
 // The end goes over a row still running, or one a start took for unfinished (its process
 // gone before the end could be written): a chip that passed then takes its number back
-// from the spoiled ones. A row that has its end already keeps it. found: the row exists.
+// from the spoiled ones. A row that has its end already keeps it. found: the chip's row
+// exists, its number begun by the chip's run (in a log begun since at the same place, that
+// number is another chip's).
 bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
 {
     if (!Begin(durable))
@@ -831,20 +840,22 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
     const Chip_End& end = chip.End;
     QSqlQuery query(Db->Db);
     query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?"
-                  " WHERE id = ? AND status IN (?, ?) RETURNING id, counter_id, serial");
+                  " WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial");
     query.addBindValue(QString::fromStdString(chip.Ended));
     query.addBindValue(QString(end.Passed ? Passed : Failed));
     query.addBindValue(QString::fromStdString(end.Failing_Operation));
     query.addBindValue(QString::fromStdString(end.Failure_Detail));
     query.addBindValue(end.Exit_Code);
     query.addBindValue(qlonglong(chip.Chip_Id));
+    query.addBindValue(QString::fromStdString(chip.Run));
     query.addBindValue(QString(Running));
     query.addBindValue(QString(Unfinished_Status));
     if (!query.exec())
         return Fail(query);
     if (!query.next()) {
-        query.prepare("SELECT count(*) FROM chips WHERE id = ?");
+        query.prepare("SELECT count(*) FROM chips WHERE id = ? AND run = ?");
         query.addBindValue(qlonglong(chip.Chip_Id));
+        query.addBindValue(QString::fromStdString(chip.Run));
         if (!query.exec() || !query.next())
             return Fail(query);
         found = query.value(0).toInt() > 0;

@@ -17,9 +17,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a call under way may still finish once the run stops, and how often the stop
-// is looked at (a signal handler raises it and can wake nobody).
-constexpr std::chrono::milliseconds Stop_Grace{250};
+// How long the calls still made once the run stops may take together (the chips' ends
+// are recorded then, several statements each), so that a stopped run ends within a
+// second; and how often the stop is looked at (a signal handler raises it and can wake
+// nobody).
+constexpr std::chrono::milliseconds Stop_Grace{700};
 constexpr std::chrono::milliseconds Stop_Poll{50};
 
 // The socket of db's PostgreSQL connection, -1 when there is none.
@@ -72,6 +74,7 @@ void Server_Watch::Begin(int socket)
         Socket = socket;
         Node = socket < 0 ? 0 : Inode(socket);
         Deadline = Limit.count() ? Clock::now() + Limit : Clock::time_point::max();
+        Note_Stop();
         Reason.clear();
     }
     Changed.notify_all();
@@ -83,26 +86,31 @@ void Server_Watch::End()
     Socket = -1;
 }
 
+// The grace is the run's, not each call's: it runs from the moment the stop is first seen,
+// whatever calls come after.
+void Server_Watch::Note_Stop()
+{
+    if (!Stopped_At && Stop && Stop->load())
+        Stopped_At = Clock::now();
+    if (Stopped_At)
+        Deadline = std::min(Deadline, *Stopped_At + Stop_Grace);
+}
+
 void Server_Watch::Watch_Calls()
 {
     std::unique_lock<std::mutex> hold(Lock);
-    bool stopping = false;
     while (!Ending) {
         if (Socket < 0) {
-            stopping = false;
             Changed.wait(hold);
             continue;
         }
+        Note_Stop();
         const auto now = Clock::now();
-        if (Stop && Stop->load() && !stopping) {
-            stopping = true;
-            Deadline = std::min(Deadline, now + Stop_Grace);
-        }
         if (now < Deadline) {
             Changed.wait_until(hold, std::min(Deadline, now + Stop_Poll));
             continue;
         }
-        Reason = stopping ? Production_Texts::Log_Wait_Stopped
+        Reason = Stopped_At ? Production_Texts::Log_Wait_Stopped
                           : Filled(Production_Texts::Log_No_Answer,
                                    QString::number(std::chrono::duration<double>(Limit).count(), 'g', 3));
         if (Inode(Socket) == Node)

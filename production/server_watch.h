@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,7 +26,8 @@ public:
     Server_Watch(const Server_Watch&) = delete;
     Server_Watch& operator=(const Server_Watch&) = delete;
 
-    // Once stop is raised, a call under way is given a moment to finish, then cut.
+    // Once stop is raised, the calls under way and still to come are given a moment
+    // together to finish, then cut.
     void Stop_With(const std::atomic<bool>& stop);
     // Why the call under way, or the last one, was cut; "" when it was not.
     std::string Cut() const;
@@ -46,6 +48,7 @@ private:
     void Begin(int socket);
     void End();
     void Watch_Calls();
+    void Note_Stop(); // under Lock
 
     const std::chrono::milliseconds Limit;
     const std::atomic<bool>* Stop = nullptr;
@@ -54,6 +57,7 @@ private:
     int Socket = -1;        // the call's socket; -1 between calls and once it is cut
     unsigned long Node = 0; // the socket's inode: a number libpq closed and the system gave again is not cut
     std::chrono::steady_clock::time_point Deadline;
+    std::optional<std::chrono::steady_clock::time_point> Stopped_At; // when the stop was first seen
     std::string Reason;
     bool Ending = false;
     std::thread Watcher; // last: it starts once everything above is in place

@@ -10,7 +10,9 @@ includes=()
 for file in "$@"; do includes+=(--include "$file"); done
 page=${out%.gz}
 
-PATH="$(dirname "$program"):$PATH" "$help2man" --no-info --section 1 --name "$name" \
+# help2man runs the program in the C locale unless told: each byte of a character such
+# as "…" in the help would reach the page as "?".
+PATH="$(dirname "$program"):$PATH" "$help2man" --no-info --locale C.UTF-8 --section 1 --name "$name" \
   --manual "KVD-738 programmer suite" "${includes[@]}" \
   --output "$page.tmp" "$(basename "$program")"
 # help2man fills an example paragraph into running text; each example is a line of its

@@ -577,5 +577,26 @@ TEST(Cli_Output, The_Progress_Bar_Goes_To_A_Terminal_And_Nowhere_Else)
     EXPECT_TRUE(shown.endsWith("\r\033[K")) << "the bar is wiped at the end";
 }
 
+// The run after one killed mid-exchange starts while the board is still at work on the
+// killed run's command: that command's late reply comes after the new run cleared the
+// line, in place of the identity's, and the run still finds its board.
+TEST(Cli_Unreachable, The_Run_At_Once_After_A_Kill_Mid_Exchange_Outwaits_The_Late_Reply)
+{
+    test::Sim_Process sim({"--chip", "AT89S52", "--delay", "1500"});
+    const QStringList id{"-p", "AT89S52", "-P", "COM1", "id"};
+    {
+        test::Cli_Process killed(id, sim.Folder());
+        QDeadlineTimer deadline(20000); // only a bound on a hang
+        while (sim.Lines_Received().size() < 2 && !deadline.hasExpired())
+            QThread::msleep(20);
+        ASSERT_EQ(sim.Lines_Received().size(), 2) << sim.Lines_Received().join(' ').toStdString();
+        killed.Process.kill();
+        killed.Process.waitForFinished();
+    }
+    const test::Cli_Run next = Run_Cli(id, sim.Folder());
+    EXPECT_EQ(next.Code, 0) << next;
+    EXPECT_EQ(next.Out, "id: ok, 1E5206\n") << next;
+}
+
 } // namespace
 } // namespace kvd

@@ -13,16 +13,19 @@ bash_completion=/usr/share/bash-completion/bash_completion
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-# Files to offer, and a ports folder where COM3 leads to a device.
-mkdir "$work/files" "$work/files/images" "$work/ports"
+# Files to offer, a ports folder where COM3 leads to a device, and COM5 kept for an
+# adapter that is not plugged in.
+mkdir "$work/files" "$work/files/images" "$work/ports" "$work/config" "$work/by-id"
 touch "$work/files/blink.hex" "$work/files/blank.s19" "$work/files/notes.txt"
 ln -s /dev/null "$work/ports/COM3"
+echo "COM5=usb-Gone_Board" > "$work/config/com_ports"
 
 # What bash offers for LINE (the cursor at its end), one a line, sorted. The words are
 # split as readline splits them: at blanks, with each ':' a word of its own.
 complete_line() {
   (cd "$work/files" && PATH="$work/prefix/bin:$PATH" XDG_DATA_HOME="$work/prefix/share" \
-     KVD738_PORT_DIR="$work/ports" bash --norc --noprofile -c '
+     KVD738_PORT_DIR="$work/ports" KVD738_CONFIG_DIR="$work/config" KVD738_BY_ID_DIR="$work/by-id" \
+     bash --norc --noprofile -c '
     source "$1"
     compopt() { :; } # only a completion that readline runs may change its options
     _completion_loader kvd738
@@ -49,7 +52,7 @@ check "kvd738 -p AT8" "AT89C1051 AT89C2051 AT89C4051 AT89S2051 AT89S4051 AT89LP2
 check "kvd738 --part at24lc2" "AT24LC256"
 # Options from --help.
 check "kvd738 --se" "--serial --serial-start --serial-step --serial-over --serial-counter"
-check "kvd738 -p AT90S2313 --li" "--list-parts --list-ports"
+check "kvd738 -p AT90S2313 --li" "--list-parts --list-ports --listen"
 # Operations, and a file name after those that take one.
 check "kvd738 -p AT89S52 -P COM1 re" "read read-lock report"
 check "kvd738 s" "serve sum"
@@ -67,5 +70,9 @@ ports=$(complete_line "kvd738 -p AT89S52 -P ")
 for port in COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8 "$work/ports/COM3" /dev/null; do
   grep -qx -- "$port" <<<"$ports" || fail "-P does not offer $port: $(echo $ports)"
 done
+# and nothing else of the listing: no word of its text, not the COM table's file.
+while read -r port; do
+  [[ $port =~ ^COM[1-8]$ ]] || [ -c "$port" ] || [ -L "$port" ] || fail "-P offers $port, which is no port"
+done <<<"$ports"
 check "kvd738 -p AT89S52 -P /dev/nu" "/dev/null"
 echo "kvd738's completion found by bash-completion and checked"

@@ -89,6 +89,11 @@ for program in "${programs[@]}"; do
   [ ! -s "$work/man-warnings" ] || fail "man -l $page: $(cat "$work/man-warnings")"
   grep -q "^ *$program  *- " <<<"$text" || fail "$program(1) has no NAME line for $program"
   grep -q "$program $version" <<<"$text" || fail "$program(1) does not say its version $version"
+  # The help's own characters reach the page as they are, not as a "?" for each byte.
+  help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/usr/bin/$program" --help)
+  for char in $(LC_ALL=C.UTF-8 grep -oP '[^\x00-\x7F]' <<<"$help" | sort -u); do
+    zcat "$page" | grep -qF -- "$char" || fail "$program(1) lacks the \"$char\" of its --help"
+  done
 done
 # Every software-centre entry validates and finds its menu entry; every menu entry validates.
 for metainfo in "$tree"/usr/share/metainfo/*.xml; do

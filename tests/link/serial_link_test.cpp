@@ -111,6 +111,41 @@ TEST_F(Serial_Link_Peer, The_Identity_Check_Takes_No_Reply_That_Was_Waiting)
     EXPECT_EQ(Link.Send_Command("04\r"), "Ok"); // and nothing is left over for the next exchange
 }
 
+// A board still at work on the command of a program that ended mid-exchange answers it
+// only once the line was cleared: that answer comes in place of the identity's, which
+// follows it. Another device's answer is no such reply: it is asked once.
+TEST_F(Serial_Link_Peer, The_Identity_Check_Outwaits_A_Late_Reply_That_Comes_After_The_Line_Was_Cleared)
+{
+    struct Case {
+        const char* Late; // what comes first, unasked
+        bool Found;
+        int Requests;
+    };
+    const Case cases[] = {{"Ok", true, 2}, {"Er", true, 2}, {"1E5206", true, 2}, {"XYZ", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Late);
+        int requests = 0;
+        Peer.On_Line = [&](const std::string& line) {
+            if (line != "90") {
+                Peer.Send("Ok\r");
+            } else if (++requests > 1) {
+                Peer.Send("KVD\r");
+            } else {
+                Peer.Send(c.Late + std::string("\r"));
+                Peer.Send_Later("KVD\r", 300);
+            }
+        };
+        const Board_Identity identity = Identify_Board(Link);
+        EXPECT_EQ(identity.Found, c.Found) << identity.Reply;
+        EXPECT_EQ(requests, c.Requests);
+        if (c.Found) {
+            EXPECT_EQ(Link.Send_Command("04\r"), "Ok"); // nothing left over for the next exchange
+        }
+        Run_Events(500);
+        Link.Discard_Input();
+    }
+}
+
 TEST_F(Serial_Link_Peer, Every_Line_Leaves_With_Exactly_The_Carriage_Return_It_Was_Given)
 {
     std::vector<std::string> received;

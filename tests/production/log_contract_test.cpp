@@ -1,6 +1,7 @@
 // One suite of the production log's contract, run against an SQLite file and against a
 // PostgreSQL server of the test's own: numbers, rows, spoiled numbers, crashes, several
 // processes at once, the schema's version and the report.
+#include "chip_journal.h"
 #include "chip_lookup.h"
 #include "line_summary.h"
 #include "production_log.h"
@@ -1125,6 +1126,88 @@ TEST_P(Log_Contract, A_Start_That_Is_Not_A_Time_Fails_The_Report_Rather_Than_Hol
     ASSERT_TRUE(QSqlQuery(Raw()).exec("UPDATE chips SET started = '2026-02-30T10:00:00.000Z' WHERE serial = 2"));
     EXPECT_FALSE(log->Report({}));
     EXPECT_EQ(log->Error(), "production log " + Location + ": a chip's start \"2026-02-30T10:00:00.000Z\" is not a time");
+}
+
+// An SQLite log reached through a link to its file is the same log, SQLite's own files and
+// all: a chip begun under one name still runs for a start under the other.
+class Linked_Log : public test::File_Test {};
+
+TEST_F(Linked_Log, A_Chip_Runs_Whichever_Name_Of_The_Log_Its_Run_And_The_Start_Use)
+{
+    const std::string file = Path("line.db"), link = Path("alias.db");
+    std::string error;
+    ASSERT_TRUE(Production_Log::Open(file, error)) << error;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(file), QString::fromStdString(link)));
+    const std::pair<std::string, std::string> cases[] = {{link, file}, {file, link}};
+    for (const auto& [run_name, start_name] : cases) {
+        SCOPED_TRACE("begun through " + run_name + ", a start through " + start_name);
+        const auto run = Production_Log::Open(run_name, error);
+        ASSERT_TRUE(run) << error;
+        const auto chip = run->Begin_Chip({"line.job", "COM1", "AT89S52", "app.hex", 0x1234ABCD}, nullptr);
+        ASSERT_TRUE(chip) << run->Error();
+        const auto start = Production_Log::Open(start_name, error);
+        ASSERT_TRUE(start) << error;
+        EXPECT_EQ(start->Unfinished_Marked(), 0);
+        EXPECT_TRUE(run->End_Chip(chip->Id, {true, {{"id", "ok"}}, "", "", 0})) << run->Error();
+    }
+}
+
+// A chip kept in the station's journal belongs to the log it was begun in. That log may
+// have been moved away since (its disk full, its file archived) and a new one begun in its
+// place, whose chip of the same number is another: the kept end neither writes over it
+// nor is dropped as if written.
+class Replaced_Log : public test::File_Test {};
+
+TEST_F(Replaced_Log, A_Kept_Chip_Of_The_Log_Moved_Away_Leaves_The_New_Logs_Chip_Of_Its_Number_Alone)
+{
+    const std::string location = Path("line.db");
+    const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 0x1234ABCD};
+    // A column of the chip's row in the log at location now.
+    const auto row = [&](const QString& column, int64_t id) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "replaced");
+        db.setDatabaseName(QString::fromStdString(location));
+        std::string found;
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QString("SELECT %1 FROM chips WHERE id = %2").arg(column).arg(id)) && query.next())
+                found = query.value(0).toString().toStdString();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("replaced");
+        return found;
+    };
+    const QString status = "status || ' ' || serial";
+    // A station that began chip 1 and ended without the log taking its end, as End_Chip
+    // keeps it then.
+    std::unique_ptr<QProcess> station(Start_Worker(location, {"1", "0", "1"}));
+    ASSERT_TRUE(Wait_Stalled(*station));
+    station->kill();
+    station->waitForFinished();
+    const int64_t kept_id = 1;
+    const Kept_Chip kept{kept_id, 1, row("run", kept_id), "2026-06-01T10:00:00.000Z", {true, {{"write", "ok"}}, "", "", 0}};
+    std::string error;
+    const std::string kept_file = Keep_Chip(location, kept, error);
+    ASSERT_FALSE(kept_file.empty()) << error;
+    for (const char* suffix : {"", "-wal", "-shm"}) // the log and SQLite's files beside it, when there
+        QFile::rename(QString::fromStdString(location) + suffix, Dir.filePath(QString("archive.db") + suffix));
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(location)));
+
+    auto fresh = Production_Log::Open(location, error);
+    ASSERT_TRUE(fresh) << error;
+    std::vector<std::string> notes;
+    const auto counter = fresh->Open_Counter(Key, 500, Counter_Start::Seed, 1, notes);
+    const auto other = fresh->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(other) << fresh->Error();
+    ASSERT_EQ(other->Id, kept_id);
+    const auto next_start = Production_Log::Open(location, error);
+    ASSERT_TRUE(next_start) << error;
+    EXPECT_EQ(row(status, other->Id), "running 500");
+    ASSERT_EQ(next_start->Journal_Notes().size(), 1u);
+    EXPECT_NE(next_start->Journal_Notes().front().find("is not in the log"), std::string::npos)
+        << next_start->Journal_Notes().front();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(kept_file)));
+    ASSERT_TRUE(fresh->End_Chip(other->Id, {false, {{"write", "FAILED"}}, "write", "FAILED", 1})) << fresh->Error();
+    EXPECT_EQ(row(status, other->Id), "failed 500");
 }
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),

@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -179,6 +181,39 @@ TEST(Log_Server, A_Server_That_Never_Answers_Fails_The_Open_Within_The_Connect_T
         std::printf("[ figures  ] %s: refused after %.1f s (time-out %d s)\n", location.c_str(), clock.elapsed() / 1000.0,
                     seconds);
     }
+}
+
+// A server that answers, only slowly, once the run has stopped: the chips' ends still
+// made then share one grace, rather than each call being cut after a moment of its own.
+// Another station's session holds the chips' rows a while, as a busy line's server might.
+TEST(Log_Server, After_A_Stop_A_Slow_Server_Still_Takes_The_Chips_Ends_Within_The_Runs_Grace)
+{
+    test::Postgres_Cluster cluster;
+    ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
+    const std::string location = cluster.Create_Database("line").toStdString();
+    std::string error;
+    auto log = Production_Log::Open(location, error);
+    ASSERT_TRUE(log) << error;
+    std::atomic<bool> stop{false};
+    log->Stop_With(stop);
+    const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
+    const auto first = log->Begin_Chip(start, nullptr), second = log->Begin_Chip(start, nullptr);
+    ASSERT_TRUE(first && second) << log->Error();
+
+    test::Log_Rows other(cluster.Socket_Folder(), test::Postgres_Cluster::Port, test::Postgres_Cluster::User, "line");
+    QSqlDatabase other_station = QSqlDatabase::database(other.Connection_Name());
+    QSqlQuery hold(other_station);
+    ASSERT_TRUE(hold.exec("BEGIN") && hold.exec("SELECT id FROM chips FOR UPDATE")) << hold.lastError().text().toStdString();
+    stop = true;
+    std::thread let_go([&] {
+        QThread::msleep(300);
+        QSqlQuery(other_station).exec("COMMIT");
+    });
+    const Chip_End passed{true, {{"verify", "ok, 232 bytes"}}, "", "", 0};
+    EXPECT_TRUE(log->End_Chip(first->Id, passed)) << log->Error();
+    EXPECT_TRUE(log->End_Chip(second->Id, passed)) << log->Error();
+    let_go.join();
+    EXPECT_EQ(other.Count("passed"), 2);
 }
 
 // A server whose processes are stopped after a chip began: the chip's end is not waited

@@ -65,6 +65,8 @@ public:
             numbers.insert(query.value(0).toLongLong());
         return numbers;
     }
+    // The connection's name, for a test that works on the log through it.
+    const QString& Connection_Name() const { return Name; }
     // Each chip's image_override, in the order the chips began.
     std::vector<int> Image_Overrides() const
     {
