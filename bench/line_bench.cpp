@@ -2,8 +2,7 @@
 // PostgreSQL server of the bench's own: the median time of kvd738 report --serial (the
 // whole command, and its look-up alone), of /api/v1/chips?serial= and / from kvd738
 // serve, and of the whole report. The SQLite log is kept beside the bench and made again
-// only when it is not whole; the server's is made in each run (two connections at once,
-// one per product).
+// only when it is not whole; the server's is made in each run.
 #include "chip_lookup.h"
 #include "cli_process.h"
 #include "line_log.h"
@@ -63,17 +62,20 @@ int Chips_In(const std::string& location)
     return chips;
 }
 
-// Records the line's chips, one connection per product at once; "" or why not.
+// Records the line's chips; "" or why not. A server takes each product from a connection of
+// its own at once; an SQLite file takes one writer at a time.
 std::string Make_Log(const std::string& location)
 {
+    const bool server = Is_Server_Log(location);
     std::string errors[2];
     std::vector<std::thread> products;
-    for (int product = 0; product < 2; ++product)
+    for (int product = 0; product < (server ? 2 : 1); ++product)
         products.emplace_back([&, product] {
             auto log = Production_Log::Open(location, errors[product]);
             bench::Line_Plan plan;
             plan.Chips = Chips;
-            plan.Product = product;
+            if (server)
+                plan.Product = product;
             if (log)
                 errors[product] = bench::Record_Line(*log, plan);
         });
