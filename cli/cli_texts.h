@@ -1,5 +1,6 @@
-// What kvd738 says on the terminal, letter for letter: its help, its result words and
-// its complaints. The board's and the windows' own texts come from their subsystems.
+// What kvd738 says on the terminal, letter for letter: its help, its usage errors, its
+// summary, rounds and prompt. A run's own words (result lines, why a board or a file
+// failed) are the run's (Run_Texts); the board's and the windows' come from their subsystems.
 #pragma once
 #include <string>
 
@@ -57,7 +58,9 @@ inline const std::string Until_Help = "report: only chips begun on or before DAT
 inline const std::string Utc_Help = "report: days in UTC, not in the station's local time.";
 inline const std::string Csv_Help = "report: comma-separated values for a spreadsheet.";
 inline const std::string By_Help = "report: a line per station, site (station and port), operator, hour or day.";
-inline const std::string Json_Help = "report --serial: each chip as a line of JSON (the JSON Lines schema, docs/api.md).";
+inline const std::string Json_Help =
+    "Standard output as JSON lines, one event a line: a run's results, progress, notes and errors, a saved job, a "
+    "report's rows (the schema is docs/json-schema.json). Standard error keeps its words; the exit code is the same.";
 inline const std::string Listen_Help =
     "serve: the address and port to answer on (127.0.0.1:8738 unless given; 0.0.0.0 for every network).";
 
@@ -115,7 +118,10 @@ operations; several boards run at once, each line prefixed with its port, and a
 summary table ends the run.
 
 Output: one line per operation on standard output; messages and errors on standard
-error, with a progress bar when it is a terminal.
+error, with a progress bar when it is a terminal. With --json, standard output holds
+JSON lines only, each with "schema", "type" and "time", the events of the run as they
+happen (notes and errors among them) or the report's rows; a machine reads the stable
+"code" of a result (verify_mismatch, unreachable, log_lost, interrupted, usage ...).
 
 Production: --serial puts a number into each chip's own copy of the image (the
 file is left as it is); write shows it (write: ok, 232 bytes from app.hex, serial
@@ -133,10 +139,11 @@ image's CRC-32; a run whose image no longer has that CRC-32 is refused, and so i
 a job that pins none unless it says image_crc32=none, or one with a key it should
 not have. A command line that writes another image than the job's is refused
 unless --image-override. --save-job writes over no file but a job file.
-  kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]
+  kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv] [--json]
                 prints chips, passed, failed by operation and yield by part,
                 image and day (the station's local day; --utc for UTC); with
-                --job FILE the job file's log is read. It only reads the log.
+                --job FILE the job file's log is read; --csv or --json for a
+                machine. It only reads the log.
                 --by station|site|operator|hour|day: a line for each of those.
   kvd738 report --serial N [--serial-counter NAME] [--json|--csv]
                 every chip that carried serial number N (of the counter NAME
@@ -178,43 +185,18 @@ Examples:
   kvd738 report --log line3.db --since 2026-01-01 --csv
 )";
 
-// Result lines.
-inline const std::string Ok = "ok";
-inline const std::string Failed = "FAILED";
-inline const std::string Interrupted = "interrupted";
+// Why a run stopped, by the signal that stopped it.
 inline const std::string Interrupted_By_Hangup = "interrupted: the terminal was closed (SIGHUP)";
 inline const std::string Interrupted_By_Pipe = "interrupted: the program reading the output has ended (SIGPIPE)";
 inline const std::string Interrupted_By_File_Size = "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)";
-inline const std::string Bytes = "bytes";
-inline const std::string From = "from";
-inline const std::string To = "to";
-inline const std::string Image = "image";
-inline const std::string Of = "of";
-inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
 
-// Why an operation failed on the chip.
-inline const std::string Not_Blank_At = "the block at %1 is not blank (the board answered \"%2\")";
-inline const std::string Block_Refused = "the board refused the block at %1: it answered \"%2\"";
-inline const std::string Not_A_Block = "at %1: the board answered \"%2\", not a block";
-inline const std::string Wrong_Signature = "the chip's signature is %1, not %2 as the part's";
-inline const std::string Lock_Refused = "the board answered \"%1\" to the lock bits";
-inline const std::string Lock_Not_Read_Back = "the lock bits read back are not those written";
-inline const std::string Lock_Unreadable = "the board answered \"%1\", not the lock bits";
-inline const std::string Bit = "bit";
-inline const std::string Bit_Set = "set";
-inline const std::string Bit_Clear = "clear";
-inline const std::string Fuse_Byte = "fuse byte";
-inline const std::string Fuse_Low = "low";
-inline const std::string Fuse_High = "high";
-inline const std::string Fuse_Extended = "extended";
+// The summary, the rounds and the job.
 inline const std::string Summary_Port = "port";
 inline const std::string Summary_Result = "result";
 inline const std::string Summary_Time = "time";
-inline const std::string Serial = "serial";
 inline const std::string Round_Counts = "round %1 done; so far %2 passed, %3 failed, yield %4%";
 inline const std::string Next_Round = "Enter: program the next round; q: stop";
 inline const std::string Job_Saved = "job saved to %1";
-inline const std::string Serial_Start_Left_Out = "serial start %1 left out of the job: %2 goes on at %3";
 inline const std::string Not_An_Answer = "\"%1\" is not an answer";
 inline const std::string Image_Overridden = "image override: %1 is programmed in place of the job's image %2";
 inline const std::string Serving = "the line's page from %1 at %2 (it reads the log and changes nothing)";
@@ -228,27 +210,12 @@ inline const std::string Nothing_To_Do = "no operation given";
 inline const std::string Unknown_Part = "unknown part";
 inline const std::string Close_Parts = "did you mean";
 inline const std::string See_Parts = "see --list-parts";
-inline const std::string Unknown_Operation = "unknown operation";
-inline const std::string One_Of = "one of";
-inline const std::string Needs_File = "needs a file name";
-inline const std::string Lock_Level = "needs the number of lock bits, 1 to 3";
-inline const std::string Not_Offered = "not offered for the";
-inline const std::string No_Lock_Bit = "has no lock bit %1: its highest is lock bit %2";
-inline const std::string Lock_Bits_Unreadable = "cannot report its lock bits: a read would only echo what was asked";
 inline const std::string Com_Range = "the COM ports are COM1 to COM8";
 inline const std::string Empty_Port = "--port needs COM1 to COM8 or a device path, not an empty name";
 inline const std::string Port_Twice = "given twice";
-inline const std::string Update_Syntax = "give MEMORY:OP:FILE[:F], as flash:w:app.hex";
-inline const std::string Flash_Only = "this board programs flash only (flash:w, flash:v, flash:r)";
-inline const std::string Update_Operation = "the operation is w (write), v (verify) or r (read)";
-inline const std::string Unknown_Format =
-    "unknown format; one of i (Intel HEX), s (S-record), r (raw), e (ELF, w and v only), a (any)";
-inline const std::string Elf_Input_Only = "e: ELF is read, never written; write i, s, r or a (by the name)";
 inline const std::string Apart = "give -e and -U each on its own, not folded with other options, so their place "
                                  "among the operations is clear";
 inline const std::string Sum_Alone = "works on files without a board; give it only with other sums";
-inline const std::string Cannot_Write_Folder = "cannot write to folder";
-inline const std::string Is_Folder = "it is a folder; give a file name";
 inline const std::string Serial_Needs_Log = "--serial needs --log: the production log hands out the numbers";
 inline const std::string Serial_Needs_Image = "--serial needs a write of an image file: the numbers go into its copies";
 inline const std::string Serial_Options_Alone =
@@ -258,18 +225,11 @@ inline const std::string Override_Needs_Job = "--image-override needs --job: it 
 inline const std::string Not_The_Job_Image = "%1 is not the job's image %2: --image-override programs it in its place";
 inline const std::string Job_Pins_Nothing =
     "job file %1 pins no image_crc32: save it again with --save-job, or give image_crc32=none to run the image unchecked";
-inline const std::string Same_Board_File = "%1 and %2 would both write %3";
-inline const std::string Read_Over_Own = "%1 is the run's %2: a read never writes over it";
-inline const std::string Own_Image = "image";
-inline const std::string Own_Job = "job file";
-inline const std::string Own_Log = "production log";
 inline const std::string Report_Only = "--since, --until, --utc, --csv and --by are for report";
-inline const std::string Json_Only = "--json is for report --serial";
 inline const std::string Listen_Only = "--listen is for serve";
 inline const std::string Bad_By = "--by %1: one of station, site, operator, hour, day";
 inline const std::string Serial_Lookup_Option = "report --serial does not take %1";
 inline const std::string Counter_Needs_Serial = "report --serial-counter needs --serial";
-inline const std::string Json_Or_Csv = "--json and --csv: give one";
 inline const std::string Serve_Option = "serve does not take %1";
 inline const std::string Serve_Operations = "serve takes no operations";
 inline const std::string Serve_Needs_Log = "serve needs --log FILE|URL, or --job naming a job file with a log";
@@ -278,33 +238,9 @@ inline const std::string Bad_Date = "%1 %2: a date YYYY-MM-DD expected";
 inline const std::string Report_Option = "report does not take %1";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
 inline const std::string Report_Operations = "report takes no operations";
+inline const std::string Report_One_Form = "report: give --csv or --json, not both";
 inline const std::string No_Log_File = "production log %1 does not exist";
 inline const std::string Log_Is_Folder = "production log %1 is a folder, not a log file";
-
-// Files that cannot be used, in the run as before it.
-inline const std::string Cannot_Read = "cannot read";
-inline const std::string Cannot_Write = "cannot write";
-inline const std::string Not_Hex_File =
-    "not an Intel HEX file: a record is malformed, cut short or runs past 128 KB, or there is none";
-inline const std::string Not_S_Record_File =
-    "not a whole S-record file: a record is malformed, cut short or runs past 128 KB, or none holds data";
-inline const std::string Not_Load_File = "in a load-file format srecord reads, but a record is malformed, cut short or "
-                                         "runs past 128 KB, or none holds data";
-inline const std::string Not_Elf_File = "not a whole ELF file: it is cut short or malformed, or holds no loadable data";
-inline const std::string Not_Binary_Image = "not a binary image: it is empty or larger than 128 KB";
-inline const std::string Reaches = "its code reaches";
-inline const std::string Past_The = "past the";
-inline const std::string Last_Address = "'s last address";
-
-// Unreachable boards.
-inline const std::string Cannot_Open = "cannot open";
-inline const std::string No_Device = "it leads to no serial device on this machine (see --list-ports)";
-inline const std::string Join_Group = "(join group %1, then log in again)";
-inline const std::string No_Board = "no KVD-738 board answers";
-inline const std::string It_Answered = "it answered";
-inline const std::string No_Reply_At_All = "nothing came back";
-inline const std::string Port_Lost = "the port went away";
-inline const std::string No_Reply = "the board stopped answering";
 
 // Listings.
 inline const std::string Present = "present";

@@ -100,10 +100,11 @@ std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
 }
 
 // Where a port leads, links followed, so that one board is not driven twice; items that
-// lead nowhere are each their own, each to say why.
-QString Device_Of(const Port_Choice& port)
+// lead nowhere are each their own, each to say why. routes: the machine's, looked at once
+// for all the ports (a look costs tens of milliseconds).
+QString Device_Of(const Port_Choice& port, const Com_Routes& routes)
 {
-    const QString path = port.Com ? Port_Path(port.Com) : QString::fromStdString(port.Name);
+    const QString path = port.Com ? routes[size_t(port.Com - 1)].Path : QString::fromStdString(port.Name);
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonical.isEmpty() ? canonical : !path.isEmpty() ? path : QString::fromStdString(port.Name);
 }
@@ -115,13 +116,6 @@ Command_Line Usage(const std::string& error)
     line.Error = error;
     return line;
 }
-
-// A word of the operations: a plain one, or avrdude's -U (its value) or -e, where it
-// stood among them.
-struct Operation_Word {
-    enum class Kind { Plain, Update, Erase } What;
-    QString Text;
-};
 
 // The operation words with -U and -e in command-line order. The parser keeps the
 // positional words in order and each option's values in order, so the arguments are
@@ -142,105 +136,17 @@ std::optional<std::vector<Operation_Word>> Ordered_Words(const QCommandLineParse
         } else if (!options_end && a.startsWith("-U") && u < updates.size()) {
             if (a == "-U")
                 ++i;
-            words.push_back({Operation_Word::Kind::Update, updates[u++]});
+            words.push_back({Operation_Word::Kind::Update, updates[u++].toStdString()});
         } else if (!options_end && a == "-e") {
             words.push_back({Operation_Word::Kind::Erase, "erase"});
             ++e;
         } else if (p < positional.size() && a == positional[p]) {
-            words.push_back({Operation_Word::Kind::Plain, positional[p++]});
+            words.push_back({Operation_Word::Kind::Plain, positional[p++].toStdString()});
         }
     }
     if (p != positional.size() || u != updates.size() || e != erases)
         return std::nullopt;
     return words;
-}
-
-// -U's format letter: for reading, the format the file must be in; for writing, the
-// one written whatever the name. "a" is by content, or by the name's extension.
-bool Read_Format_Letter(const QString& letter, bool output, std::optional<Image_Format>& format, std::string& error)
-{
-    format.reset();
-    if (letter == "a")
-        return true;
-    format = Format_Of_Letter(letter.toStdString());
-    if (!format)
-        error = letter.toStdString() + ": " + T::Unknown_Format;
-    else if (output && format == Image_Format::Elf)
-        error = T::Elf_Input_Only;
-    return error.empty();
-}
-
-// avrdude's MEMORY:OP:FILE[:F], split as a job file splits it.
-std::optional<Job_Step> Read_Update(const QString& request, std::string& error)
-{
-    const auto refuse = [&](const std::string& why) {
-        error = "-U " + request.toStdString() + ": " + why;
-        return std::nullopt;
-    };
-    const std::optional<Update_Fields> fields = Split_Update(request);
-    if (!fields)
-        return refuse(T::Update_Syntax);
-    if (fields->Memory != "flash")
-        return refuse(fields->Memory.toStdString() + ": " + T::Flash_Only);
-    Job_Step step{Job_Operation::Id, {}, 0};
-    if (fields->Operation == "w")
-        step.Operation = Job_Operation::Write;
-    else if (fields->Operation == "v")
-        step.Operation = Job_Operation::Verify;
-    else if (fields->Operation == "r")
-        step.Operation = Job_Operation::Read;
-    else
-        return refuse(T::Update_Operation);
-    if (std::string why; !fields->Letter.isEmpty()
-                         && !Read_Format_Letter(fields->Letter, step.Operation == Job_Operation::Read, step.Format, why))
-        return refuse(why);
-    if (fields->File.isEmpty())
-        return refuse(T::Needs_File);
-    step.File = fields->File.toStdString();
-    return step;
-}
-
-// The operations in order, each with what it takes.
-std::optional<std::vector<Job_Step>> Read_Steps(const std::vector<Operation_Word>& words, std::string& error)
-{
-    std::vector<Job_Step> steps;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i].What == Operation_Word::Kind::Update) {
-            const std::optional<Job_Step> step = Read_Update(words[i].Text, error);
-            if (!step)
-                return std::nullopt;
-            steps.push_back(*step);
-            continue;
-        }
-        Job_Step step{Job_Operation::Id, {}, 0};
-        if (!Parse_Operation(words[i].Text.toStdString(), step.Operation)) {
-            error = words[i].Text.toStdString() + ": " + T::Unknown_Operation + " (" + T::One_Of + " "
-                    + Joined(Operation_Texts(), ", ") + ")";
-            return std::nullopt;
-        }
-        const Job_Operation operation = step.Operation;
-        const bool takes_file = operation == Job_Operation::Write || operation == Job_Operation::Verify
-                                || operation == Job_Operation::Read || operation == Job_Operation::Sum;
-        if (takes_file || operation == Job_Operation::Lock) {
-            if (i + 1 >= words.size() || words[i + 1].What != Operation_Word::Kind::Plain) {
-                error = Operation_Text(operation) + ": " + (takes_file ? T::Needs_File : T::Lock_Level);
-                return std::nullopt;
-            }
-            const QString value = words[++i].Text;
-            if (takes_file) {
-                step.File = value.toStdString();
-            } else {
-                bool number = false;
-                step.Lock_Level = value.toInt(&number);
-                if (!number || step.Lock_Level < 1 || step.Lock_Level > 3) {
-                    error = "lock " + value.toStdString() + ": " + T::Lock_Level;
-                    return std::nullopt;
-                }
-            }
-        }
-        steps.push_back(step);
-    }
-    return steps;
 }
 
 // The first option given that is not among taken, in refusal (its %1 the option), or "".
@@ -314,6 +220,8 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
     Report_Request& report = line.Report;
     report.Csv = parser.isSet(o.Csv);
     report.Json = parser.isSet(o.Json);
+    if (report.Csv && report.Json)
+        return Usage(T::Report_One_Form);
     report.Filter.Utc = parser.isSet(o.Utc);
     if (parser.isSet(o.Serial)) {
         for (const QCommandLineOption* option : {&o.Since, &o.Until, &o.Utc, &o.By})
@@ -327,11 +235,7 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
             report.Counter = parser.value(o.Serial_Counter).toStdString();
     } else if (parser.isSet(o.Serial_Counter)) {
         return Usage(T::Counter_Needs_Serial);
-    } else if (report.Json) {
-        return Usage(T::Json_Only);
     }
-    if (report.Json && report.Csv)
-        return Usage(T::Json_Or_Csv);
     if (parser.isSet(o.By)) {
         static const std::map<QString, Report_By> groups{{"station", Report_By::Station}, {"site", Report_By::Site},
                                                          {"operator", Report_By::Operator}, {"hour", Report_By::Hour},
@@ -361,13 +265,110 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
     return line;
 }
 
-} // namespace
+// The run as asked for before it is checked: what the command line typed, with the job
+// file's part, ports and operations where it typed none of its own.
+struct Run_Request {
+    std::vector<Operation_Word> Words;
+    bool Operations_From_Job = false;
+    std::optional<QString> Part;
+    QStringList Ports;
+};
 
-Command_Line Parse_Command_Line(const QStringList& arguments)
+Run_Request Merge_Job_File(const QCommandLineParser& parser, const Cli_Options& o, std::vector<Operation_Word> typed,
+                           const std::optional<Production_Job>& file)
 {
-    QCommandLineParser parser;
-    const Cli_Options o;
-    o.Set_Up(parser);
+    Run_Request request;
+    request.Operations_From_Job = typed.empty() && file;
+    request.Words = request.Operations_From_Job ? Stored_Operation_Words(file->Operations) : std::move(typed);
+    if (parser.isSet(o.Part))
+        request.Part = parser.value(o.Part);
+    else if (file && !file->Part.empty())
+        request.Part = QString::fromStdString(file->Part);
+    request.Ports = parser.values(o.Port);
+    if (request.Ports.isEmpty() && file)
+        for (const std::string& port : file->Ports)
+            request.Ports << QString::fromStdString(port);
+    return request;
+}
+
+// A run: the command line over the job file it names, checked whole.
+Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, const QStringList& arguments)
+{
+    std::string error;
+    std::optional<Production_Job> file_job;
+    if (parser.isSet(o.Job)) {
+        file_job = Read_Job(parser.value(o.Job).toStdString(), error);
+        if (!file_job)
+            return Usage(error);
+    }
+    Command_Line line;
+    Job& job = line.Job;
+    job.Quiet = parser.isSet(o.Quiet);
+    job.Verbose = parser.isSet(o.Verbose);
+    std::optional<std::vector<Operation_Word>> ordered = Ordered_Words(parser, o, arguments);
+    if (!ordered)
+        return Usage(T::Apart);
+    const Run_Request request = Merge_Job_File(parser, o, std::move(*ordered), file_job);
+    const std::optional<std::vector<Job_Step>> steps = Read_Steps(request.Words, error);
+    if (!steps)
+        return Usage(error);
+    job.Steps = *steps;
+    if (!request.Part)
+        return Usage(T::No_Part);
+    const Part_Match match = Find_Part(*request.Part);
+    if (!match.Part) {
+        const std::string hint = match.Close.empty() ? T::See_Parts : T::Close_Parts + " " + Joined(match.Close, ", ") + "?";
+        return Usage(request.Part->toStdString() + ": " + T::Unknown_Part + "; " + hint);
+    }
+    job.Family = match.Family;
+    job.Part = match.Part;
+    if (job.Steps.empty())
+        return Usage(T::Nothing_To_Do);
+    const bool sums = std::any_of(job.Steps.begin(), job.Steps.end(),
+                                  [](const Job_Step& step) { return step.Operation == Job_Operation::Sum; });
+    if (sums && !Needs_No_Board(job))
+        return Usage(Operation_Text(Job_Operation::Sum) + ": " + T::Sum_Alone);
+    if (request.Ports.isEmpty() && !Needs_No_Board(job))
+        return Usage(T::No_Port);
+    QStringList devices;
+    std::optional<Com_Routes> routes;
+    for (const QString& text : request.Ports) {
+        const std::optional<Port_Choice> port = Read_Port(text, error);
+        if (!port)
+            return Usage(error);
+        if (port->Com && !routes)
+            routes = Com_Port_Routes();
+        const QString device = Device_Of(*port, routes ? *routes : Com_Routes{});
+        if (devices.contains(device))
+            return Usage(port->Name + ": " + T::Port_Twice);
+        devices << device;
+        job.Ports.push_back(*port);
+    }
+    error = Check_Job(job);
+    if (!error.empty())
+        return Usage(error);
+    Job_File_Given given{file_job ? &*file_job : nullptr, request.Operations_From_Job};
+    if (file_job && !file_job->Part.empty())
+        given.Part = Find_Part(QString::fromStdString(file_job->Part)).Part;
+    error = Read_Production(parser, o, given, job);
+    if (error.empty())
+        error = Check_Own_Files(job);
+    if (!error.empty())
+        return Usage(error);
+    if (job.Production.Image_Override)
+        line.Notes.push_back(Filled(T::Image_Overridden, job.Production.Image, file_job->Image));
+    if (parser.isSet(o.Save_Job)) {
+        line.Job_Path = parser.value(o.Save_Job).toStdString();
+        line.What = Command_Line::Action::Save_Job;
+        return line;
+    }
+    line.What = Command_Line::Action::Run;
+    return line;
+}
+
+// What the command line asks for, read with its parser.
+Command_Line Read_Command_Line(QCommandLineParser& parser, const Cli_Options& o, const QStringList& arguments)
+{
     if (!parser.parse(arguments))
         return Usage(parser.errorText().toStdString());
 
@@ -390,91 +391,21 @@ Command_Line Parse_Command_Line(const QStringList& arguments)
         return Read_Serve(parser, o);
     if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv) || parser.isSet(o.By))
         return Usage(T::Report_Only);
-    if (parser.isSet(o.Json))
-        return Usage(T::Json_Only);
     if (parser.isSet(o.Listen))
         return Usage(T::Listen_Only);
+    return Read_Run(parser, o, arguments);
+}
 
-    // A job file gives what the command line leaves out.
-    std::string error;
-    std::optional<Production_Job> file_job;
-    if (parser.isSet(o.Job)) {
-        file_job = Read_Job(parser.value(o.Job).toStdString(), error);
-        if (!file_job)
-            return Usage(error);
-    }
-    Job& job = line.Job;
-    job.Quiet = parser.isSet(o.Quiet);
-    job.Verbose = parser.isSet(o.Verbose);
-    std::optional<std::vector<Operation_Word>> ordered = Ordered_Words(parser, o, arguments);
-    if (!ordered)
-        return Usage(T::Apart);
-    const bool operations_from_job = ordered->empty() && file_job;
-    if (operations_from_job)
-        for (const std::string& operation : file_job->Operations) {
-            // A step with a format is kept in the job as its -U.
-            if (const QString text = QString::fromStdString(operation); text.startsWith(Update_Prefix))
-                ordered->push_back({Operation_Word::Kind::Update, text.mid(Update_Prefix.size())});
-            else
-                for (const QString& word : Operation_Words({operation}))
-                    ordered->push_back({Operation_Word::Kind::Plain, word});
-        }
-    const std::optional<std::vector<Job_Step>> steps = Read_Steps(*ordered, error);
-    if (!steps)
-        return Usage(error);
-    job.Steps = *steps;
-    if (!parser.isSet(o.Part) && !(file_job && !file_job->Part.empty()))
-        return Usage(T::No_Part);
-    const QString part_name = parser.isSet(o.Part) ? parser.value(o.Part) : QString::fromStdString(file_job->Part);
-    const Part_Match match = Find_Part(part_name);
-    if (!match.Part) {
-        const std::string hint = match.Close.empty() ? T::See_Parts : T::Close_Parts + " " + Joined(match.Close, ", ") + "?";
-        return Usage(part_name.toStdString() + ": " + T::Unknown_Part + "; " + hint);
-    }
-    job.Family = match.Family;
-    job.Part = match.Part;
-    if (job.Steps.empty())
-        return Usage(T::Nothing_To_Do);
-    const bool sums = std::any_of(job.Steps.begin(), job.Steps.end(),
-                                  [](const Job_Step& step) { return step.Operation == Job_Operation::Sum; });
-    if (sums && !Needs_No_Board(job))
-        return Usage(Operation_Text(Job_Operation::Sum) + ": " + T::Sum_Alone);
-    QStringList port_texts = parser.values(o.Port);
-    if (port_texts.isEmpty() && file_job)
-        for (const std::string& port : file_job->Ports)
-            port_texts << QString::fromStdString(port);
-    if (port_texts.isEmpty() && !Needs_No_Board(job))
-        return Usage(T::No_Port);
-    QStringList devices;
-    for (const QString& text : port_texts) {
-        const std::optional<Port_Choice> port = Read_Port(text, error);
-        if (!port)
-            return Usage(error);
-        const QString device = Device_Of(*port);
-        if (devices.contains(device))
-            return Usage(port->Name + ": " + T::Port_Twice);
-        devices << device;
-        job.Ports.push_back(*port);
-    }
-    error = Check_Job(job);
-    if (!error.empty())
-        return Usage(error);
-    Job_File_Given given{file_job ? &*file_job : nullptr, operations_from_job};
-    if (file_job && !file_job->Part.empty())
-        given.Part = Find_Part(QString::fromStdString(file_job->Part)).Part;
-    error = Read_Production(parser, o, given, job);
-    if (error.empty())
-        error = Check_Own_Files(job);
-    if (!error.empty())
-        return Usage(error);
-    if (job.Production.Image_Override)
-        line.Notes.push_back(Filled(T::Image_Overridden, job.Production.Image, file_job->Image));
-    if (parser.isSet(o.Save_Job)) {
-        line.Job_Path = parser.value(o.Save_Job).toStdString();
-        line.What = Command_Line::Action::Save_Job;
-        return line;
-    }
-    line.What = Command_Line::Action::Run;
+} // namespace
+
+Command_Line Parse_Command_Line(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const Cli_Options o;
+    o.Set_Up(parser);
+    Command_Line line = Read_Command_Line(parser, o, arguments);
+    // Even a command line that cannot be read says so in the form asked for.
+    line.Json = parser.isSet(o.Json);
     return line;
 }
 

@@ -31,6 +31,7 @@ struct Command_Line {
     Serve_Request Serve;
     std::string Error; // for Usage_Error: what was wrong, one line
     std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first
+    bool Json = false; // --json: standard output carries JSON lines, whatever the action
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

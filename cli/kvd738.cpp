@@ -1,12 +1,15 @@
 // kvd738: the command-line programmer. A Qt event loop, no widgets: parse, then list,
-// help or run.
+// help, report or run.
 #include "cli_texts.h"
 #include "command_line.h"
-#include "gang.h"
+#include "exit_codes.h"
+#include "json_fields.h"
+#include "json_output.h"
 #include "listings.h"
-#include "production_setup.h"
 #include "production_text_fill.h"
 #include "report_command.h"
+#include "run_command.h"
+#include "saved_job.h"
 
 #include <QCoreApplication>
 
@@ -15,12 +18,44 @@
 namespace kvd {
 namespace {
 
+namespace T = Cli_Texts;
+
+// kvd738's own message on standard error, and with --json as a line too.
+void Say(const Command_Line& line, Result_Code code, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), text.c_str());
+    if (!line.Json)
+        return;
+    if (code == Result_Code::Usage)
+        Print_Json_Error(code, text);
+    else
+        Print_Json_Note(code, text);
+}
+
+int Save(const Command_Line& line)
+{
+    std::string note;
+    if (const std::string error = Save_Job(line.Job, line.Job_Path, note); !error.empty()) {
+        Say(line, Result_Code::Usage, error);
+        return Exit_Usage;
+    }
+    if (!note.empty())
+        Say(line, Result_Code::Log_Note, note);
+    if (line.Json) {
+        QJsonObject saved = Json_Line(Json_Types::Job_Saved);
+        saved.insert(Json_Fields::Job, QString::fromStdString(line.Job_Path));
+        Print_Json(saved);
+    } else {
+        std::printf("%s\n", Filled(T::Job_Saved, line.Job_Path).c_str());
+    }
+    return Exit_Done;
+}
+
 int Cli_Main(const QStringList& arguments)
 {
-    namespace T = Cli_Texts;
     const Command_Line line = Parse_Command_Line(arguments);
     for (const std::string& note : line.Notes)
-        std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), note.c_str());
+        Say(line, Result_Code::Image_Override, note);
     switch (line.What) {
     case Command_Line::Action::Help:
         std::fputs(Help_Text().c_str(), stdout);
@@ -36,26 +71,19 @@ int Cli_Main(const QStringList& arguments)
         return Exit_Done;
     case Command_Line::Action::Usage_Error:
         std::fprintf(stderr, "%s: %s\n%s\n", T::Program.c_str(), line.Error.c_str(), T::Try_Help.c_str());
+        if (line.Json)
+            Print_Json_Error(Result_Code::Usage, line.Error);
         return Exit_Usage;
     case Command_Line::Action::Report:
         return Run_Report(line.Report);
     case Command_Line::Action::Serve:
         return Run_Serve(line.Serve);
-    case Command_Line::Action::Save_Job: {
-        std::string note;
-        if (const std::string error = Save_Job(line.Job, line.Job_Path, note); !error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), error.c_str());
-            return Exit_Usage;
-        }
-        if (!note.empty())
-            std::fprintf(stderr, "%s: %s\n", T::Program.c_str(), note.c_str());
-        std::printf("%s\n", Filled(T::Job_Saved, line.Job_Path).c_str());
-        return Exit_Done;
-    }
+    case Command_Line::Action::Save_Job:
+        return Save(line);
     case Command_Line::Action::Run:
         break;
     }
-    return Run_Job(line.Job);
+    return Run_Command(line.Job, line.Json);
 }
 
 } // namespace

@@ -2,12 +2,10 @@
 
 #include "cli_texts.h"
 #include "file_inputs.h"
-#include "job_files.h"
+#include "image_loads.h"
 #include "production_log.h"
 #include "production_text_fill.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "saved_job.h"
 
 namespace kvd {
 
@@ -24,41 +22,6 @@ std::optional<uint64_t> Whole_Number(const QString& option, const QString& text,
 }
 
 namespace {
-
-QString Full_Path(const std::string& name) { return QDir::cleanPath(QFileInfo(QString::fromStdString(name)).absoluteFilePath()); }
-
-// The run's first write of a file that is there before the run: its image.
-const Job_Step* Image_Step(const Job& job)
-{
-    for (size_t i = 0; i < job.Steps.size(); ++i)
-        if (job.Steps[i].Operation == Job_Operation::Write && !Read_In_Run(job, i))
-            return &job.Steps[i];
-    return nullptr;
-}
-
-// The writes and verifies of files that are there before the run: what a job running its
-// own operations holds to its pin (a file read in the run comes from the chip).
-std::vector<const Job_Step*> Loading_Steps(const Job& job)
-{
-    std::vector<const Job_Step*> steps;
-    for (size_t i = 0; i < job.Steps.size(); ++i) {
-        const Job_Step& step = job.Steps[i];
-        if ((step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify) && !Read_In_Run(job, i))
-            steps.push_back(&step);
-    }
-    return steps;
-}
-
-// The step's file's CRC-32 over part's whole range, as a pin is taken; nothing and why not in error.
-std::optional<uint32_t> File_Crc(const Job_Step& step, const Device_Record& part, std::string& error)
-{
-    const Job_File_Load load = Load_Job_File(step.File, part, step.Format);
-    if (!load.Refusal.empty()) {
-        error = step.File + ": " + load.Refusal;
-        return std::nullopt;
-    }
-    return load.Sums.Crc_32;
-}
 
 // The job file's hold on the run's image. A command line that writes another image than
 // the job's is refused unless --image-override. The pin holds every file the job file's
@@ -98,18 +61,6 @@ std::string Check_Pin(Job& job, const Job_File_Given& given, const Job_Step* ima
 }
 
 } // namespace
-
-QStringList Operation_Words(const std::vector<std::string>& operations)
-{
-    QStringList words;
-    for (const std::string& operation : operations) {
-        const QString text = QString::fromStdString(operation).trimmed();
-        words << text.section(' ', 0, 0);
-        if (const QString argument = text.section(' ', 1).trimmed(); !argument.isEmpty())
-            words << argument;
-    }
-    return words;
-}
 
 std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Job_File_Given& given, Job& job)
 {
@@ -171,7 +122,7 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
 
     Buffer_State state;
     File_Inputs files;
-    const Job_File_Load load = Load_Job_File(state, files, p.Image, *job.Part, image->Format);
+    const Run_File_Load load = Load_Run_File(state, files, p.Image, *job.Part, image->Format);
     if (!load.Refusal.empty())
         return p.Image + ": " + load.Refusal;
     p.Image_Crc = load.Sums.Crc_32;
@@ -183,61 +134,6 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
             return Check_Serial_Number(*p.Serial, *p.Serial_Start);
     }
     return {};
-}
-
-Counter_Key Run_Counter(const Job& job)
-{
-    return {job.Production.Counter, job.Part->Part_Name, job.Production.Serial.value_or(Serial_Field{})};
-}
-
-std::string Save_Job(const Job& job, const std::string& path, std::string& note)
-{
-    const Production_Settings& p = job.Production;
-    Production_Job saved;
-    saved.Part = job.Part->Part_Name;
-    for (const Port_Choice& port : job.Ports)
-        saved.Ports.push_back(port.Name);
-    for (const Job_Step& step : job.Steps) {
-        std::string operation = Operation_Text(step.Operation);
-        if (!step.File.empty())
-            operation += " " + Full_Path(step.File).toStdString();
-        if (step.Format) // as its -U, which keeps the format
-            operation = (Update_Prefix + QString::fromStdString(Update_Text(step, Full_Path(step.File).toStdString())))
-                            .toStdString();
-        if (step.Lock_Level)
-            operation += " " + std::to_string(step.Lock_Level);
-        saved.Operations.push_back(operation);
-    }
-    if (!p.Image.empty())
-        saved.Image = Full_Path(p.Image).toStdString();
-    // The saved job runs its own operations: its pin is what they load.
-    if (const std::vector<const Job_Step*> pinned = Loading_Steps(job); !pinned.empty()) {
-        std::string error;
-        saved.Image_Crc = File_Crc(*pinned.front(), *job.Part, error);
-        if (!saved.Image_Crc)
-            return error;
-    }
-    saved.Serial = p.Serial;
-    saved.Serial_Start = p.Serial_Start;
-    saved.Serial_Step = p.Serial_Step;
-    saved.Serial_Over = p.Serial_Over;
-    if (!p.Counter.empty())
-        saved.Counter = p.Counter;
-    // A start only begins a counter: once it exists, the job would say on every run that
-    // its start is ignored. The log is only looked at; one that cannot be read keeps it.
-    if (p.Serial && p.Serial_Start) {
-        const Counter_Key key = Run_Counter(job);
-        std::string unread;
-        const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, unread, Production_Log::Access::Read_Only);
-        if (const std::optional<uint64_t> next = log ? log->Counter_Next(key) : std::nullopt) {
-            note = Filled(T::Serial_Start_Left_Out, QString::number(*p.Serial_Start), Counter_Text(key),
-                          QString::number(*next));
-            saved.Serial_Start.reset();
-        }
-    }
-    saved.Log = p.Log.empty() || Is_Server_Log(p.Log) ? p.Log : Full_Path(p.Log).toStdString();
-    std::string error;
-    return Write_Job(path, saved, error) ? std::string() : error;
 }
 
 } // namespace kvd

@@ -1,24 +1,17 @@
 // A production run before any port opens: the production options laid over the job
-// file's, the serial field and the image's CRC-32 checked, and a run written as a job.
+// file's, the serial field and the image's CRC-32 checked.
 #pragma once
 #include "cli_options.h"
 #include "job.h"
 #include "job_file.h"
-#include "production_log.h"
-
-#include <QStringList>
 
 #include <string>
-#include <vector>
 
 namespace kvd {
 
 // A whole number from lowest, as --serial-start, --serial-step and report --serial take it
 // (option without its dashes); nothing and the usage error when it is not one.
 std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error);
-
-// The job file's operations as words of a command line ("write", "app.hex").
-QStringList Operation_Words(const std::vector<std::string>& operations);
 
 // The job file a run was given: what it holds, whether the run's operations are its own
 // (none typed on the command line), and the part it names (nothing when none or unknown).
@@ -32,13 +25,5 @@ struct Job_File_Given {
 // image: the serial field inside the part and on blank cells, a pinned CRC-32 still that of
 // every file the job's own operations write or verify. "" or the refusal, a usage error.
 std::string Read_Production(const QCommandLineParser& parser, const Cli_Options& o, const Job_File_Given& given, Job& job);
-
-// The counter the run's serial numbers come from: the part and field place's, or the one
-// the run names.
-Counter_Key Run_Counter(const Job& job);
-
-// Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
-// the log has no counter for it yet, else note says it was left out. "" or why not.
-std::string Save_Job(const Job& job, const std::string& path, std::string& note);
 
 } // namespace kvd

@@ -1,7 +1,7 @@
 #include "progress_line.h"
 
-#include "cli_texts.h"
 #include "result_text.h"
+#include "run_texts.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ std::string Progress_Line(const std::vector<Board_Progress>& boards, bool one_bo
         if (one_board) {
             const size_t filled = size_t(percent / 5);
             line += " [" + std::string(filled, '#') + std::string(Bar_Width - filled, '.') + "] "
-                    + std::to_string(done) + "/" + std::to_string(total) + " " + Cli_Texts::Bytes;
+                    + std::to_string(done) + "/" + std::to_string(total) + " " + Run_Texts::Bytes;
         }
         line += "  ";
     }

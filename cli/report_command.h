@@ -8,9 +8,9 @@
 
 namespace kvd {
 
-// Prints the report on standard output, as a table, CSV or (a serial number's chips) JSON
-// lines. The exit code: 0; 1 for a serial number never handed out; 3 when the log cannot
-// be read (the reason on standard error).
+// Prints the report on standard output, as a table, CSV or JSON lines. The exit code: 0; 1
+// for a serial number never handed out; 3 when the log cannot be read (the reason on
+// standard error).
 int Run_Report(const Report_Request& request);
 
 // The log at location opened for reading only, as report and serve read it; nothing and

@@ -11,11 +11,11 @@
 
 namespace kvd {
 
-bool Round_Prompt::Next_Round(const std::atomic<bool>& stop)
+bool Round_Prompt::Next_Round(const std::function<bool()>& stopped)
 {
     for (;;) {
-        const std::optional<std::string> line = Next_Line(stop);
-        if (!line || stop)
+        const std::optional<std::string> line = Next_Line(stopped);
+        if (!line || stopped())
             return false;
         const QString word = QString::fromStdString(*line).trimmed();
         if (word.isEmpty())
@@ -26,7 +26,7 @@ bool Round_Prompt::Next_Round(const std::atomic<bool>& stop)
     }
 }
 
-std::optional<std::string> Round_Prompt::Next_Line(const std::atomic<bool>& stop)
+std::optional<std::string> Round_Prompt::Next_Line(const std::function<bool()>& stopped)
 {
     // Read with read(2), not stdio: the loop below must never block in a buffered read.
     std::optional<std::string> line;
@@ -38,7 +38,7 @@ std::optional<std::string> Round_Prompt::Next_Line(const std::atomic<bool>& stop
         Pending.erase(0, end + 1);
         return true;
     };
-    if (take_line() || Input_Ended || stop)
+    if (take_line() || Input_Ended || stopped())
         return line;
 
     QEventLoop loop;
@@ -59,7 +59,7 @@ std::optional<std::string> Round_Prompt::Next_Line(const std::atomic<bool>& stop
     });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (stop)
+        if (stopped())
             loop.quit();
     });
     watch.start(100);

@@ -1,7 +1,6 @@
 // The operator's word between the rounds of --repeat, read from standard input while
-// Ctrl-C is watched.
+// the run's stop is watched.
 #pragma once
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,11 +16,11 @@ public:
     // of input or stop ends the run (false); any other line is answered and waited past,
     // so that a word typed by mistake never starts a round. Lines typed ahead are kept
     // for the rounds that follow.
-    bool Next_Round(const std::atomic<bool>& stop);
+    bool Next_Round(const std::function<bool()>& stopped);
 
 private:
-    // The next whole line typed, waiting for it; nothing once the input ends or stop is set.
-    std::optional<std::string> Next_Line(const std::atomic<bool>& stop);
+    // The next whole line typed, waiting for it; nothing once the input ends or the run stops.
+    std::optional<std::string> Next_Line(const std::function<bool()>& stopped);
 
     std::function<void(const std::string&)> Answer;
     std::string Pending;

@@ -325,7 +325,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     return log;
 }
 
-bool Production_Log::Refuse(const std::string& text)
+bool Production_Log::Roll_Back(const std::string& text)
 {
     Last_Error = text;
     Request_Refused = false;
@@ -339,12 +339,12 @@ bool Production_Log::Refuse(const std::string& text)
 
 bool Production_Log::Refuse_Request(const std::string& text)
 {
-    Refuse(text);
+    Roll_Back(text);
     Request_Refused = true;
     return false;
 }
 
-bool Production_Log::Fail(const std::string& reason) { return Refuse(Filled(Production_Texts::Log_Fault, Db->Shown, reason)); }
+bool Production_Log::Fail(const std::string& reason) { return Roll_Back(Filled(Production_Texts::Log_Fault, Db->Shown, reason)); }
 
 // A call the watch cut fails for the watch's reason, not for what libpq made of the cut.
 bool Production_Log::Fail(const QSqlQuery& query)
@@ -388,7 +388,7 @@ bool Production_Log::Select(const QString& statement, const QVariantList& values
 {
     const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     if (!Db->Db.isOpen())
-        return Refuse(Last_Error);
+        return Roll_Back(Last_Error);
     QSqlQuery query(Db->Db);
     query.setForwardOnly(true);
     query.prepare(statement);
@@ -415,7 +415,7 @@ bool Production_Log::Select(const QString& statement, const QVariantList& values
 bool Production_Log::Begin(bool durable)
 {
     if (!Db->Db.isOpen()) // a server that went away: Qt closed the connection
-        return Refuse(Last_Error);
+        return Roll_Back(Last_Error);
     if (Db->Batch)
         return true;
     QSqlQuery query(Db->Db);
@@ -449,16 +449,16 @@ bool Production_Log::Check_Schema()
                                  : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")
         || !query.next()) {
         if (query.lastError().nativeErrorCode() == "26") // SQLITE_NOTADB: a file of another kind
-            return Refuse(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+            return Roll_Back(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
         return Fail(query);
     }
     if (!query.value(0).toBool())
-        return Refuse(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+        return Roll_Back(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
     if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
         return Fail(query);
     Version = query.value(0).toInt();
     if (Version > Schema_Version)
-        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, Version, Schema_Version));
+        return Roll_Back(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, Version, Schema_Version));
     return true;
 }
 
@@ -475,7 +475,7 @@ bool Production_Log::Create_Schema()
     const int found = query.value(0).toInt(); // 0: a new log
     query.finish();
     if (found > Schema_Version)
-        return Refuse(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
+        return Roll_Back(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
     Version = found;
     if (found == Schema_Version)
         return Commit();
@@ -722,7 +722,7 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
         }
     }
     if (Numbers_Left(key.Field, next) == 0) {
-        Refuse(Filled(Production_Texts::Counter_Exhausted, Counter_Text(key), Largest_Serial(key.Field)));
+        Roll_Back(Filled(Production_Texts::Counter_Exhausted, Counter_Text(key), Largest_Serial(key.Field)));
         return std::nullopt;
     }
     if (Nearly_Spent(key.Field, next))
@@ -770,7 +770,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
         }
         if (!query.next()) {
             query.finish();
-            Refuse(Filled(Production_Texts::Counter_Exhausted, Counter_Text(counter->Key), largest));
+            Roll_Back(Filled(Production_Texts::Counter_Exhausted, Counter_Text(counter->Key), largest));
             return std::nullopt;
         }
         const uint64_t next = uint64_t(query.value(0).toLongLong());

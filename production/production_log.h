@@ -192,7 +192,9 @@ private:
 
     bool Fail(const QSqlQuery& query);
     bool Fail(const std::string& reason);
-    bool Refuse(const std::string& text);
+    // The call fails for text, and the transaction under way is rolled back: false.
+    bool Roll_Back(const std::string& text);
+    // The same for what the call asked (Refused_Request).
     bool Refuse_Request(const std::string& text);
     bool Begin(bool durable = true);
     bool Commit();

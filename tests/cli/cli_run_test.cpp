@@ -5,9 +5,9 @@
 #include "board_bench.h"
 #include "chip_operations.h"
 #include "cli_process.h"
-#include "console_texts.h"
-#include "disk_files.h"
 #include "command_set.h"
+#include "disk_files.h"
+#include "dispatcher_texts.h"
 #include "eeprom_table.h"
 #include "fuse_logic.h"
 #include "image_file.h"
@@ -394,10 +394,10 @@ const std::string Window_Texts[] = {
     "Can't to open port!!!", "Error to save config", "Error to open file.", "Programmer not found!!!.",
     Chip_Texts::Read_Data_Error, Chip_Texts::Reading, Chip_Texts::Reading_Complete, Chip_Texts::Programming,
     Chip_Texts::Program_Complete, Chip_Texts::Program_Fail, Chip_Texts::Verifying, Chip_Texts::Verify_Complete,
-    Chip_Texts::Verify_Fail, Console_Texts::Erasing, Console_Texts::Erase_Complete, Console_Texts::Erase_Fail,
-    Console_Texts::Blank_Checking, Console_Texts::Blank, Console_Texts::Not_Blank, Console_Texts::No_Lock_Bit,
-    Console_Texts::Lock_Process, Console_Texts::Lock_Complete, Console_Texts::Lock_Fail, Console_Texts::Read_Lock_Complete,
-    Console_Texts::Read_Lock_Fail, Console_Texts::Device_ID_Wrong,
+    Chip_Texts::Verify_Fail, Dispatcher_Texts::Erasing, Dispatcher_Texts::Erase_Complete, Dispatcher_Texts::Erase_Fail,
+    Dispatcher_Texts::Blank_Checking, Dispatcher_Texts::Blank, Dispatcher_Texts::Not_Blank, Dispatcher_Texts::No_Lock_Bit,
+    Dispatcher_Texts::Lock_Process, Dispatcher_Texts::Lock_Complete, Dispatcher_Texts::Lock_Fail, Dispatcher_Texts::Read_Lock_Complete,
+    Dispatcher_Texts::Read_Lock_Fail, Dispatcher_Texts::Device_ID_Wrong,
 };
 
 // What failed, on what, and why, in kvd738's own words: the windows' texts for the same

@@ -1,7 +1,8 @@
 // The settings file against real faults: a write that meets a full disk keeps the
 // last good settings, and a file edited by hand still reads by its lines.
 #include "disk_files.h"
-#include "recording_panel.h"
+#include "recording_com_menu.h"
+#include "recording_dialogs.h"
 #include "settings.h"
 
 #include <QDir>
@@ -11,8 +12,11 @@
 namespace kvd {
 namespace {
 
-// A panel whose device list has two rows, as Kestrel's.
-class Settings_Panel : public test::Recording_Panel {
+// The controls the settings file reads from and fills, with a device list of two rows,
+// as Kestrel's.
+class Settings_Panel : public test::Recording_Dialogs,
+                       public test::Recording_Files<Settings_Controls>,
+                       public test::Recording_Com_Menu {
 public:
     int Index = 0;
     int Device_Index() const override { return Index; }

@@ -5,7 +5,6 @@
 #include "dispatcher.h"
 #include "recording_com_menu.h"
 #include "recording_dialogs.h"
-#include "settings.h"
 
 #include <array>
 #include <functional>
@@ -16,21 +15,18 @@
 namespace kvd::test {
 
 class Recording_Panel : public Recording_Dialogs,
-                        public Recording_Files<Settings_Controls>,
+                        public Recording_Files<Program_Inputs>,
                         public Recording_Com_Menu,
                         public Window_Requests {
 public:
     std::array<bool, 4> Lock{}; // boxes 1 to 3 at their numbers
     std::map<Auto_Step, bool> Steps;
     std::string Device_List_Text;
-    int Device_List_Index = -1;
     std::vector<Fuse_Window> Fuse_Windows;
     std::function<void(Fuse_Window)> On_Fuse_Window;
     int Viewer_Shown = 0;
 
     std::string Device_Text() const override { return Device_List_Text; }
-    int Device_Index() const override { return Device_List_Index; }
-    void Set_Auto_Reload(bool ticked) override { Auto_Reload_Ticked = ticked; }
     bool Lock_Box(int k) const override { return Lock.at(size_t(k)); }
     // Like a check box: a change, and only a change, runs the box's rule.
     void Set_Lock_Box(int k, bool ticked) override
@@ -45,7 +41,6 @@ public:
         auto it = Steps.find(step);
         return it != Steps.end() && it->second;
     }
-    void Set_Step_Ticked(Auto_Step step, bool ticked) override { Steps[step] = ticked; }
     void Show_Viewer() override { ++Viewer_Shown; }
     void Show_Fuse_Window(Fuse_Window kind) override
     {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace kvd::Console_Texts {
+namespace kvd::Dispatcher_Texts {
 
 inline const std::string Erasing = "Erase Device .....";
 inline const std::string Erase_Complete = "Erase Device Complete.";
@@ -23,4 +23,4 @@ inline const std::string Device_ID_Wrong = "Device ID = Not Correct Device. [";
 inline const std::string No_Answer = "The board did not answer: check that it is powered and on this port.";
 inline const std::string Nothing_To_Program = "Nothing to program: load a file or read a chip first.";
 
-} // namespace kvd::Console_Texts
+} // namespace kvd::Dispatcher_Texts

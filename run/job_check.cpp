@@ -1,16 +1,16 @@
 #include "job_check.h"
 
-#include "cli_texts.h"
-#include "job_files.h"
+#include "image_loads.h"
 #include "production_log.h"
 #include "production_text_fill.h"
+#include "run_texts.h"
 
 #include <QFileInfo>
 #include <QString>
 
 namespace kvd {
 
-namespace T = Cli_Texts;
+namespace T = Run_Texts;
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string Check_Step(const Job& job, size_t index)
     const bool loads = step.Operation == Job_Operation::Write || step.Operation == Job_Operation::Verify
                        || step.Operation == Job_Operation::Sum;
     if (loads && !Read_In_Run(job, index))
-        if (const std::string why = Load_Job_File(step.File, *job.Part, step.Format).Refusal; !why.empty())
+        if (const std::string why = Load_Run_File(step.File, *job.Part, step.Format).Refusal; !why.empty())
             return what + ": " + why;
     if (step.Operation == Job_Operation::Read)
         for (auto port = job.Ports.begin(); port != job.Ports.end(); ++port) {

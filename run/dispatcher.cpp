@@ -2,7 +2,7 @@
 
 #include "board_link.h"
 #include "command_set.h"
-#include "console_texts.h"
+#include "dispatcher_texts.h"
 #include "image_file.h"
 #include "operation_status.h"
 #include "operator_dialogs.h"
@@ -10,7 +10,7 @@
 
 namespace kvd {
 
-namespace T = Console_Texts;
+namespace T = Dispatcher_Texts;
 namespace C = Chip_Texts;
 
 namespace {

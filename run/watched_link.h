@@ -1,6 +1,5 @@
-// The board link as the command line drives it: each line and reply told with its
-// time when asked, no new exchange once the run is stopped, and the count of replies
-// that never came.
+// The board link as a run drives it: each line and reply told with its time when asked,
+// no new exchange once the run is stopped, and the count of replies that never came.
 #pragma once
 #include "board_link.h"
 
@@ -14,9 +13,11 @@ namespace kvd {
 class Watched_Link : public Board_Link {
 public:
     using Clock = std::chrono::steady_clock;
-    // trace gets "12.345 > 03" and "12.351 < Ok", seconds since start; none for a quiet link.
-    Watched_Link(Board_Link& inner, const std::atomic<bool>& stop, Clock::time_point start,
-                 std::function<void(const std::string&)> trace);
+    // Each line sent and each reply: seconds since start, whether it was sent, its text
+    // ("(no reply)" for a reply that never came).
+    using Trace = std::function<void(double seconds, bool sent, const std::string& line)>;
+    // trace: none for a quiet link.
+    Watched_Link(Board_Link& inner, const std::atomic<bool>& stop, Clock::time_point start, Trace trace);
 
     // Once stopped, only Leave_Program_Mode still goes out: the exchange under way has
     // ended, and the board is let out of program mode.
@@ -30,12 +31,12 @@ public:
 
 private:
     bool Stopped() const { return Stop.load(); }
-    void Trace(char direction, const std::string& text) const;
+    void Tell(bool sent, const std::string& text) const;
 
     Board_Link& Inner;
     const std::atomic<bool>& Stop;
     Clock::time_point Start;
-    std::function<void(const std::string&)> Trace_Line;
+    Trace Trace_Line;
     int Silent = 0;
 };
 

@@ -20,13 +20,13 @@ public:
     {
     }
 
-    // Opens the log and the run's counter, when the run has them: Exit_Done, or the exit
-    // code and why (Exit_Usage for a start that would move the counter back). With notes,
+    // Opens the log and the run's counter, when the run has them: Done, or Unreachable and
+    // why (Refused for a start that would move the counter back). With notes,
     // the run's start is given to the counter, and notes take what the operator should hear
     // of it (a start ignored, the counter moved on or nearly spent); the run's first
     // opening does it, before the boards', so that one board's new counter is no note for
     // the next.
-    Exit_Code Open(std::string& why, std::vector<std::string>* notes);
+    Run_Outcome Open(std::string& why, std::vector<std::string>* notes);
     bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override;
     bool End(const Board_Result& result, std::string& why, std::string& kept) override;
     // What the opening did with the station's journal of chips for the log, a line each.

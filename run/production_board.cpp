@@ -1,20 +1,20 @@
 #include "production_board.h"
 
 #include "job_file.h"
-#include "production_setup.h"
+#include "saved_job.h"
 
 #include <QFileInfo>
 
 namespace kvd {
 
-Exit_Code Production_Board::Open(std::string& why, std::vector<std::string>* notes)
+Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* notes)
 {
     const Production_Settings& p = Run.Production;
     if (p.Log.empty())
-        return Exit_Done;
+        return Run_Outcome::Done;
     Log = Production_Log::Open(p.Log, why);
     if (!Log)
-        return Exit_Unreachable;
+        return Run_Outcome::Unreachable;
     if (Stop)
         Log->Stop_With(*Stop);
     if (p.Serial) {
@@ -24,10 +24,10 @@ Exit_Code Production_Board::Open(std::string& why, std::vector<std::string>* not
                                     notes ? *notes : unsaid);
         if (!Counter) {
             why = Log->Error();
-            return Log->Refused_Request() ? Exit_Usage : Exit_Unreachable;
+            return Log->Refused_Request() ? Run_Outcome::Refused : Run_Outcome::Unreachable;
         }
     }
-    return Exit_Done;
+    return Run_Outcome::Done;
 }
 
 bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note)
@@ -64,9 +64,9 @@ bool Production_Board::End(const Board_Result& result, std::string& why, std::st
     if (!Log)
         return true;
     Chip_End end;
-    end.Passed = result.Code == Exit_Done;
+    end.Passed = result.Outcome == Run_Outcome::Done;
     end.Operations = result.Operations;
-    end.Exit_Code = int(result.Code);
+    end.Exit_Code = Logged_Code(result.Outcome);
     if (!end.Passed) {
         end.Failing_Operation = result.Step;
         // The failing operation's own line says most; a chip cut short before it ran has only the reason.

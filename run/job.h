@@ -1,5 +1,5 @@
-// What a kvd738 run is asked to do: the part, the boards' ports and the operations in
-// order, once the command line has been read and checked.
+// What a run is asked to do: the part, the boards' ports and the operations in order,
+// once a command line or a job file has been read and checked.
 #pragma once
 #include "device_family.h"
 #include "loaded_image.h"
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace kvd {
-
-enum Exit_Code : int { Exit_Done = 0, Exit_Chip_Failed = 1, Exit_Usage = 2, Exit_Unreachable = 3, Exit_Interrupted = 130 };
 
 // What kvd738 can be asked to do, one per word on its command line. Sum needs no board.
 enum class Job_Operation { Id, Erase, Blank, Write, Verify, Read, Lock, Read_Lock, Fuses, Sum };
@@ -69,18 +67,26 @@ bool Needs_No_Board(const Job& job);
 // The three families, in the order the listings give them.
 const std::array<const Device_Family*, 3>& Families();
 
-// The operation's word as typed ("read-lock"), and back; every word, for a hint.
+// The operation's word as typed ("read-lock"); every word, for a hint.
 std::string Operation_Text(Job_Operation operation);
 // The family's mode that carries out the operation.
 Mode Operation_Mode(Job_Operation operation);
-bool Parse_Operation(const std::string& text, Job_Operation& operation);
 std::vector<std::string> Operation_Texts();
 
-// avrdude's format letters: i Intel HEX, s S-record, r raw, e ELF; nothing for any
-// other (a, any format, is none).
-std::optional<Image_Format> Format_Of_Letter(const std::string& letter);
-// A step with a format as avrdude's -U value: "flash:r:dump.bin:i".
-std::string Update_Text(const Job_Step& step, const std::string& file);
+// A word of the operations as typed: a plain one, avrdude's -U (its value) or -e.
+struct Operation_Word {
+    enum class Kind { Plain, Update, Erase } What;
+    std::string Text;
+};
+// A job file's operations as the words a command line would give them ("write app.hex"
+// is write and app.hex; a step kept as its -U is that -U).
+std::vector<Operation_Word> Stored_Operation_Words(const std::vector<std::string>& operations);
+// The words in order into steps, each with what it takes; nothing and why the first
+// word cannot be read.
+std::optional<std::vector<Job_Step>> Read_Steps(const std::vector<Operation_Word>& words, std::string& error);
+// A step as a job file keeps it, its file named as file: "write /jobs/app.hex", "lock 2",
+// or with a format as its -U.
+std::string Stored_Operation(const Job_Step& step, const std::string& file);
 
 // Whether step number step reads into its file, or works on a file an earlier read of
 // the run writes.

@@ -1,15 +1,15 @@
-#include "job_files.h"
+#include "image_loads.h"
 
-#include "cli_texts.h"
 #include "hex_text.h"
 #include "image_file.h"
+#include "run_texts.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace kvd {
 
-namespace T = Cli_Texts;
+namespace T = Run_Texts;
 
 namespace {
 
@@ -33,11 +33,11 @@ std::string Refusal(const Image_Load& load)
 
 } // namespace
 
-Job_File_Load Load_Job_File(Buffer_State& state, File_Inputs& files, const std::string& name,
+Run_File_Load Load_Run_File(Buffer_State& state, File_Inputs& files, const std::string& name,
                             const Device_Record& part, std::optional<Image_Format> as)
 {
     Image_Load load = Load_Image(name, part.Max_Address, as);
-    Job_File_Load refused;
+    Run_File_Load refused;
     if (!load.Image || load.Over_Capacity) {
         refused.Refusal = !load.Image ? Refusal(load)
                                       : T::Reaches + " " + Address_To_Hex(load.Image->Last_Address) + ", " + T::Past_The
@@ -45,20 +45,20 @@ Job_File_Load Load_Job_File(Buffer_State& state, File_Inputs& files, const std::
                                             + Address_To_Hex(part.Max_Address);
         return refused;
     }
-    Job_File_Load loaded{"", std::move(load.Image->Notes), Image_Checksums(load.Image->Code_Buffer, part.Max_Address),
+    Run_File_Load loaded{"", std::move(load.Image->Notes), Image_Checksums(load.Image->Code_Buffer, part.Max_Address),
                          load.Image->Last_Address + 1};
     Use_Image(state, files, name, std::move(*load.Image));
     return loaded;
 }
 
-Job_File_Load Load_Job_File(const std::string& name, const Device_Record& part, std::optional<Image_Format> as)
+Run_File_Load Load_Run_File(const std::string& name, const Device_Record& part, std::optional<Image_Format> as)
 {
     Buffer_State scratch;
     File_Inputs files;
-    return Load_Job_File(scratch, files, name, part, as);
+    return Load_Run_File(scratch, files, name, part, as);
 }
 
-std::string Save_Job_File(const Code_Buffer& buffer, const std::string& name, std::optional<Image_Format> as,
+std::string Save_Run_File(const Code_Buffer& buffer, const std::string& name, std::optional<Image_Format> as,
                           int32_t bound)
 {
     std::string why;

@@ -1,17 +1,17 @@
 #include "result_text.h"
 
-#include "cli_texts.h"
 #include "command_set.h"
 #include "fuse_logic.h"
 #include "hex_text.h"
 #include "production_text_fill.h"
+#include "run_texts.h"
 
 #include <array>
 #include <cstdio>
 
 namespace kvd {
 
-namespace T = Cli_Texts;
+namespace T = Run_Texts;
 
 namespace {
 
@@ -32,23 +32,26 @@ std::string Named_Bits(uint8_t byte, const std::array<const char*, 8>& names)
 
 } // namespace
 
-std::string Failure_Reason(Job_Operation operation, const Program_State& state)
+Failure Failure_Reason(Job_Operation operation, const Program_State& state)
 {
     const Failure_Facts& facts = state.Last_Failure;
     switch (operation) {
     case Job_Operation::Blank:
     case Job_Operation::Write:
-    case Job_Operation::Read:
+    case Job_Operation::Read: {
         if (facts.Block < 0)
             return {};
-        return Filled(operation == Job_Operation::Blank   ? T::Not_Blank_At
-                      : operation == Job_Operation::Write ? T::Block_Refused
-                                                          : T::Not_A_Block,
-                      Address_To_Hex(facts.Block), facts.Reply);
-    case Job_Operation::Id: return Filled(T::Wrong_Signature, facts.Signature, state.Device_ID);
+        const bool blank = operation == Job_Operation::Blank, write = operation == Job_Operation::Write;
+        return {blank ? Result_Code::Not_Blank : write ? Result_Code::Block_Refused : Result_Code::Not_A_Block,
+                Filled(blank ? T::Not_Blank_At : write ? T::Block_Refused : T::Not_A_Block, Address_To_Hex(facts.Block),
+                       facts.Reply)};
+    }
+    case Job_Operation::Id: return {Result_Code::Wrong_Signature, Filled(T::Wrong_Signature, facts.Signature, state.Device_ID)};
     case Job_Operation::Lock:
-        return facts.Reply.empty() || facts.Reply == Cmd::Ok ? T::Lock_Not_Read_Back : Filled(T::Lock_Refused, facts.Reply);
-    case Job_Operation::Read_Lock: return Filled(T::Lock_Unreadable, facts.Reply);
+        if (facts.Reply.empty() || facts.Reply == Cmd::Ok)
+            return {Result_Code::Lock_Not_Read_Back, T::Lock_Not_Read_Back};
+        return {Result_Code::Lock_Refused, Filled(T::Lock_Refused, facts.Reply)};
+    case Job_Operation::Read_Lock: return {Result_Code::Lock_Unreadable, Filled(T::Lock_Unreadable, facts.Reply)};
     default: return {};
     }
 }
@@ -85,13 +88,6 @@ std::string Lock_Bits_Text(const Program_Inputs& inputs)
     for (int k = 1; k <= 3; ++k)
         text += ", " + T::Bit + " " + std::to_string(k) + " " + (inputs.Lock_Box(k) ? T::Bit_Set : T::Bit_Clear);
     return text;
-}
-
-std::string Summary_Result(const Board_Result& r)
-{
-    if (r.Code == Exit_Done)
-        return T::Ok;
-    return r.Reason + (r.Step.empty() ? "" : ": " + r.Step) + " (" + std::to_string(r.Code) + ")";
 }
 
 } // namespace kvd

@@ -2,7 +2,7 @@
 // texts and the results.
 #include "avr_table.h"
 #include "board_bench.h"
-#include "console_texts.h"
+#include "dispatcher_texts.h"
 #include "fuse_logic.h"
 #include "image_file.h"
 

@@ -1,0 +1,82 @@
+// The machine interface's names: the schema version and every field of a JSON line
+// (kvd738 --json's events, report --json's rows and the line's page's API), so that each
+// name is written once and means one thing wherever it appears (docs/json-schema.json).
+#pragma once
+#include <QLatin1StringView>
+
+namespace kvd::Json_Fields {
+
+// Semantic versioning: a new field or type is a minor step, a field renamed, removed or
+// meaning another thing a major one (the README's changelog says what each changed).
+inline constexpr QLatin1StringView Schema_Version{"1.0"};
+
+inline constexpr QLatin1StringView Schema{"schema"};
+inline constexpr QLatin1StringView Type{"type"};
+inline constexpr QLatin1StringView Time{"time"}; // ISO 8601 with the station's offset
+inline constexpr QLatin1StringView Station{"station"};
+inline constexpr QLatin1StringView Port{"port"};
+inline constexpr QLatin1StringView Device{"device"};
+inline constexpr QLatin1StringView Part{"part"};
+inline constexpr QLatin1StringView Job{"job"};
+inline constexpr QLatin1StringView Image{"image"};
+inline constexpr QLatin1StringView Image_Crc32{"image_crc32"}; // 8 upper-case hex digits
+inline constexpr QLatin1StringView Serial{"serial"};
+inline constexpr QLatin1StringView Operation{"operation"};
+inline constexpr QLatin1StringView Result{"result"}; // in kvd738's plain words
+inline constexpr QLatin1StringView Reason{"reason"}; // why, in plain words
+inline constexpr QLatin1StringView Code{"code"};     // why, for a machine: a stable word
+inline constexpr QLatin1StringView Operator{"operator"};
+inline constexpr QLatin1StringView Started{"started"};
+inline constexpr QLatin1StringView Ended{"ended"};
+inline constexpr QLatin1StringView Seconds{"seconds"};
+
+inline constexpr QLatin1StringView Ports{"ports"};
+inline constexpr QLatin1StringView Outcome{"outcome"}; // how a board or a run ended: done, chip_failed …
+inline constexpr QLatin1StringView Exit_Code{"exit_code"};
+inline constexpr QLatin1StringView Message{"message"}; // a note or an error as standard error words it
+inline constexpr QLatin1StringView File{"file"};
+inline constexpr QLatin1StringView Kept{"kept"}; // where a chip's end the log could not take was kept
+inline constexpr QLatin1StringView Done{"done"};
+inline constexpr QLatin1StringView Total{"total"};
+inline constexpr QLatin1StringView Bytes{"bytes"};
+inline constexpr QLatin1StringView Image_Bytes{"image_bytes"};
+inline constexpr QLatin1StringView Crc32{"crc32"}; // a read's, of what the chip holds
+inline constexpr QLatin1StringView Sum{"sum"};     // 4 upper-case hex digits
+inline constexpr QLatin1StringView Lines{"lines"}; // what follows an operation's line (a fuse byte's bits)
+inline constexpr QLatin1StringView Direction{"direction"};
+inline constexpr QLatin1StringView Line{"line"};
+inline constexpr QLatin1StringView Round{"round"};
+inline constexpr QLatin1StringView Passed{"passed"};
+inline constexpr QLatin1StringView Failed{"failed"};
+inline constexpr QLatin1StringView Yield{"yield"}; // passed over chips, in percent
+inline constexpr QLatin1StringView Boards{"boards"};
+inline constexpr QLatin1StringView Day{"day"};
+inline constexpr QLatin1StringView Hour{"hour"}; // "14:00", with its day
+inline constexpr QLatin1StringView Chips{"chips"};
+inline constexpr QLatin1StringView Failed_By_Operation{"failed_by_operation"};
+
+} // namespace kvd::Json_Fields
+
+// Each line's "type".
+namespace kvd::Json_Types {
+
+inline constexpr QLatin1StringView Run_Started{"run_started"};
+inline constexpr QLatin1StringView Board_Ready{"board_ready"};
+inline constexpr QLatin1StringView Run_Ready{"run_ready"};
+inline constexpr QLatin1StringView Board_Unreachable{"board_unreachable"};
+inline constexpr QLatin1StringView Chip_Begun{"chip_begun"};
+inline constexpr QLatin1StringView Operation_Begun{"operation_begun"};
+inline constexpr QLatin1StringView Progress{"progress"};
+inline constexpr QLatin1StringView Operation_Ended{"operation_ended"};
+inline constexpr QLatin1StringView Chip_Ended{"chip_ended"};
+inline constexpr QLatin1StringView Board_Idle{"board_idle"};
+inline constexpr QLatin1StringView Round_Ended{"round_ended"};
+inline constexpr QLatin1StringView Log_Trouble{"log_trouble"};
+inline constexpr QLatin1StringView Note{"note"};
+inline constexpr QLatin1StringView Exchange{"exchange"};
+inline constexpr QLatin1StringView Run_Ended{"run_ended"};
+inline constexpr QLatin1StringView Error{"error"};
+inline constexpr QLatin1StringView Job_Saved{"job_saved"};
+inline constexpr QLatin1StringView Report_Row{"report_row"};
+
+} // namespace kvd::Json_Types

@@ -1,0 +1,465 @@
+#include "board_run.h"
+
+#include "checksums.h"
+#include "command_set.h"
+#include "dispatcher.h"
+#include "fuse_logic.h"
+#include "image_loads.h"
+#include "job_file.h"
+#include "link_texts.h"
+#include "operation_status.h"
+#include "operator_dialogs.h"
+#include "port_names.h"
+#include "result_text.h"
+#include "run_texts.h"
+#include "serial_link.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace kvd {
+
+namespace T = Run_Texts;
+
+namespace {
+
+// The operator of a board in a run. The windows' boxes and panel texts are not shown:
+// the link's reason for a port and the result line's reason say in kvd738's words what
+// they would, and the block walks' progress is told in bytes.
+class Run_Operator : public Operator_Dialogs, public Operation_Status {
+public:
+    explicit Run_Operator(Board_Events& out) : Out(out) {}
+
+    // The panels' texts are the windows': the result line says in its own words what failed.
+    void Set_Status(int, const std::string&) override {}
+    void Set_Progress_Max(int32_t maximum) override
+    {
+        Total = Blocks_Up_To(maximum) * 8;
+        Out.Progress(Operation, 0, Total);
+    }
+    void Set_Progress_Value(int32_t value) override
+    {
+        // Straight walks give a block's first address, paged ones its last.
+        Out.Progress(Operation, std::min(value / 8 * 8 + 8, Total), Total);
+    }
+
+    Board_Events& Out;
+    Job_Operation Operation = Job_Operation::Id;
+    int32_t Total = 0;
+};
+
+// What a run sets up instead of a window's controls. The lock boxes have no
+// rules between them: they hold the bits asked for, or read, one by one. The file name
+// is the file last loaded, as the window's box is after LOAD, so that PROGRAM and
+// VERIFY cover what the window would.
+class Plain_Inputs : public Program_Inputs {
+public:
+    explicit Plain_Inputs(std::string part) : Part(std::move(part)) {}
+    std::string Device_Text() const override { return Part; }
+    bool Lock_Box(int k) const override { return Boxes.at(size_t(k)); }
+    void Set_Lock_Box(int k, bool ticked) override { Boxes.at(size_t(k)) = ticked; }
+    std::string File_Name() const override { return File; }
+    void Set_File_Name(const std::string& name) override { File = name; }
+
+private:
+    std::string Part;
+    std::string File;
+    std::array<bool, 4> Boxes{}; // 1 to 3 at their numbers
+};
+
+// CONFIG as the window runs it: the fuse window's read on opening stands for the window,
+// which is then closed.
+class Fuse_Reader : public Window_Requests {
+public:
+    void Show_Fuse_Window(Fuse_Window kind) override { Status = Read_Fuses(Dispatch->Context(), kind); }
+
+    // The dispatcher that opened the window: the fuse read works in its context.
+    Dispatcher* Dispatch = nullptr;
+    std::string Status;
+};
+
+// How a step ended: its tail on the result line (", 2048 bytes" or " at 0x0123: ..."),
+// any lines that follow it, and for a machine its code, its reason and its figures.
+struct Step_Outcome {
+    bool Done;
+    std::string Tail;
+    std::vector<std::string> More = {};
+    Result_Code Code = Result_Code::Ok;
+    std::string Reason = {};
+    Operation_Figures Figures = {};
+};
+
+Step_Outcome Refused(Result_Code code, const std::string& reason, const char* between = ", ")
+{
+    return {false, between + reason, {}, code, reason};
+}
+
+// What a step runs with: the job, the board's own file for it and everything the
+// board's run set up.
+struct Step_Context {
+    const kvd::Job& Job;
+    const Job_Step& Step;
+    const std::string& File;
+    Program_State& State;
+    Run_Operator& Operator;
+    Plain_Inputs& Inputs;
+    Dispatcher& Dispatch;
+    Fuse_Reader& Fuses;
+    const std::optional<Chip_Image>& Own;
+};
+
+bool Is_Own_Image(const Step_Context& b) { return b.Own && b.File == b.Own->File; }
+
+// Loads the step's file, its notes told; the run's image only when it still has its
+// CRC-32 (else Image_Changed), and with the chip's serial number in. The load's figures
+// are the file's own, before any number goes in; its refusal names the file.
+Run_File_Load Load_Chip_Image(const Step_Context& b, Result_Code& code)
+{
+    Run_File_Load load = Load_Run_File(b.State, b.Inputs, b.File, *b.Job.Part, b.Step.Format);
+    code = Result_Code::File_Refused;
+    if (!load.Refusal.empty()) {
+        load.Refusal = b.File + ": " + load.Refusal;
+        return load;
+    }
+    for (const std::string& note : load.Notes) {
+        Run_Event event;
+        event.What = Run_Event::Kind::Note;
+        event.File = b.File;
+        event.Text = note;
+        event.Code = Result_Code::File_Note;
+        b.Operator.Out.Tell(std::move(event));
+    }
+    if (!Is_Own_Image(b))
+        return load;
+    if (load.Sums.Crc_32 != b.Own->Crc) {
+        load.Refusal = Check_Image_Crc(b.File, b.Own->Crc, load.Sums.Crc_32);
+        code = Result_Code::Image_Changed;
+    } else if (const std::optional<Serial_Field>& field = b.Own->Field) {
+        b.State.Code_Buffer = Stamped_Image(b.State.Code_Buffer, *field, b.Own->Serial);
+        // Programming and verifying reach the field, wherever it lies past the file's end.
+        b.State.Last_Address = std::max(b.State.Last_Address, field->Address + field->Bytes - 1);
+    }
+    return load;
+}
+
+Step_Outcome Run_Step(const Step_Context& b)
+{
+    Dispatcher& d = b.Dispatch;
+    auto failed = [&] {
+        const Failure why = Failure_Reason(b.Step.Operation, b.State);
+        return Step_Outcome{false, why.Text.empty() ? "" : ", " + why.Text, {}, why.Code, why.Text};
+    };
+    Result_Code code = Result_Code::Ok;
+    switch (b.Step.Operation) {
+    case Job_Operation::Id:
+        if (d.Run_Mode(Mode::Detect_ID) != Run_Result::Done)
+            return failed();
+        return {true, ", " + b.State.Device_ID};
+    case Job_Operation::Erase:
+        return d.Run_Mode(Mode::Erase) == Run_Result::Done ? Step_Outcome{true, ""} : failed();
+    case Job_Operation::Blank: {
+        if (d.Run_Mode(Mode::Blank) != Run_Result::Done)
+            return failed();
+        Step_Outcome outcome{true, ", " + Bytes(b.Operator.Total)};
+        outcome.Figures.Bytes = b.Operator.Total;
+        return outcome;
+    }
+    case Job_Operation::Write: {
+        const Run_File_Load load = Load_Chip_Image(b, code);
+        if (!load.Refusal.empty())
+            return Refused(code, load.Refusal);
+        if (d.Run_Mode(Mode::Program) != Run_Result::Done)
+            return failed();
+        const bool serial = Is_Own_Image(b) && b.Own->Field;
+        // What the walk programs may reach past the file's end (a paged part whole, a
+        // part's tail bytes, a serial field): then the line says both.
+        const std::string image_bytes = b.Operator.Total == load.Image_Bytes
+                                            ? ""
+                                            : " (" + T::Image + " " + std::to_string(load.Image_Bytes) + ")";
+        Step_Outcome outcome{true, ", " + Bytes(b.Operator.Total) + image_bytes + " " + T::From + " " + b.File + ", "
+                                       + T::Image + " " + Checksums_Text(load.Sums)
+                                       + (serial ? ", " + T::Serial + " " + std::to_string(b.Own->Serial) : "")};
+        outcome.Figures = {b.Operator.Total, load.Image_Bytes, b.File, load.Sums};
+        return outcome;
+    }
+    case Job_Operation::Verify: {
+        if (const std::string why = Load_Chip_Image(b, code).Refusal; !why.empty())
+            return Refused(code, why);
+        if (d.Run_Mode(Mode::Verify) == Run_Result::Done) {
+            Step_Outcome outcome{true, ", " + Bytes(b.State.Last_Verify.Compared)};
+            outcome.Figures.Bytes = b.State.Last_Verify.Compared;
+            return outcome;
+        }
+        const std::string detail = Verify_Detail(b.State.Last_Verify);
+        return detail.empty() ? failed() : Refused(Result_Code::Verify_Mismatch, detail, " ");
+    }
+    case Job_Operation::Read: {
+        if (d.Run_Mode(Mode::Read) != Run_Result::Done)
+            return failed();
+        if (const std::string why = Save_Run_File(b.State.Code_Buffer, b.File, b.Step.Format, b.State.Max_Address);
+            !why.empty())
+            return Refused(Result_Code::File_Unwritable, b.File + ": " + why);
+        const Checksums sums = Image_Checksums(b.State.Code_Buffer, b.State.Max_Address);
+        Step_Outcome outcome{true, ", " + Bytes(b.State.Max_Address + 1) + " " + T::To + " " + b.File + ", "
+                                       + Checksums_Text(sums)};
+        outcome.Figures = {b.State.Max_Address + 1, std::nullopt, b.File, sums};
+        return outcome;
+    }
+    case Job_Operation::Lock:
+        for (int k = 1; k <= 3; ++k)
+            b.Inputs.Set_Lock_Box(k, k <= b.Step.Lock_Level);
+        if (d.Run_Mode(Mode::Lock) != Run_Result::Done)
+            return failed();
+        return {true, ", " + T::Lock_Bits_Up_To + " " + std::to_string(b.Step.Lock_Level)};
+    case Job_Operation::Read_Lock:
+        if (d.Run_Mode(Mode::Read_Lock) != Run_Result::Done)
+            return failed();
+        return {true, Lock_Bits_Text(b.Inputs)};
+    case Job_Operation::Sum: // the job check keeps it from a board's run
+        break;
+    case Job_Operation::Fuses: {
+        b.Fuses.Status.clear();
+        if (d.Run_Mode(Mode::Config) != Run_Result::Done)
+            return failed();
+        if (b.Fuses.Status != Fuse_Texts::Read_Complete)
+            return Refused(Result_Code::Fuses_Unread, b.Fuses.Status);
+        Step_Outcome outcome{true, ""};
+        outcome.Tail = Fuse_Lines(b.State, *b.Job.Part, outcome.More);
+        return outcome;
+    }
+    }
+    return {false, "", {}, Result_Code::Failed};
+}
+
+Run_Event Board_Event(Run_Event::Kind kind)
+{
+    Run_Event event;
+    event.What = kind;
+    return event;
+}
+
+// How a board's start ended, short of its time.
+struct Ending {
+    Run_Outcome Outcome;
+    Result_Code Code;
+    std::string Step, Reason;
+};
+
+// A chip on a board that answers: its record begun, its operations in order, its record
+// ended, each told as it happens.
+class Chip_Run {
+public:
+    Chip_Run(const kvd::Job& job, const Port_Choice& port, Board_Events& out, Chip_Record* record, Board_Result& result)
+        : Job(job), Port(port), Out(out), Record(record), Result(result)
+    {
+    }
+
+    // False when the log cannot record the chip (Log_Error says why): nothing is sent to it.
+    bool Begin()
+    {
+        std::string note;
+        if (Record && !Record->Begin(Own, Log_Error, note)) {
+            Log_Trouble("");
+            return false;
+        }
+        Result.Chip = true;
+        if (Own && Own->Field)
+            Result.Serial = Own->Serial;
+        Run_Event begun = Board_Event(Run_Event::Kind::Chip_Begun);
+        begun.Serial = Result.Serial;
+        Out.Tell(std::move(begun));
+        if (!note.empty()) {
+            Run_Event event = Board_Event(Run_Event::Kind::Note);
+            event.Text = note;
+            event.Code = Result_Code::Log_Note;
+            Out.Tell(std::move(event));
+        }
+        return true;
+    }
+
+    // The job's operations through the dispatcher, up to the first that fails or a stop.
+    Ending Operations(const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link, Run_Operator& op)
+    {
+        Plain_Inputs inputs(Job.Part->Part_Name);
+        Program_State state;
+        Apply_Device(state, Job.Family->Table, Job.Part->Part_Name);
+        Fuse_Reader fuses;
+        Dispatcher dispatch(*Job.Family, state, link, op, op, inputs, &fuses);
+        fuses.Dispatch = &dispatch;
+        for (size_t index = 0; index < Job.Steps.size(); ++index) {
+            const Job_Step& step = Job.Steps[index];
+            const std::string name = Operation_Text(step.Operation);
+            if (stop)
+                return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+            begun.Operation = step.Operation;
+            Out.Tell(std::move(begun));
+            op.Operation = step.Operation;
+            state.Last_Failure = {};
+            const int silences = link.Silences();
+            const std::string file = Board_File(Job, index, Port);
+            Step_Outcome outcome = Run_Step({Job, step, file, state, op, inputs, dispatch, fuses, Own});
+            if (stop) {
+                Line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
+                return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            }
+            if (outcome.Done) {
+                Line(step.Operation, T::Ok + outcome.Tail, outcome);
+                continue;
+            }
+            // A board that went quiet or a port that went away is unreachable, not a bad
+            // chip; silence or a lost port is the whole story, not what the chip routines
+            // made of it.
+            if (!serial.Port_Open())
+                outcome = {false, "", {}, Result_Code::Port_Lost, T::Port_Lost};
+            else if (link.Silences() > silences)
+                outcome = {false, "", {}, Result_Code::No_Reply, T::No_Reply};
+            const bool board_lost = outcome.Code == Result_Code::Port_Lost || outcome.Code == Result_Code::No_Reply;
+            Line(step.Operation, T::Failed + (board_lost ? " (" + outcome.Reason + ")" : outcome.Tail), outcome);
+            if (board_lost)
+                return {Run_Outcome::Unreachable, outcome.Code, name, outcome.Reason};
+            return {Run_Outcome::Chip_Failed, outcome.Code, name, T::Failed};
+        }
+        return {Run_Outcome::Done, Result_Code::Ok, "", T::Ok};
+    }
+
+    // Every begun chip's end is recorded; one that cannot be ends the run.
+    void End()
+    {
+        std::string kept;
+        if (Record && !Record->End(Result, Log_Error, kept)) {
+            Log_Trouble(kept);
+            Result.Outcome = Run_Outcome::Unreachable;
+            Result.Code = Result_Code::Log_Lost;
+            Result.Reason = Log_Error;
+        }
+        Run_Event event = Board_Event(Run_Event::Kind::Chip_Ended);
+        event.Result = Result;
+        Out.Tell(std::move(event));
+    }
+
+    std::string Log_Error;
+
+private:
+    void Log_Trouble(const std::string& kept)
+    {
+        Run_Event event = Board_Event(Run_Event::Kind::Log_Trouble);
+        event.Text = Log_Error;
+        event.Detail = kept;
+        event.Code = Result_Code::Log_Lost;
+        Out.Tell(std::move(event));
+        Result.Log_Failed = true;
+    }
+
+    // An operation's result line, told and kept for the chip's record.
+    void Line(Job_Operation operation, const std::string& text, const Step_Outcome& outcome)
+    {
+        Run_Event event = Board_Event(Run_Event::Kind::Operation_Ended);
+        event.Operation = operation;
+        event.Text = text;
+        event.More = outcome.More;
+        event.Code = outcome.Code;
+        event.Reason = outcome.Reason;
+        event.Figures = outcome.Figures;
+        if (operation == Job_Operation::Write && outcome.Done && Own && Own->Field && Own->File == event.Figures.File)
+            event.Serial = Own->Serial;
+        Out.Tell(std::move(event));
+        Result.Operations.push_back({Operation_Text(operation), text});
+    }
+
+    const kvd::Job& Job;
+    const Port_Choice& Port;
+    Board_Events& Out;
+    Chip_Record* Record;
+    Board_Result& Result;
+    std::optional<Chip_Image> Own;
+};
+
+// --verbose: each exchange told with its time.
+Watched_Link::Trace Exchanges_Told(const kvd::Job& job, Board_Events& out)
+{
+    if (!job.Verbose)
+        return {};
+    return [&out](double seconds, bool sent, const std::string& line) {
+        Run_Event event = Board_Event(Run_Event::Kind::Exchange);
+        event.Seconds = seconds;
+        event.Sent = sent;
+        event.Text = line;
+        out.Tell(std::move(event));
+    };
+}
+
+// Opens the board's port and makes sure a KVD-738 answers, as the window's connection
+// check does before anything else goes out: "" when it does, else why not, with code
+// No_Board once the board was asked (its answer means nothing after a stop).
+std::string Reach_Board(const Port_Choice& port, const Com_Route& route, Serial_Link& serial, Watched_Link& link,
+                        Result_Code& code, std::string& device)
+{
+    // The board named once, with the device behind a COM name: "COM1 (/dev/ttyUSB0)".
+    const std::string path = route.Path.toStdString();
+    device = !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
+    code = Result_Code::Unreachable;
+    if (path.empty())
+        return route.Adapter.isEmpty()
+                   ? T::Cannot_Open + ": " + T::No_Device
+                   : QString::fromStdString(Link_Texts::Adapter_Missing).arg(route.Adapter).toStdString();
+    if (!serial.Open_Device(Cmd::Line_Settings, path)) {
+        const QString group = Group_To_Join(QString::fromStdString(path));
+        return T::Cannot_Open + ": " + serial.Open_Error()
+               + (group.isEmpty() ? "" : " " + QString::fromStdString(T::Join_Group).arg(group).toStdString());
+    }
+    const Board_Identity identity = Identify_Board(link);
+    code = Result_Code::No_Board;
+    if (identity.Found)
+        return {};
+    return T::No_Board + ": " + (identity.Reply.empty() ? T::No_Reply_At_All : T::It_Answered + " \"" + identity.Reply + "\"");
+}
+
+} // namespace
+
+Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes)
+{
+    return port.Com ? routes.at(size_t(port.Com - 1)) : Com_Route{QString::fromStdString(port.Name)};
+}
+
+Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
+                       Watched_Link::Clock::time_point start, Board_Events& out, Chip_Record* record)
+{
+    const auto begun = Watched_Link::Clock::now();
+    Board_Result result;
+    result.Port = port.Name;
+    auto finish = [&](const Ending& ending) {
+        result.Outcome = ending.Outcome;
+        result.Code = ending.Code;
+        result.Step = ending.Step;
+        result.Reason = ending.Reason;
+        result.Seconds = std::chrono::duration<double>(Watched_Link::Clock::now() - begun).count();
+        return result;
+    };
+
+    Run_Operator op(out);
+    Serial_Link serial(op, op);
+    Watched_Link link(serial, stop, start, Exchanges_Told(job, out));
+    Result_Code unreachable = Result_Code::Unreachable;
+    std::string device;
+    const std::string why = Reach_Board(port, route, serial, link, unreachable, device);
+    if (stop && (why.empty() || unreachable == Result_Code::No_Board))
+        return finish({Run_Outcome::Interrupted, Result_Code::Interrupted, "", T::Interrupted});
+    if (!why.empty()) {
+        Run_Event event = Board_Event(Run_Event::Kind::Board_Unreachable);
+        event.Device = device;
+        event.Text = why;
+        event.Code = unreachable;
+        out.Tell(std::move(event));
+        return finish({Run_Outcome::Unreachable, unreachable, "", why});
+    }
+    Chip_Run chip(job, port, out, record, result);
+    if (!chip.Begin())
+        return finish({Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
+    finish(chip.Operations(stop, serial, link, op));
+    chip.End();
+    return result;
+}
+
+} // namespace kvd

@@ -1,0 +1,421 @@
+#include "gang_run.h"
+
+#include "board_run.h"
+#include "checksums.h"
+#include "image_loads.h"
+#include "job_file.h"
+#include "production_board.h"
+#include "result_text.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace kvd {
+
+namespace T = Run_Texts;
+
+namespace {
+
+// Progress comes at every block; a front end redraws no more often than this.
+constexpr auto Progress_Interval = std::chrono::milliseconds(100);
+
+Run_Event Event_Of(Run_Event::Kind kind)
+{
+    Run_Event event;
+    event.What = kind;
+    return event;
+}
+
+} // namespace
+
+// A board: its thread, the gate its thread waits at between chips, and what the owner's
+// thread knows of it. Threads, not a process per board: the job is read and its files
+// checked once, and the events are plain memory. Boards share nothing they write: each
+// builds its link, state and dispatcher inside its own thread.
+struct Gang_Run::Slot final : Board_Events {
+    Slot(Gang_Run& run, size_t index) : Run(run), Index(index), Port(run.Run_Job.Ports[index]) {}
+
+    void Tell(Run_Event event) override
+    {
+        event.Board = int(Index);
+        event.Port = Port.Name;
+        Run.Post(std::move(event));
+    }
+    void Progress(Job_Operation operation, int32_t done, int32_t total) override
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - Last_Progress < Progress_Interval)
+            return;
+        Last_Progress = now;
+        Run_Event event = Event_Of(Run_Event::Kind::Progress);
+        event.Operation = operation;
+        event.Done = done;
+        event.Total = total;
+        Tell(std::move(event));
+    }
+
+    // Blocks until the owner asks for the chip after the first taken (true, with where
+    // the port leads for it) or closes the board (false).
+    bool Wait_For_Start(int taken, Com_Route& route)
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        Wake.wait(hold, [&] { return Asked > taken || Closing; });
+        route = Route;
+        return !Closing;
+    }
+    // A chip, or the board's end: its thread leaves the gate once its chip has ended.
+    void Ask_Chip(const Com_Routes& routes)
+    {
+        Change([&] {
+            ++Asked;
+            Route = Board_Route(Port, routes);
+        });
+    }
+    void Close() { Change([this] { Closing = true; }); }
+    template <typename F> void Change(F&& change)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(Lock);
+            change();
+        }
+        Wake.notify_one();
+    }
+
+    Gang_Run& Run;
+    const size_t Index;
+    const Port_Choice Port;
+    std::unique_ptr<QThread> Thread;
+
+    // The gate, shared with the board's thread.
+    std::mutex Lock;
+    std::condition_variable Wake;
+    int Asked = 0;
+    bool Closing = false;
+    Com_Route Route;
+
+    // The board's thread alone.
+    Clock::time_point Last_Progress{};
+
+    // The owner's thread alone.
+    bool Opened = false, Ready = false, Busy = false, In_Round = false, Closed = false;
+    std::string Open_Error;
+    Board_Result Last, Worst;
+};
+
+Gang_Run::Gang_Run(kvd::Job job, Run_Observer& observer)
+    : Run_Job(std::move(job)), Observer(observer), Receiver(std::make_unique<QObject>())
+{
+    for (size_t index = 0; index < Run_Job.Ports.size(); ++index)
+        Slots.push_back(std::make_unique<Slot>(*this, index));
+}
+
+Gang_Run::~Gang_Run()
+{
+    Stop_Flag = true;
+    for (auto& slot : Slots)
+        slot->Close();
+    if (Opener)
+        Opener->wait();
+    for (auto& slot : Slots)
+        if (slot->Thread)
+            slot->Thread->wait();
+    // What the threads posted and nobody heard goes with the receiver.
+    Receiver.reset();
+}
+
+template <typename F> void Gang_Run::Here(F&& work)
+{
+    QMetaObject::invokeMethod(Receiver.get(), std::forward<F>(work), Qt::QueuedConnection);
+}
+
+void Gang_Run::Post(Run_Event event)
+{
+    Here([this, event = std::move(event)] { Deliver(event); });
+}
+
+void Gang_Run::Deliver(Run_Event event)
+{
+    if (event.What == Run_Event::Kind::Chip_Ended)
+        ++(event.Result.Outcome == Run_Outcome::Done ? Count.Passed : Count.Failed);
+    event.Counts = Count;
+    Observer.On_Event(event);
+}
+
+void Gang_Run::Open()
+{
+    if (State != Phase::Made)
+        return;
+    State = Phase::Opening;
+    Start = Clock::now();
+    const Production_Settings& p = Run_Job.Production;
+    Run_Event started = Event_Of(Run_Event::Kind::Run_Started);
+    started.Job_Name = Job_Name(p.Job_File, p.Image);
+    started.Part = Run_Job.Part->Part_Name;
+    started.Image = p.Image;
+    if (!p.Image.empty())
+        started.Image_Crc = p.Image_Crc;
+    for (const Port_Choice& port : Run_Job.Ports)
+        started.Ports.push_back(port.Name);
+    Post(std::move(started));
+    if (Needs_No_Board(Run_Job))
+        Here([this] { Run_Sums(); });
+    else if (!p.Log.empty())
+        Open_Log();
+    else
+        Start_Boards();
+}
+
+// A job of sums: each file's figures over the whole part, no board.
+void Gang_Run::Run_Sums()
+{
+    for (const Job_Step& step : Run_Job.Steps) {
+        const Run_File_Load load = Load_Run_File(step.File, *Run_Job.Part, step.Format);
+        for (const std::string& note : load.Notes) {
+            Run_Event event = Event_Of(Run_Event::Kind::Note);
+            event.File = step.File;
+            event.Text = note;
+            event.Code = Result_Code::File_Note;
+            Deliver(std::move(event));
+        }
+        Run_Event line = Event_Of(Run_Event::Kind::Operation_Ended);
+        line.Operation = Job_Operation::Sum;
+        // The job check loaded it a moment ago; only a file changed since fails here.
+        if (!load.Refusal.empty()) {
+            line.Reason = step.File + ": " + load.Refusal;
+            line.Text = T::Failed + ", " + line.Reason;
+            line.Code = Result_Code::File_Refused;
+            Deliver(std::move(line));
+            Outcome = Run_Outcome::Refused;
+            break;
+        }
+        line.Text = T::Ok + ", " + Bytes(Run_Job.Part->Max_Address + 1) + " " + T::Of + " " + step.File + ", " + T::Image
+                    + " " + Checksums_Text(load.Sums);
+        line.Figures = {Run_Job.Part->Max_Address + 1, load.Image_Bytes, step.File, load.Sums};
+        Deliver(std::move(line));
+    }
+    State = Phase::Finishing;
+    End_If_Closed();
+}
+
+// The run's first opening of the log gives the counter its start and writes the
+// station's journal, before the boards' own, so that one board's new counter is no note
+// for the next. A server that does not answer holds it up to its connection time-out:
+// it waits in a thread of its own.
+void Gang_Run::Open_Log()
+{
+    Opener.reset(QThread::create([this] {
+        std::string why;
+        std::vector<std::string> notes, journal;
+        Run_Outcome opened;
+        {
+            Production_Board first(Run_Job, Run_Job.Ports.front());
+            opened = first.Open(why, &notes);
+            journal = first.Journal_Notes();
+        }
+        Here([this, opened, why, notes, journal] {
+            Opener->wait();
+            Opener.reset();
+            const auto note = [this](const std::string& text) {
+                Run_Event event = Event_Of(Run_Event::Kind::Note);
+                event.Text = text;
+                event.Code = Result_Code::Log_Note;
+                Deliver(std::move(event));
+            };
+            if (opened != Run_Outcome::Done) {
+                Run_Event event = Event_Of(Run_Event::Kind::Log_Trouble);
+                event.Text = why;
+                event.Code = opened == Run_Outcome::Refused ? Result_Code::Counter_Refused : Result_Code::Log_Lost;
+                Deliver(std::move(event));
+                Worsen(opened);
+                State = Phase::Finishing;
+                End_If_Closed();
+                return;
+            }
+            for (const std::string& said : journal)
+                note(said);
+            for (const std::string& said : notes)
+                note(said);
+            if (State == Phase::Opening)
+                Start_Boards();
+            else
+                End_If_Closed();
+        });
+    }));
+    Opener->start();
+}
+
+void Gang_Run::Start_Boards()
+{
+    if (Slots.empty()) { // nothing to open, nothing to run
+        Finish();
+        return;
+    }
+    for (auto& slot : Slots) {
+        Slot& s = *slot;
+        s.Thread.reset(QThread::create([this, &s] { Board_Thread(s); }));
+        s.Thread->start();
+    }
+}
+
+void Gang_Run::Board_Thread(Slot& slot)
+{
+    {
+        // The log's connection belongs to the thread that opened it: each board has its own.
+        Production_Board production(Run_Job, slot.Port, &Stop_Flag);
+        std::string why;
+        const Run_Outcome opened = production.Open(why, nullptr);
+        Here([this, &slot, opened, why] { Board_Opened(slot, opened, why); });
+        Com_Route route;
+        for (int taken = 0; slot.Wait_For_Start(taken, route); ++taken) {
+            const Board_Result result = Run_Board(Run_Job, slot.Port, route, Stop_Flag, Start, slot, &production);
+            Here([this, &slot, result] { Board_Done(slot, result); });
+        }
+    }
+    Here([this, &slot] { Board_Closed(slot); });
+}
+
+void Gang_Run::Board_Opened(Slot& slot, Run_Outcome outcome, const std::string& why)
+{
+    slot.Opened = true;
+    slot.Ready = outcome == Run_Outcome::Done;
+    slot.Open_Error = why;
+    if (!slot.Ready) {
+        slot.Worst.Outcome = Run_Outcome::Unreachable;
+        slot.Worst.Code = Result_Code::Log_Lost;
+        slot.Worst.Reason = why;
+    }
+    if (++Opened < Slots.size())
+        return;
+    // No chip is begun unless every board can record it.
+    bool ready = true;
+    for (auto& s : Slots) {
+        Run_Event event = Event_Of(s->Ready ? Run_Event::Kind::Board_Ready : Run_Event::Kind::Log_Trouble);
+        if (!s->Ready) {
+            event.Text = s->Open_Error;
+            event.Code = Result_Code::Log_Lost;
+            Worsen(Run_Outcome::Unreachable);
+        }
+        ready = ready && s->Ready;
+        s->Tell(std::move(event));
+    }
+    if (State != Phase::Opening)
+        return;
+    if (ready && !Stopped()) {
+        State = Phase::Open;
+        Post(Event_Of(Run_Event::Kind::Run_Ready));
+    } else {
+        Finish();
+    }
+}
+
+bool Gang_Run::Can_Begin() const { return State == Phase::Open && !Stopped() && !Log_Broken; }
+
+bool Gang_Run::Busy(size_t board) const { return Slots.at(board)->Busy; }
+
+size_t Gang_Run::Boards() const { return Slots.size(); }
+
+bool Gang_Run::Start_Round()
+{
+    if (!Can_Begin() || Slots.empty()
+        || std::any_of(Slots.begin(), Slots.end(), [](const auto& slot) { return slot->Busy; }))
+        return false;
+    Round_Left = Slots.size();
+    const Com_Routes routes = Routes();
+    for (auto& slot : Slots) {
+        slot->Busy = slot->In_Round = true;
+        slot->Ask_Chip(routes);
+    }
+    return true;
+}
+
+// Where the job's COM names lead now, looked at once for the boards that start together.
+Com_Routes Gang_Run::Routes() const
+{
+    const bool com = std::any_of(Run_Job.Ports.begin(), Run_Job.Ports.end(), [](const Port_Choice& p) { return p.Com; });
+    return com ? Com_Port_Routes() : Com_Routes{};
+}
+
+bool Gang_Run::Start_Board(size_t board)
+{
+    if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy)
+        return false;
+    Slots[board]->Busy = true;
+    Slots[board]->Ask_Chip(Routes());
+    return true;
+}
+
+void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
+{
+    slot.Busy = false;
+    slot.Last = result;
+    if (result.Outcome >= slot.Worst.Outcome)
+        slot.Worst = result;
+    Worsen(result.Outcome);
+    Log_Broken = Log_Broken || result.Log_Failed;
+    Run_Event idle = Event_Of(Run_Event::Kind::Board_Idle);
+    idle.Board = int(slot.Index);
+    idle.Port = slot.Port.Name;
+    idle.Result = result;
+    Deliver(std::move(idle));
+    if (!slot.In_Round)
+        return;
+    slot.In_Round = false;
+    if (--Round_Left > 0)
+        return;
+    ++Count.Round;
+    Run_Event event = Event_Of(Run_Event::Kind::Round_Ended);
+    for (const auto& s : Slots)
+        event.Boards.push_back(s->Last);
+    Deliver(std::move(event));
+}
+
+void Gang_Run::Stop(const std::string& why)
+{
+    if (!Stop_Flag.exchange(true))
+        Stop_Reason = why;
+}
+
+void Gang_Run::Finish()
+{
+    if (State == Phase::Made || State == Phase::Ended)
+        return;
+    State = Phase::Finishing;
+    for (auto& slot : Slots)
+        slot->Close();
+    End_If_Closed();
+}
+
+void Gang_Run::Board_Closed(Slot& slot)
+{
+    slot.Thread->wait();
+    slot.Closed = true;
+    End_If_Closed();
+}
+
+void Gang_Run::Worsen(Run_Outcome outcome) { Outcome = std::max(Outcome, outcome); }
+
+// Once every board's thread and the log's opening have ended: the run's end, told once.
+void Gang_Run::End_If_Closed()
+{
+    if (State != Phase::Finishing || Opener)
+        return;
+    for (const auto& slot : Slots)
+        if (slot->Thread && !slot->Closed)
+            return;
+    State = Phase::Ended;
+    Run_Event event = Event_Of(Run_Event::Kind::Run_Ended);
+    event.Outcome = Stopped() ? Run_Outcome::Interrupted : Outcome;
+    event.Reason = Stop_Reason;
+    for (const auto& slot : Slots) {
+        event.Boards.push_back(slot->Worst);
+        event.Boards.back().Port = slot->Port.Name;
+    }
+    // From the event loop: a Finish called in an observer's hands does not tell the end
+    // inside the event it was handling.
+    Post(std::move(event));
+}
+
+} // namespace kvd

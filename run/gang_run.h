@@ -1,0 +1,99 @@
+// A job run on every board it names at once, each board in a thread of its own: rounds
+// of all boards together or one board started on its own, the counts, a stop that
+// belongs to the run, and every event told to one observer on the thread that owns it.
+#pragma once
+#include "job.h"
+#include "port_names.h"
+#include "run_event.h"
+#include "run_texts.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QThread;
+
+namespace kvd {
+
+// Made, driven and destroyed on one thread, whose event loop must run: the observer
+// hears every event there, queued from the boards' threads, and may start, stop or
+// finish the run as it hears them (never destroy it). Several runs may live in one
+// process, each with its own boards.
+class Gang_Run {
+public:
+    Gang_Run(Job job, Run_Observer& observer);
+    // A run not yet ended is stopped: each board ends the exchange under way, leaves
+    // program mode and records its chip before its thread is waited for. The observer
+    // hears nothing more.
+    ~Gang_Run();
+    Gang_Run(const Gang_Run&) = delete;
+    Gang_Run& operator=(const Gang_Run&) = delete;
+
+    // Run_Started; then the production log is opened (the run's counter started, the
+    // station's journal written) and each board's own connection to it, in the boards'
+    // threads: each board's Board_Ready or Log_Trouble, in the job's order, and Run_Ready
+    // once every board can record its chips, else Run_Ended. No board is sent anything
+    // before Run_Ready. A job of sums works on its files alone and ends at once.
+    void Open();
+    // Every board begins a chip; Round_Ended once all of them have ended. False, and
+    // nothing begun, unless chips may begin and every board is idle.
+    bool Start_Round();
+    // One board begins a chip while the others go on; false unless chips may begin and
+    // that board is idle. Each start of a board, alone or in a round, ends in its
+    // Board_Idle: from then on it may start again.
+    bool Start_Board(size_t board);
+    // Every board ends the exchange under way, leaves program mode and records its chip;
+    // no chip begins after it. why is what Run_Ended says of it: the first stop's. A stop
+    // during the opening ends the run once the boards have opened.
+    void Stop(const std::string& why = Run_Texts::Interrupted);
+    // No chip begins after it: each board's thread ends once its chip has, then Run_Ended.
+    void Finish();
+
+    // Whether a chip may begin: the run is open, not stopped or finishing, and every
+    // chip so far could be recorded.
+    bool Can_Begin() const;
+    bool Stopped() const { return Stop_Flag.load(); }
+    bool Busy(size_t board) const;
+    size_t Boards() const;
+    const Run_Counts& Counts() const { return Count; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Slot;
+    enum class Phase { Made, Opening, Open, Finishing, Ended };
+
+    void Post(Run_Event event);
+    template <typename F> void Here(F&& work);
+    void Deliver(Run_Event event);
+    void Run_Sums();
+    void Open_Log();
+    void Start_Boards();
+    void Board_Thread(Slot& slot);
+    void Board_Opened(Slot& slot, Run_Outcome outcome, const std::string& why);
+    void Board_Done(Slot& slot, const Board_Result& result);
+    void Board_Closed(Slot& slot);
+    Com_Routes Routes() const;
+    void Worsen(Run_Outcome outcome);
+    void End_If_Closed();
+
+    kvd::Job Run_Job;
+    Run_Observer& Observer;
+    std::unique_ptr<QObject> Receiver; // in the owner's thread: what the boards' threads post to
+    std::vector<std::unique_ptr<Slot>> Slots;
+    std::unique_ptr<QThread> Opener;
+    std::atomic<bool> Stop_Flag{false};
+    std::string Stop_Reason;
+    Clock::time_point Start;
+    Phase State = Phase::Made;
+    size_t Opened = 0;
+    size_t Round_Left = 0;
+    bool Log_Broken = false;
+    Run_Outcome Outcome = Run_Outcome::Done;
+    Run_Counts Count;
+};
+
+} // namespace kvd

@@ -1,0 +1,138 @@
+// What a run tells its front end, as events of one type: the run, its boards, each chip
+// and operation, progress, rounds, the log's trouble and notes, the end.
+#pragma once
+#include "checksums.h"
+#include "job.h"
+#include "production_log.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+// How a chip, a board or a whole run ended, the worst last: a run ends as the worst of
+// its boards.
+enum class Run_Outcome { Done, Chip_Failed, Refused, Unreachable, Interrupted };
+
+// Why, for a machine: one stable word for each kind of result (Code_Word).
+enum class Result_Code {
+    Ok,
+    Failed,           // the chip routines learned nothing more
+    Verify_Mismatch,
+    Not_Blank,
+    Block_Refused,    // a write's block
+    Not_A_Block,      // a read's reply
+    Wrong_Signature,
+    Lock_Refused,
+    Lock_Not_Read_Back,
+    Lock_Unreadable,
+    Fuses_Unread,
+    File_Refused,     // a file that cannot be loaded
+    Image_Changed,    // the run's image no longer has its CRC-32
+    File_Unwritable,
+    No_Reply,         // the board stopped answering
+    Port_Lost,
+    Unreachable,      // the port will not open or leads nowhere
+    No_Board,         // no KVD-738 answers on the port
+    Log_Lost,         // the production log cannot record
+    Counter_Refused,  // a serial start that would move the counter back
+    Interrupted,
+    File_Note,        // what a file that loaded leaves to know
+    Log_Note,         // what the log says of its counter or its journal
+    Image_Override,   // the run programs another image than its job file's, on purpose
+    Usage,            // a command line or job that cannot run as given (a front end's)
+    Not_Found,        // a look-up that finds nothing: a serial number never handed out
+};
+// "verify_mismatch"
+std::string Code_Word(Result_Code code);
+// "chip_failed"
+std::string Outcome_Word(Run_Outcome outcome);
+// The number the production log keeps with a chip for its outcome: kvd738's exit code for
+// it, so that a row reads as the run that wrote it.
+int Logged_Code(Run_Outcome outcome);
+
+// How a board's start ended: the chip's result, or why no chip was begun.
+struct Board_Result {
+    std::string Port;
+    Run_Outcome Outcome = Run_Outcome::Done;
+    Result_Code Code = Result_Code::Ok;
+    std::string Step;   // the operation that failed or was cut short, "" when none
+    std::string Reason; // why, for the summary
+    double Seconds = 0;
+    bool Chip = false;                        // the board answered and a chip was begun
+    std::optional<uint64_t> Serial;           // the chip's number, when it has one
+    std::vector<Operation_Result> Operations; // each operation's result, in order
+    bool Log_Failed = false;                  // the chip could not be recorded: no chip follows
+};
+
+// What an operation's line shows, as figures.
+struct Operation_Figures {
+    std::optional<int32_t> Bytes;       // done, compared or read
+    std::optional<int32_t> Image_Bytes; // a write's file, from 0 up to its end
+    std::string File;
+    std::optional<Checksums> Sums; // a write's image (before its number), a read's, a sum's file
+};
+
+struct Run_Counts {
+    int Round = 0; // rounds ended
+    int Passed = 0, Failed = 0;
+    // Passed over chips, in percent; 0 before the first chip.
+    double Yield() const { return Passed + Failed ? 100.0 * Passed / (Passed + Failed) : 0.0; }
+};
+
+struct Run_Event {
+    enum class Kind {
+        Run_Started,       // Job_Name, Part, Image, Image_Crc, Ports
+        Board_Ready,       // the board can record its chips
+        Run_Ready,         // every board is ready: chips may begin
+        Board_Unreachable, // Device, Text (why), Code
+        Chip_Begun,        // Serial
+        Operation_Begun,   // Operation
+        Progress,          // Operation, Done of Total bytes; at most ten a second a board
+        Operation_Ended,   // Operation, Text, More, Code, Reason, Figures, Serial
+        Chip_Ended,        // Result, Counts
+        Board_Idle,        // Result: the board's start has ended, chip or none; it may start again
+        Round_Ended,       // Counts, Boards (this round's)
+        Log_Trouble,       // Text (why, naming the log), Detail (where the chip's end was kept), Code
+        Note,              // Text, File ("" for the log's), Code
+        Exchange,          // --verbose: Text, Sent, Seconds
+        Run_Ended,         // Outcome, Reason (why it stopped), Counts, Boards (each one's worst)
+    };
+    Kind What = Kind::Note;
+    int Board = -1;   // the board's place among the job's ports; -1 for the run as a whole
+    std::string Port; // its name as given
+
+    std::string Device; // the port named with the device behind it: "COM1 (/dev/ttyUSB0)"
+    Job_Operation Operation = Job_Operation::Id;
+    std::string Text;              // what is said; an operation's line after its word ("ok, 2048 bytes")
+    std::vector<std::string> More; // lines that follow an operation's (a fuse byte's bits)
+    std::string File;
+    std::string Detail;
+    std::string Reason;
+    Result_Code Code = Result_Code::Ok;
+    Operation_Figures Figures;
+    std::optional<uint64_t> Serial;
+    int32_t Done = 0, Total = 0;
+    bool Sent = false;
+    double Seconds = 0; // an exchange's time since the run began
+    Board_Result Result;
+    Run_Counts Counts;
+    std::vector<Board_Result> Boards;
+    Run_Outcome Outcome = Run_Outcome::Done;
+
+    std::string Job_Name, Part, Image;
+    std::optional<uint32_t> Image_Crc;
+    std::vector<std::string> Ports;
+};
+
+// A front end: each event on the thread that owns the run, in the order it happened for
+// each board.
+class Run_Observer {
+public:
+    virtual ~Run_Observer() = default;
+    virtual void On_Event(const Run_Event& event) = 0;
+};
+
+} // namespace kvd

@@ -1,0 +1,30 @@
+// A run and its job file: the image a job pins and the steps held to the pin, the
+// counter its numbers come from, and the run written down as a job file.
+#pragma once
+#include "job.h"
+#include "production_log.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+// The run's first write of a file that is there before the run: its image.
+const Job_Step* Image_Step(const Job& job);
+// The writes and verifies of files that are there before the run: what a job running its
+// own operations holds to its pin (a file read in the run comes from the chip).
+std::vector<const Job_Step*> Loading_Steps(const Job& job);
+// The step's file's CRC-32 over part's whole range, as a pin is taken; nothing and why
+// not in error.
+std::optional<uint32_t> File_Crc(const Job_Step& step, const Device_Record& part, std::string& error);
+
+// The counter the run's serial numbers come from: the part and field place's, or the one
+// the run names.
+Counter_Key Run_Counter(const Job& job);
+
+// Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
+// the log has no counter for it yet, else note says it was left out. "" or why not.
+std::string Save_Job(const Job& job, const std::string& path, std::string& note);
+
+} // namespace kvd

@@ -1,0 +1,167 @@
+"""kvd738 --json against kvd738-sim boards: every line on standard output is one JSON
+object that docs/json-schema.json takes, for a gang with a failing and an unreachable
+board, a production run with serial numbers and a log, a --repeat run fed its answers,
+a usage error, a saved job and a report; standard error keeps its plain words and the
+exit code is the text run's.
+
+usage: json_lines_test.py KVD738 KVD738_SIM FIXTURE_DIR SCHEMA
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from datetime import datetime
+
+import jsonschema
+
+KVD738, SIM, FIXTURES, SCHEMA = sys.argv[1:5]
+
+
+class Boards:
+    """kvd738-sim boards on COM1 upward in a ports folder of their own."""
+
+    def __init__(self, folder, chip, options_by_port):
+        self.folder = folder
+        self.processes = []
+        for port, options in enumerate(options_by_port, start=1):
+            if options is None:  # a port that leads nowhere
+                os.symlink(os.path.join(folder, "unplugged"), os.path.join(folder, f"COM{port}"))
+                continue
+            self.processes.append(subprocess.Popen(
+                [SIM, "--chip", chip, "--port", str(port), "--link", folder] + options,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            link = os.path.join(folder, f"COM{port}")
+            deadline = time.monotonic() + 20  # only a bound on a hang
+            while not os.path.exists(link) and time.monotonic() < deadline:
+                time.sleep(0.02)
+
+    def close(self):
+        for process in self.processes:
+            process.terminate()
+            process.wait()
+
+
+class Json_Lines(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(SCHEMA) as file:
+            schema = json.load(file)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        cls.validator = jsonschema.Draft202012Validator(schema)
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.folder = self.dir.name
+        self.boards = []
+
+    def tearDown(self):
+        for boards in self.boards:
+            boards.close()
+        self.dir.cleanup()
+
+    def start_boards(self, chip, options_by_port):
+        self.boards.append(Boards(self.folder, chip, options_by_port))
+
+    def run_kvd738(self, arguments, text_code=None, stdin=""):
+        """kvd738 --json: its lines, each checked against the schema, and its standard
+        error; the exit code must be the text run's (given, or the one expected)."""
+        environment = dict(os.environ, KVD738_PORT_DIR=self.folder)
+        run = subprocess.run([KVD738, "--json"] + arguments, input=stdin, capture_output=True, text=True,
+                             cwd=self.folder, env=environment, timeout=120)
+        lines = []
+        for text in run.stdout.splitlines():
+            line = json.loads(text)  # nothing but JSON on standard output
+            errors = [error.message for error in self.validator.iter_errors(line)]
+            self.assertEqual(errors, [], text)
+            self.assertEqual(line["schema"], "1.0")
+            datetime.fromisoformat(line["time"])
+            lines.append(line)
+        self.assertTrue(run.stdout.endswith("\n"), run.stdout)
+        if text_code is not None:
+            self.assertEqual(run.returncode, text_code, run.stderr)
+        return run.returncode, lines, run.stderr
+
+    def of_type(self, lines, kind, port=None):
+        return [line for line in lines if line["type"] == kind and (port is None or line.get("port") == port)]
+
+    def test_a_gang_with_a_failing_and_an_unreachable_board(self):
+        self.start_boards("AT89C2051", [["--refuse", "14"], None, []])
+        arguments = ["-p", "AT89C2051", "-P", "COM1", "-P", "COM2", "-P", "COM3", "--verbose", "lock", "2"]
+        code, lines, err = self.run_kvd738(arguments, 3)
+        self.assertEqual(lines[0]["type"], "run_started")
+        self.assertEqual(lines[0]["ports"], ["COM1", "COM2", "COM3"])
+        self.assertEqual(lines[-1]["type"], "run_ended")
+        self.assertEqual((lines[-1]["outcome"], lines[-1]["exit_code"]), ("unreachable", 3))
+        unreachable = self.of_type(lines, "board_unreachable")
+        self.assertEqual([(line["port"], line["code"]) for line in unreachable], [("COM2", "unreachable")])
+        refused = self.of_type(lines, "operation_ended", "COM1")
+        self.assertEqual([(line["operation"], line["code"]) for line in refused], [("lock", "lock_refused")])
+        self.assertTrue(refused[0]["result"].startswith("FAILED, "), refused)
+        ended = {line["port"]: line["result"] for line in self.of_type(lines, "chip_ended")}
+        self.assertEqual(ended, {"COM1": "failed", "COM3": "passed"})
+        round_ended = self.of_type(lines, "round_ended")
+        self.assertEqual(len(round_ended), 1)
+        self.assertEqual({board["port"]: board["outcome"] for board in round_ended[0]["boards"]},
+                         {"COM1": "chip_failed", "COM2": "unreachable", "COM3": "done"})
+        self.assertTrue(self.of_type(lines, "exchange", "COM3"))
+        # Standard error keeps its words.
+        self.assertIn("kvd738: COM2 (" + os.path.join(self.folder, "COM2") + "): cannot open: ", err)
+
+    def test_a_production_run_with_serial_numbers_a_report_and_a_saved_job(self):
+        self.start_boards("AT24LC02B", [[], []])
+        image = os.path.join(FIXTURES, "blink_avr.hex")
+        log = os.path.join(self.folder, "line.db")
+        arguments = ["-p", "AT24LC02B", "-P", "COM1", "-P", "COM2", "--serial", "0xF0:4", "--serial-start", "7",
+                     "--log", log, "write", image, "verify", image]
+        code, lines, err = self.run_kvd738(arguments, 0)
+        crc = lines[0]["image_crc32"]
+        begun = {line["port"]: line["serial"] for line in self.of_type(lines, "chip_begun")}
+        self.assertEqual(sorted(begun.values()), [7, 8])
+        for port, serial in begun.items():
+            write = [line for line in self.of_type(lines, "operation_ended", port) if line["operation"] == "write"]
+            self.assertEqual(len(write), 1)
+            self.assertEqual((write[0]["code"], write[0]["serial"], write[0]["image_crc32"]), ("ok", serial, crc))
+            self.assertTrue(write[0]["result"].endswith(f", serial {serial}"), write[0])
+            ended = self.of_type(lines, "chip_ended", port)
+            self.assertEqual((ended[0]["result"], ended[0]["serial"]), ("passed", serial))
+        self.assertEqual((lines[-1]["passed"], lines[-1]["failed"], lines[-1]["exit_code"]), (2, 0, 0))
+        self.assertEqual(len(self.of_type(lines, "board_ready")), 2)
+
+        code, rows, err = self.run_kvd738(["report", "--log", log], 0)
+        self.assertEqual([(row["type"], row["chips"], row["passed"], row["image_crc32"]) for row in rows],
+                         [("report_row", 2, 2, crc)])
+        code, saved, err = self.run_kvd738(arguments + ["--save-job", os.path.join(self.folder, "line.job")], 0)
+        self.assertEqual([line["type"] for line in saved], ["note", "job_saved"])
+        self.assertEqual(saved[0]["code"], "log_note")
+
+    def test_a_repeat_run_fed_its_answers(self):
+        self.start_boards("AT24LC02B", [["--baud", "38400"], ["--baud", "38400", "--refuse", "11"]])
+        image = os.path.join(FIXTURES, "blink_avr.hex")
+        arguments = ["-p", "AT24LC02B", "-P", "COM1", "-P", "COM2", "--repeat", "--serial", "0xF0:4", "--log",
+                     os.path.join(self.folder, "line.db"), "write", image, "verify", image]
+        code, lines, err = self.run_kvd738(arguments, 1, stdin="\nnext\n\nq\n")
+        rounds = self.of_type(lines, "round_ended")
+        self.assertEqual([(line["round"], line["passed"], line["failed"]) for line in rounds], [(1, 1, 1), (2, 2, 2), (3, 3, 3)])
+        self.assertEqual([line["code"] for line in self.of_type(lines, "chip_ended", "COM2")], ["block_refused"] * 3)
+        self.assertEqual(err.count("Enter: program the next round; q: stop\n"), 4)
+        self.assertIn('kvd738: "next" is not an answer\n', err)
+        # Progress: no more than ten a second for each board, whatever the run's length.
+        times = [datetime.fromisoformat(line["time"]) for line in lines]
+        seconds = (max(times) - min(times)).total_seconds()
+        for port in ("COM1", "COM2"):
+            self.assertLessEqual(len(self.of_type(lines, "progress", port)), 10 * seconds + 3)
+        self.assertTrue(self.of_type(lines, "progress"))
+
+    def test_a_usage_error_is_a_line_too(self):
+        code, lines, err = self.run_kvd738(["-p", "NOPE", "-P", "COM1", "id"], 2)
+        self.assertEqual([(line["type"], line["code"]) for line in lines], [("error", "usage")])
+        self.assertEqual(err, "kvd738: " + lines[0]["reason"] + "\nTry 'kvd738 --help'.\n")
+        code, lines, err = self.run_kvd738(["report", "--log", os.path.join(self.folder, "none.db")], 3)
+        self.assertEqual([(line["type"], line["code"]) for line in lines], [("error", "log_lost")])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
