@@ -1,6 +1,7 @@
 #include "serve_command.h"
 
 #include "cli_texts.h"
+#include "exit_codes.h"
 #include "job.h"
 #include "line_server.h"
 #include "production_text_fill.h"

@@ -1,5 +1,7 @@
 #include "chip_lookup.h"
 
+#include "json_fields.h"
+
 #include "checksums.h"
 #include "production_report.h"
 #include "production_text_fill.h"
@@ -234,40 +236,41 @@ std::string Never_Handed_Out(uint64_t serial, const std::optional<std::string>& 
 
 QJsonObject Chip_Json(const Logged_Chip& chip)
 {
+    namespace F = Json_Fields;
     const auto text = [](const std::string& value) { return QString::fromStdString(value); };
     QJsonObject json{
-        {"schema", Json_Schema_Version},
-        {"type", "chip"},
-        {"time", Json_Time(chip.Ended.isValid() ? chip.Ended : chip.Started)},
-        {"station", text(chip.Station)},
-        {"port", text(chip.Port)},
-        {"operator", text(chip.Operator)},
-        {"job", text(chip.Job)},
-        {"part", text(chip.Part)},
-        {"image", text(chip.Image)},
-        {"image_crc32", text(Crc_Digits(chip.Image_Crc))},
-        {"image_override", chip.Image_Override},
-        {"result", text(chip.Status)},
-        {"started", Json_Time(chip.Started)},
-        {"spoiled", chip.Spoiled},
+        {F::Schema, F::Schema_Version},
+        {F::Type, Json_Types::Chip},
+        {F::Time, Json_Time(chip.Ended.isValid() ? chip.Ended : chip.Started)},
+        {F::Station, text(chip.Station)},
+        {F::Port, text(chip.Port)},
+        {F::Operator, text(chip.Operator)},
+        {F::Job, text(chip.Job)},
+        {F::Part, text(chip.Part)},
+        {F::Image, text(chip.Image)},
+        {F::Image_Crc32, text(Crc_Digits(chip.Image_Crc))},
+        {F::Image_Override, chip.Image_Override},
+        {F::Result, text(chip.Status)},
+        {F::Started, Json_Time(chip.Started)},
+        {F::Spoiled, chip.Spoiled},
     };
     if (chip.Serial) {
-        json["serial"] = qint64(*chip.Serial);
-        json["counter"] = text(chip.Counter_Name);
-        json["counter_space"] = text(chip.Counter_Space);
+        json[F::Serial] = F::Serial_Value(*chip.Serial);
+        json[F::Counter] = text(chip.Counter_Name);
+        json[F::Counter_Space] = text(chip.Counter_Space);
     }
     if (chip.Ended.isValid()) {
-        json["ended"] = Json_Time(chip.Ended);
-        json["seconds"] = Seconds(chip);
+        json[F::Ended] = Json_Time(chip.Ended);
+        json[F::Seconds] = Seconds(chip);
     }
     if (!chip.Failing_Operation.empty()) {
-        json["operation"] = text(chip.Failing_Operation);
-        json["reason"] = text(chip.Failure_Detail);
+        json[F::Operation] = text(chip.Failing_Operation);
+        json[F::Reason] = text(chip.Failure_Detail);
     }
     QJsonArray operations;
     for (const Operation_Result& operation : chip.Operations)
-        operations.append(QJsonObject{{"operation", text(operation.Operation)}, {"text", text(operation.Result)}});
-    json["operations"] = operations;
+        operations.append(QJsonObject{{F::Operation, text(operation.Operation)}, {F::Result, text(operation.Result)}});
+    json[F::Operations] = operations;
     return json;
 }
 

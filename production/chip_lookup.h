@@ -14,9 +14,6 @@
 
 namespace kvd {
 
-// The version of the JSON Lines schema the chips and the line's summary are written in.
-inline const char* const Json_Schema_Version = "1.0";
-
 struct Logged_Chip {
     int64_t Id = 0;
     std::string Station, Port, Operator, Job, Part, Image;

@@ -1,5 +1,6 @@
 #include "line_summary.h"
 
+#include "json_fields.h"
 #include "production_texts.h"
 
 #include <QJsonArray>
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 namespace kvd {
+
+namespace F = Json_Fields;
 
 namespace {
 
@@ -44,8 +47,8 @@ std::optional<std::vector<Period_Counts>> Periods(Production_Log& log, const std
 
 QJsonObject Counts_Json(const Chip_Counts& counts)
 {
-    return {{"chips", counts.Chips}, {"passed", counts.Passed}, {"failed", counts.Chips - counts.Passed},
-            {"yield", Yield(counts)}};
+    return {{F::Chips, counts.Chips}, {F::Passed, counts.Passed}, {F::Failed, counts.Chips - counts.Passed},
+            {F::Yield, Yield(counts)}};
 }
 
 } // namespace
@@ -126,39 +129,39 @@ QJsonObject Summary_Json(const Line_Summary& summary)
         QJsonArray sites;
         for (const Logged_Chip& site : station.Sites)
             sites.append(Chip_Json(site));
-        stations.append(QJsonObject{{"station", QString::fromStdString(station.Station)},
-                                    {"time", Json_Time(station.Last)},
-                                    {"silent", station.Silent},
-                                    {"sites", sites}});
+        stations.append(QJsonObject{{F::Station, QString::fromStdString(station.Station)},
+                                    {F::Time, Json_Time(station.Last)},
+                                    {F::Silent, station.Silent},
+                                    {F::Sites, sites}});
     }
     QJsonArray failures;
     for (const Failure_Count& failure : summary.Failures)
-        failures.append(QJsonObject{{"operation", QString::fromStdString(failure.Operation)},
-                                    {"chips", failure.Chips},
-                                    {"station", QString::fromStdString(failure.Station)},
-                                    {"port", QString::fromStdString(failure.Port)},
-                                    {"site_chips", failure.Site_Chips},
-                                    {"reason", QString::fromStdString(failure.Latest_Reason)}});
+        failures.append(QJsonObject{{F::Operation, QString::fromStdString(failure.Operation)},
+                                    {F::Chips, failure.Chips},
+                                    {F::Station, QString::fromStdString(failure.Station)},
+                                    {F::Port, QString::fromStdString(failure.Port)},
+                                    {F::Site_Chips, failure.Site_Chips},
+                                    {F::Reason, QString::fromStdString(failure.Latest_Reason)}});
     const auto periods = [](const std::vector<Period_Counts>& list) {
         QJsonArray array;
         for (const Period_Counts& period : list) {
             QJsonObject json = Counts_Json(period.Counts);
-            json["day"] = QString::fromStdString(period.Day);
+            json[F::Day] = QString::fromStdString(period.Day);
             if (!period.Hour.empty())
-                json["hour"] = QString::fromStdString(period.Hour);
+                json[F::Hour] = QString::fromStdString(period.Hour);
             array.append(json);
         }
         return array;
     };
-    return {{"schema", Json_Schema_Version},
-            {"type", "summary"},
-            {"time", Json_Time(summary.Now)},
-            {"stations", stations},
-            {"last_hour", Counts_Json(summary.Last_Hour)},
-            {"today", Counts_Json(summary.Today)},
-            {"failures", failures},
-            {"hours", periods(summary.Hours)},
-            {"days", periods(summary.Days)}};
+    return {{F::Schema, F::Schema_Version},
+            {F::Type, Json_Types::Summary},
+            {F::Time, Json_Time(summary.Now)},
+            {F::Stations, stations},
+            {F::Last_Hour, Counts_Json(summary.Last_Hour)},
+            {F::Today, Counts_Json(summary.Today)},
+            {F::Failures, failures},
+            {F::Hours, periods(summary.Hours)},
+            {F::Days, periods(summary.Days)}};
 }
 
 } // namespace kvd

@@ -1,6 +1,7 @@
 #include "line_server.h"
 
 #include "chip_lookup.h"
+#include "json_fields.h"
 #include "line_page.h"
 #include "line_summary.h"
 #include "production_log.h"
@@ -295,10 +296,10 @@ void Line_Server::Route()
                   for (const Logged_Chip& chip : *chips)
                       list.append(Chip_Json(chip));
                   return Http_Reply{Status::Ok, Json,
-                                    Json_Body({{"schema", Json_Schema_Version},
-                                               {"type", "chips"},
-                                               {"time", Json_Time(QDateTime::currentDateTimeUtc())},
-                                               {"chips", list}})};
+                                    Json_Body({{Json_Fields::Schema, Json_Fields::Schema_Version},
+                                               {Json_Fields::Type, Json_Types::Chips},
+                                               {Json_Fields::Time, Json_Time(QDateTime::currentDateTimeUtc())},
+                                               {Json_Fields::Chips, list}})};
               });
           });
     for (const auto& [path, type] : {std::pair{"/page.js", QByteArray("text/javascript; charset=utf-8")},
