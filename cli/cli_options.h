@@ -32,14 +32,16 @@ struct Cli_Options {
     QCommandLineOption Until{"until", QString::fromStdString(Cli_Texts::Until_Help), "DATE"};
     QCommandLineOption Utc{"utc", QString::fromStdString(Cli_Texts::Utc_Help)};
     QCommandLineOption Csv{"csv", QString::fromStdString(Cli_Texts::Csv_Help)};
+    QCommandLineOption By{"by", QString::fromStdString(Cli_Texts::By_Help), "station|site|operator|hour|day"};
     QCommandLineOption Json{"json", QString::fromStdString(Cli_Texts::Json_Help)};
+    QCommandLineOption Listen{"listen", QString::fromStdString(Cli_Texts::Listen_Help), "ADDRESS:PORT"};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, Since, Until, Utc, Csv, Json});
+                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

@@ -57,9 +57,12 @@ inline const std::string Since_Help = "report: only chips begun on or after DATE
 inline const std::string Until_Help = "report: only chips begun on or before DATE (YYYY-MM-DD).";
 inline const std::string Utc_Help = "report: days in UTC, not in the station's local time.";
 inline const std::string Csv_Help = "report: comma-separated values for a spreadsheet.";
+inline const std::string By_Help = "report: a line per station, site (station and port), operator, hour or day.";
 inline const std::string Json_Help =
     "Standard output as JSON lines, one event a line: a run's results, progress, notes and errors, a saved job, a "
     "report's rows (the schema is docs/json-schema.json). Standard error keeps its words; the exit code is the same.";
+inline const std::string Listen_Help =
+    "serve: the address and port to answer on (127.0.0.1:8738 unless given; 0.0.0.0 for every network).";
 
 // Everything QCommandLineParser does not write itself: appended to its help text.
 inline const std::string Help_Tail = R"(
@@ -141,18 +144,31 @@ unless --image-override. --save-job writes over no file but a job file.
                 image and day (the station's local day; --utc for UTC); with
                 --job FILE the job file's log is read; --csv or --json for a
                 machine. It only reads the log.
+                --by station|site|operator|hour|day: a line for each of those.
+  kvd738 report --serial N [--serial-counter NAME] [--json|--csv]
+                every chip that carried serial number N (of the counter NAME
+                only, when given): station, port, operator, job, part, image,
+                times, each operation's line and whether the number is spoiled;
+                a number never handed out says so (exit 1).
+  kvd738 serve [--log FILE|URL] [--job FILE] [--listen 127.0.0.1:8738]
+                the line's page for a browser, from the log, read only: each
+                station and site now, yield by hour and day, the failures, a
+                serial number's chips; /api/v1/summary and /api/v1/chips as
+                JSON, the chips also as CSV (format=csv). It answers on
+                127.0.0.1 unless --listen names another address.
 
 Exit codes (with several boards, the worst of them):
   0    every operation done
   1    an operation failed: verify mismatch, not blank, wrong ID, lock not taken,
-       a file that could not be saved
+       a file that could not be saved; report --serial: a number never handed out
   2    usage: unknown option, part or operation, an operation the part lacks (a
        lock bit past its highest, read-lock where the bits cannot be read back),
        a file that cannot be read, a read into a folder, a -U memory other
        than flash or an unknown format letter
   3    the port could not be opened, or the board did not answer, or the production
        log could not be reached or could not record a chip, or the serial counter
-       has no number left for the field (no further chip is begun)
+       has no number left for the field (no further chip is begun); serve: the
+       log cannot be read or its address cannot be answered on
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
 
@@ -183,6 +199,8 @@ inline const std::string Next_Round = "Enter: program the next round; q: stop";
 inline const std::string Job_Saved = "job saved to %1";
 inline const std::string Not_An_Answer = "\"%1\" is not an answer";
 inline const std::string Image_Overridden = "image override: %1 is programmed in place of the job's image %2";
+inline const std::string Serving = "the line's page from %1 at %2 (it reads the log and changes nothing)";
+inline const std::string Cannot_Listen = "cannot answer on %1:%2: %3";
 
 // Usage errors.
 inline const std::string Try_Help = "Try 'kvd738 --help'.";
@@ -205,7 +223,15 @@ inline const std::string Serial_Options_Alone =
 inline const std::string Whole_Number = "%1 %2: a whole number from %3 expected";
 inline const std::string Override_Needs_Job = "--image-override needs --job: it replaces a job file's image";
 inline const std::string Not_The_Job_Image = "%1 is not the job's image %2: --image-override programs it in its place";
-inline const std::string Report_Only = "--since, --until, --utc and --csv are for report";
+inline const std::string Report_Only = "--since, --until, --utc, --csv and --by are for report";
+inline const std::string Listen_Only = "--listen is for serve";
+inline const std::string Bad_By = "--by %1: one of station, site, operator, hour, day";
+inline const std::string Serial_Lookup_Option = "report --serial does not take %1";
+inline const std::string Counter_Needs_Serial = "report --serial-counter needs --serial";
+inline const std::string Serve_Option = "serve does not take %1";
+inline const std::string Serve_Operations = "serve takes no operations";
+inline const std::string Serve_Needs_Log = "serve needs --log FILE|URL, or --job naming a job file with a log";
+inline const std::string Bad_Listen = "--listen %1: ADDRESS:PORT expected, as 127.0.0.1:8738";
 inline const std::string Bad_Date = "%1 %2: a date YYYY-MM-DD expected";
 inline const std::string Report_Option = "report does not take %1";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";

@@ -10,9 +10,11 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace kvd {
@@ -147,17 +149,73 @@ std::optional<std::vector<Operation_Word>> Ordered_Words(const QCommandLineParse
     return words;
 }
 
+// The first option given that is not among taken, in refusal (its %1 the option), or "".
+std::string Option_Not_Taken(const QCommandLineParser& parser, std::initializer_list<const QCommandLineOption*> taken,
+                             const std::string& refusal)
+{
+    QStringList names;
+    for (const QCommandLineOption* option : taken)
+        names << option->names();
+    for (const QString& name : parser.optionNames())
+        if (!names.contains(name))
+            return Filled(refusal, (name.size() == 1 ? "-" : "--") + name);
+    return {};
+}
+
+// The log a report or the line's page reads: --log, or else the log of the job file --job
+// names; "" when neither gives one.
+std::string Log_To_Read(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    std::string log;
+    if (parser.isSet(o.Job)) {
+        std::string ignored;
+        if (const std::optional<Production_Job> file =
+                QFileInfo(parser.value(o.Job)).isFile() ? Read_Job(parser.value(o.Job).toStdString(), ignored) : std::nullopt)
+            log = file->Log;
+    }
+    if (parser.isSet(o.Log))
+        log = parser.value(o.Log).toStdString();
+    return log;
+}
+
+// kvd738 serve: the log as a report reads it, and the address to answer on.
+Command_Line Read_Serve(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    if (parser.positionalArguments().size() > 1)
+        return Usage(T::Serve_Operations);
+    if (const std::string refusal = Option_Not_Taken(parser, {&o.Log, &o.Job, &o.Listen}, T::Serve_Option); !refusal.empty())
+        return Usage(refusal);
+    Command_Line line;
+    Serve_Request& serve = line.Serve;
+    serve.Log = Log_To_Read(parser, o);
+    if (serve.Log.empty())
+        return Usage(T::Serve_Needs_Log);
+    if (std::string refusal = Check_Server_Address(serve.Log); !refusal.empty())
+        return Usage(refusal);
+    if (parser.isSet(o.Listen)) {
+        // ADDRESS:PORT, an IPv6 address in brackets ([::1]:8738); an address, not a name.
+        static const QRegularExpression form(R"(^\[?([^\[\]]+?)\]?:(\d{1,5})$)");
+        const QRegularExpressionMatch match = form.match(parser.value(o.Listen));
+        const uint port = match.captured(2).toUInt();
+        if (!match.hasMatch() || QHostAddress(match.captured(1)).isNull() || port > 65535)
+            return Usage(Filled(T::Bad_Listen, parser.value(o.Listen)));
+        serve.Address = match.captured(1);
+        serve.Port = quint16(port);
+    }
+    line.What = Command_Line::Action::Serve;
+    return line;
+}
+
 // kvd738 report: the log, from --log or else from the job file --job names.
 Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
 {
     if (parser.positionalArguments().size() > 1)
         return Usage(T::Report_Operations);
-    QStringList taken;
-    for (const QCommandLineOption* option : {&o.Log, &o.Job, &o.Since, &o.Until, &o.Utc, &o.Csv, &o.Json})
-        taken << option->names();
-    for (const QString& name : parser.optionNames())
-        if (!taken.contains(name))
-            return Usage(Filled(T::Report_Option, (name.size() == 1 ? "-" : "--") + name));
+    if (const std::string refusal = Option_Not_Taken(
+            parser, {&o.Log, &o.Job, &o.Since, &o.Until, &o.Utc, &o.Csv, &o.By, &o.Serial, &o.Serial_Counter, &o.Json},
+            T::Report_Option);
+        !refusal.empty())
+        return Usage(refusal);
     Command_Line line;
     Report_Request& report = line.Report;
     report.Csv = parser.isSet(o.Csv);
@@ -165,6 +223,28 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
     if (report.Csv && report.Json)
         return Usage(T::Report_One_Form);
     report.Filter.Utc = parser.isSet(o.Utc);
+    if (parser.isSet(o.Serial)) {
+        for (const QCommandLineOption* option : {&o.Since, &o.Until, &o.Utc, &o.By})
+            if (parser.isSet(*option))
+                return Usage(Filled(T::Serial_Lookup_Option, "--" + option->names().first()));
+        std::string error;
+        report.Serial = Whole_Number(o.Serial.names().first(), parser.value(o.Serial), 0, error);
+        if (!report.Serial)
+            return Usage(error);
+        if (parser.isSet(o.Serial_Counter))
+            report.Counter = parser.value(o.Serial_Counter).toStdString();
+    } else if (parser.isSet(o.Serial_Counter)) {
+        return Usage(T::Counter_Needs_Serial);
+    }
+    if (parser.isSet(o.By)) {
+        static const std::map<QString, Report_By> groups{{"station", Report_By::Station}, {"site", Report_By::Site},
+                                                         {"operator", Report_By::Operator}, {"hour", Report_By::Hour},
+                                                         {"day", Report_By::Day}};
+        const auto by = groups.find(parser.value(o.By));
+        if (by == groups.end())
+            return Usage(Filled(T::Bad_By, parser.value(o.By)));
+        report.Filter.By = by->second;
+    }
     for (const auto& [option, day] : {std::pair{&o.Since, &report.Filter.Since}, std::pair{&o.Until, &report.Filter.Until}}) {
         if (!parser.isSet(*option))
             continue;
@@ -174,16 +254,9 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
             return Usage(Filled(T::Bad_Date, "--" + option->names().first(), date));
         *day = date.toStdString();
     }
-    if (parser.isSet(o.Job)) {
-        const std::string job = parser.value(o.Job).toStdString();
-        report.Filter.Job = Job_Name(job, "");
-        std::string ignored;
-        if (const std::optional<Production_Job> file = QFileInfo(parser.value(o.Job)).isFile() ? Read_Job(job, ignored)
-                                                                                              : std::nullopt)
-            report.Log = file->Log;
-    }
-    if (parser.isSet(o.Log))
-        report.Log = parser.value(o.Log).toStdString();
+    if (parser.isSet(o.Job))
+        report.Filter.Job = Job_Name(parser.value(o.Job).toStdString(), "");
+    report.Log = Log_To_Read(parser, o);
     if (report.Log.empty())
         return Usage(T::Report_Needs_Log);
     if (std::string refusal = Check_Server_Address(report.Log); !refusal.empty())
@@ -314,8 +387,12 @@ Command_Line Read_Command_Line(QCommandLineParser& parser, const Cli_Options& o,
     const QStringList words = parser.positionalArguments();
     if (!words.isEmpty() && words.first() == "report")
         return Read_Report(parser, o);
-    if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv))
+    if (!words.isEmpty() && words.first() == "serve")
+        return Read_Serve(parser, o);
+    if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv) || parser.isSet(o.By))
         return Usage(T::Report_Only);
+    if (parser.isSet(o.Listen))
+        return Usage(T::Listen_Only);
     return Read_Run(parser, o, arguments);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "job.h"
 #include "production_log.h"
+#include "serve_command.h"
 
 #include <QStringList>
 
@@ -16,15 +17,18 @@ struct Report_Request {
     std::string Log;
     Report_Filter Filter;
     bool Csv = false;
+    std::optional<uint64_t> Serial;     // --serial: the chips that carried it, not the counts
+    std::optional<std::string> Counter; // --serial-counter: only that counter's
     bool Json = false;
 };
 
 struct Command_Line {
-    enum class Action { Run, Save_Job, Report, List_Parts, List_Ports, Help, Version, Usage_Error };
+    enum class Action { Run, Save_Job, Report, Serve, List_Parts, List_Ports, Help, Version, Usage_Error };
     Action What = Action::Usage_Error;
     kvd::Job Job;
     std::string Job_Path; // for Save_Job: where the job goes
     Report_Request Report;
+    Serve_Request Serve;
     std::string Error; // for Usage_Error: what was wrong, one line
     std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first
     bool Json = false; // --json: standard output carries JSON lines, whatever the action

@@ -28,10 +28,8 @@ void Insert_Text(QJsonObject& line, QLatin1StringView field, const std::string& 
 
 void Insert_Serial(QJsonObject& line, const std::optional<uint64_t>& serial)
 {
-    // A serial number is at most 8 bytes of a field, and JSON's numbers are exact to 2^53:
-    // past it the number goes as its decimal text.
     if (serial)
-        line.insert(F::Serial, *serial < (uint64_t(1) << 53) ? QJsonValue(qint64(*serial)) : QJsonValue(QString::number(*serial)));
+        line.insert(F::Serial, F::Serial_Value(*serial));
 }
 
 QJsonObject Board_Json(const Board_Result& board)

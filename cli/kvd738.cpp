@@ -76,6 +76,8 @@ int Cli_Main(const QStringList& arguments)
         return Exit_Usage;
     case Command_Line::Action::Report:
         return Run_Report(line.Report);
+    case Command_Line::Action::Serve:
+        return Run_Serve(line.Serve);
     case Command_Line::Action::Save_Job:
         return Save(line);
     case Command_Line::Action::Run:

@@ -12,9 +12,6 @@ namespace kvd {
 
 namespace T = Cli_Texts;
 
-namespace {
-
-// A whole number from lowest, as --serial-start and --serial-step take it.
 std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error)
 {
     bool ok = false;
@@ -24,6 +21,8 @@ std::optional<uint64_t> Whole_Number(const QString& option, const QString& text,
     error = Filled(T::Whole_Number, "--" + option, text, QString::number(lowest));
     return std::nullopt;
 }
+
+namespace {
 
 // The job file's hold on the run's image. A command line that writes another image than
 // the job's is refused unless --image-override. The pin holds every file the job file's

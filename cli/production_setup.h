@@ -9,6 +9,10 @@
 
 namespace kvd {
 
+// A whole number from lowest, as --serial-start, --serial-step and report --serial take it
+// (option without its dashes); nothing and the usage error when it is not one.
+std::optional<uint64_t> Whole_Number(const QString& option, const QString& text, uint64_t lowest, std::string& error);
+
 // The job file a run was given: what it holds, whether the run's operations are its own
 // (none typed on the command line), and the part it names (nothing when none or unknown).
 struct Job_File_Given {

@@ -2,13 +2,16 @@
 // (kvd738 --json's events, report --json's rows and the line's page's API), so that each
 // name is written once and means one thing wherever it appears (docs/json-schema.json).
 #pragma once
+#include <QJsonValue>
 #include <QLatin1StringView>
+
+#include <cstdint>
 
 namespace kvd::Json_Fields {
 
 // Semantic versioning: a new field or type is a minor step, a field renamed, removed or
 // meaning another thing a major one (the README's changelog says what each changed).
-inline constexpr QLatin1StringView Schema_Version{"1.0"};
+inline constexpr QLatin1StringView Schema_Version{"1.1"};
 
 inline constexpr QLatin1StringView Schema{"schema"};
 inline constexpr QLatin1StringView Type{"type"};
@@ -51,8 +54,32 @@ inline constexpr QLatin1StringView Failed{"failed"};
 inline constexpr QLatin1StringView Yield{"yield"}; // passed over chips, in percent
 inline constexpr QLatin1StringView Boards{"boards"};
 inline constexpr QLatin1StringView Day{"day"};
+inline constexpr QLatin1StringView Hour{"hour"}; // "14:00", with its day
 inline constexpr QLatin1StringView Chips{"chips"};
 inline constexpr QLatin1StringView Failed_By_Operation{"failed_by_operation"};
+
+// A chip as the log keeps it, and the line's summary.
+inline constexpr QLatin1StringView Counter{"counter"};             // its name, "" for a place's own
+inline constexpr QLatin1StringView Counter_Space{"counter_space"}; // "AT89S52 0x1FF0:4"
+inline constexpr QLatin1StringView Image_Override{"image_override"};
+inline constexpr QLatin1StringView Spoiled{"spoiled"};
+inline constexpr QLatin1StringView Operations{"operations"};
+inline constexpr QLatin1StringView Stations{"stations"};
+inline constexpr QLatin1StringView Sites{"sites"};
+inline constexpr QLatin1StringView Silent{"silent"};
+inline constexpr QLatin1StringView Last_Hour{"last_hour"};
+inline constexpr QLatin1StringView Today{"today"};
+inline constexpr QLatin1StringView Failures{"failures"};
+inline constexpr QLatin1StringView Site_Chips{"site_chips"};
+inline constexpr QLatin1StringView Hours{"hours"};
+inline constexpr QLatin1StringView Days{"days"};
+
+// A serial number is at most 8 bytes of a field, and JSON's numbers are exact to 2^53:
+// past it the number goes as its decimal text.
+inline QJsonValue Serial_Value(uint64_t serial)
+{
+    return serial < (uint64_t(1) << 53) ? QJsonValue(qint64(serial)) : QJsonValue(QString::number(serial));
+}
 
 } // namespace kvd::Json_Fields
 
@@ -77,5 +104,8 @@ inline constexpr QLatin1StringView Run_Ended{"run_ended"};
 inline constexpr QLatin1StringView Error{"error"};
 inline constexpr QLatin1StringView Job_Saved{"job_saved"};
 inline constexpr QLatin1StringView Report_Row{"report_row"};
+inline constexpr QLatin1StringView Chip{"chip"};
+inline constexpr QLatin1StringView Chips{"chips"};
+inline constexpr QLatin1StringView Summary{"summary"};
 
 } // namespace kvd::Json_Types

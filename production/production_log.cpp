@@ -1,5 +1,6 @@
 #include "production_log.h"
 
+#include "checksums.h"
 #include "chip_journal.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
@@ -39,7 +40,7 @@ namespace {
 
 // The schema this program writes and reads; a log with a lower one is brought up to it,
 // one with a higher one is left alone.
-constexpr int Schema_Version = 2;
+constexpr int Schema_Version = 3;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -48,7 +49,7 @@ const char* const Passed = "passed";
 const char* const Failed = "failed";
 const char* const Unfinished_Status = "unfinished";
 
-QString Now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+QString Time_Text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 // The reason in the driver's first line, without the advice libpq adds after it.
 std::string Reason(const QSqlError& error)
@@ -179,6 +180,7 @@ struct Production_Log::Connection {
     QSqlDatabase Db;
     bool Durable = true;     // SQLite: the synchronous mode set
     bool Transaction = false; // one is open
+    bool Batch = false;       // Begin_Batch's transaction is open: the calls share it
     int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
     std::unique_ptr<Server_Watch> Watch; // PostgreSQL
 
@@ -331,6 +333,7 @@ bool Production_Log::Roll_Back(const std::string& text)
     if (Db->Transaction && Db->Db.isOpen())
         QSqlQuery(Db->Db).exec("ROLLBACK");
     Db->Transaction = false;
+    Db->Batch = false;
     return false;
 }
 
@@ -356,6 +359,49 @@ void Production_Log::Stop_With(const std::atomic<bool>& stop)
         Db->Watch->Stop_With(stop);
 }
 
+void Production_Log::Record_As(const std::string& station, std::function<QDateTime()> clock)
+{
+    Station = station;
+    Clock = std::move(clock);
+}
+
+QString Production_Log::Now() const { return Time_Text(Clock ? Clock() : QDateTime::currentDateTimeUtc()); }
+
+bool Production_Log::Begin_Batch()
+{
+    if (!Begin(false))
+        return false;
+    Db->Batch = true;
+    return true;
+}
+
+bool Production_Log::End_Batch()
+{
+    Db->Batch = false;
+    return Commit();
+}
+
+QString Production_Log::By_Start() const { return !Db->Postgres && Version >= 3 ? " INDEXED BY chips_time" : ""; }
+
+bool Production_Log::Select(const QString& statement, const QVariantList& values,
+                            const std::function<void(const QSqlQuery&)>& row)
+{
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
+    if (!Db->Db.isOpen())
+        return Roll_Back(Last_Error);
+    QSqlQuery query(Db->Db);
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return Fail(query);
+    while (query.next())
+        row(query);
+    // A cut connection ends the rows early: they are not the whole answer.
+    return !query.lastError().isValid() || Fail(query);
+}
+
 // SQLite takes the write lock at once, so that two processes reading a counter cannot
 // both go on to write it; PostgreSQL locks the rows each statement touches.
 //
@@ -370,6 +416,8 @@ bool Production_Log::Begin(bool durable)
 {
     if (!Db->Db.isOpen()) // a server that went away: Qt closed the connection
         return Roll_Back(Last_Error);
+    if (Db->Batch)
+        return true;
     QSqlQuery query(Db->Db);
     if (!Db->Postgres && durable != Db->Durable) {
         if (!query.exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
@@ -384,6 +432,8 @@ bool Production_Log::Begin(bool durable)
 
 bool Production_Log::Commit()
 {
+    if (Db->Batch)
+        return true;
     QSqlQuery query(Db->Db);
     if (!query.exec("COMMIT"))
         return Fail(query);
@@ -453,6 +503,8 @@ bool Production_Log::Create_Schema()
                 return Fail(query);
     if (found < 2 && !Upgrade_To_2())
         return false;
+    if (found < 3 && !Upgrade_To_3())
+        return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
     if (!query.exec())
@@ -506,6 +558,23 @@ bool Production_Log::Upgrade_To_2()
         if (!query.exec())
             return Fail(query);
     }
+    return true;
+}
+
+// Version 3 looks chips up on a log of millions: by serial number whatever the counter, by
+// station and time, and counts a period's chips from an index of the start and the status
+// alone (in place of the first schema's index of the start); and it records who stood at
+// the station, where known.
+bool Production_Log::Upgrade_To_3()
+{
+    QSqlQuery query(Db->Db);
+    for (const char* statement : {"ALTER TABLE chips ADD COLUMN \"operator\" TEXT",
+                                  "CREATE INDEX chips_serial ON chips (serial)",
+                                  "CREATE INDEX chips_station ON chips (station, started)",
+                                  "DROP INDEX chips_started",
+                                  "CREATE INDEX chips_time ON chips (started, status)"})
+        if (!query.exec(statement))
+            return Fail(query);
     return true;
 }
 
@@ -712,10 +781,11 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
             begun.Note = Low_Note(counter->Key, next);
     }
     query.prepare("INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc,"
-                  " image_override, counter_id, serial, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+                  " image_override, counter_id, serial, status, \"operator\")"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     query.addBindValue(QString::fromStdString(chip.Job));
     query.addBindValue(Now());
-    query.addBindValue(QSysInfo::machineHostName());
+    query.addBindValue(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station));
     query.addBindValue(qlonglong(getpid()));
     query.addBindValue(Process_Run());
     query.addBindValue(QString::fromStdString(chip.Port));
@@ -726,6 +796,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     query.addBindValue(counter ? QVariant(qlonglong(counter->Id)) : QVariant(QMetaType(QMetaType::LongLong)));
     query.addBindValue(begun.Serial ? QVariant(qlonglong(*begun.Serial)) : QVariant(QMetaType(QMetaType::LongLong)));
     query.addBindValue(QString(Running));
+    query.addBindValue(chip.Operator.empty() ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(chip.Operator));
     if (!query.exec() || !query.next()) {
         Fail(query);
         return std::nullopt;
@@ -841,56 +912,100 @@ bool Production_Log::Write_Journal()
     return true;
 }
 
-// The chips are counted by the quarter hour they began in (UTC), and each quarter hour is
-// given its day in the station's time: every zone's offset is whole quarter hours, so
-// a quarter hour lies in one local day, and the counting stays in the database.
+// The chips are counted a day at a time, each day a range of the index on the start in the
+// station's time (or UTC), from one day that has chips to the next: a database sorts a
+// day's chips to group them far faster than a year's at once. By hour, a day's chips are
+// counted by the quarter hour they began in (UTC) and each quarter hour is given its hour
+// in the station's time: every zone's offset is whole quarter hours, so a quarter hour
+// lies in one local hour.
 std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filter& filter)
 {
-    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     const Qt::TimeSpec zone = filter.Utc ? Qt::UTC : Qt::LocalTime;
-    // The first instant of the day, plus days, as the rows' times are written; "" (not
-    // NULL) for no day.
-    const auto bound = [&](const std::string& day, int days) {
-        if (day.empty())
-            return QStringLiteral("");
-        const QDate date = QDate::fromString(QString::fromStdString(day), Qt::ISODate).addDays(days);
-        return date.startOfDay(zone).toUTC().toString(Qt::ISODateWithMs);
-    };
-    QSqlQuery query(Db->Db);
-    query.prepare("SELECT part, image_file, image_crc, substr(started, 1, 13) AS hour,"
-                  " CAST(substr(started, 15, 2) AS INTEGER) / 15 AS quarter, status, failing_operation, count(*)"
-                  " FROM chips WHERE status <> ? AND started >= ? AND (? = '' OR started < ?) AND (? = '' OR job = ?)"
-                  " GROUP BY part, image_file, image_crc, hour, quarter, status, failing_operation");
-    query.addBindValue(QString(Running));
-    query.addBindValue(bound(filter.Since, 0));
-    const QString until = bound(filter.Until, 1);
-    query.addBindValue(until);
-    query.addBindValue(until);
-    query.addBindValue(QString::fromStdString(filter.Job));
-    query.addBindValue(QString::fromStdString(filter.Job));
-    if (!query.exec()) {
-        Fail(query);
-        return std::nullopt;
-    }
-    // By day, part, image and CRC-32, in that order.
-    std::map<std::tuple<std::string, std::string, std::string, uint32_t>, Report_Line> lines;
-    while (query.next()) {
-        QDateTime hour = QDateTime::fromString(query.value(3).toString(), "yyyy-MM-ddTHH");
-        hour.setTimeSpec(Qt::UTC);
-        const std::string day = hour.addSecs(query.value(4).toLongLong() * 15 * 60).toTimeSpec(zone).date()
-                                    .toString(Qt::ISODate).toStdString();
-        Report_Line key{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(), day,
-                        uint32_t(query.value(2).toLongLong()), 0, 0, {}};
-        Report_Line& line =
-            lines.try_emplace({key.Day, key.Part, key.Image, key.Image_Crc}, key).first->second;
-        const QString status = query.value(5).toString();
-        const int count = query.value(7).toInt();
-        line.Chips += count;
-        if (status == Passed)
-            line.Passed += count;
-        else
-            line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
-                                                                 : query.value(6).toString().toStdString()] += count;
+    const auto start_of = [&](const QDate& day) { return day.startOfDay(zone); };
+    const auto date_of = [](const std::string& day) { return QDate::fromString(QString::fromStdString(day), Qt::ISODate); };
+    const Report_By by = filter.By;
+    // What a line is keyed by, after the status, the failing operation and the count.
+    QStringList keys;
+    if (by == Report_By::Part_Image_Day)
+        keys << "part" << "image_file" << "image_crc";
+    else if (by == Report_By::Station || by == Report_By::Site)
+        keys << "station";
+    if (by == Report_By::Site)
+        keys << "port";
+    if (by == Report_By::Operator)
+        keys << (Version < 3 ? "''" : "COALESCE(\"operator\", '')"); // a log from before operators were recorded
+    if (by == Report_By::Hour)
+        keys << "substr(started, 1, 13)" << "CAST(substr(started, 15, 2) AS INTEGER) / 15";
+    QString group = "1, 2";
+    for (int k = 0; k < keys.size(); ++k)
+        group += ", " + QString::number(k + 4);
+    const QString statement = "SELECT status, failing_operation, count(*)" + QString(keys.isEmpty() ? "" : ", ") + keys.join(", ")
+                              + " FROM chips" + By_Start()
+                              + " WHERE status <> ? AND started >= ? AND started < ? AND (? = '' OR job = ?)"
+                                " GROUP BY " + group;
+    const QString job = QString::fromStdString(filter.Job);
+    std::map<std::vector<std::string>, Report_Line> lines; // in the order of their keys
+    QDateTime from = filter.Since.empty() ? QDateTime() : start_of(date_of(filter.Since));
+    const QDateTime until = filter.Until.empty() ? QDateTime() : start_of(date_of(filter.Until).addDays(1));
+    const QString last = until.isValid() ? Time_Text(until) : QString("9999");
+    for (;;) {
+        QString first;
+        if (!Select("SELECT min(started) FROM chips WHERE started >= ? AND started < ?",
+                    {from.isValid() ? Time_Text(from) : QString(""), last},
+                    [&](const QSqlQuery& row) { first = row.value(0).toString(); }))
+            return std::nullopt;
+        if (first.isEmpty())
+            break;
+        const QDateTime begun = QDateTime::fromString(first, Qt::ISODateWithMs);
+        if (!begun.isValid()) { // written by hand: the days would not go on from it
+            Fail(Filled(Production_Texts::Log_Bad_Time, first));
+            return std::nullopt;
+        }
+        const QDate day = begun.toTimeSpec(zone).date();
+        from = start_of(day.addDays(1));
+        const bool read = Select(
+            statement,
+            {QString(Running), Time_Text(start_of(day)), std::min(Time_Text(from), last), job, job},
+            [&](const QSqlQuery& row) {
+                Report_Line key;
+                key.Day = day.toString(Qt::ISODate).toStdString();
+                int column = 3;
+                const auto next = [&] { return row.value(column++).toString().toStdString(); };
+                if (by == Report_By::Part_Image_Day) {
+                    key.Part = next();
+                    key.Image = next();
+                    key.Image_Crc = uint32_t(row.value(column++).toLongLong());
+                }
+                if (by == Report_By::Station || by == Report_By::Site)
+                    key.Station = next();
+                if (by == Report_By::Site)
+                    key.Port = next();
+                if (by == Report_By::Operator)
+                    key.Operator = next();
+                if (by == Report_By::Hour) {
+                    QDateTime hour = QDateTime::fromString(row.value(column).toString(), "yyyy-MM-ddTHH");
+                    hour.setTimeSpec(Qt::UTC);
+                    key.Hour = hour.addSecs(row.value(column + 1).toLongLong() * 15 * 60).toTimeSpec(zone).time()
+                                   .toString("HH:00").toStdString();
+                }
+                if (by != Report_By::Part_Image_Day && by != Report_By::Hour && by != Report_By::Day)
+                    key.Day.clear();
+                const std::vector<std::string> order =
+                    by == Report_By::Part_Image_Day
+                        ? std::vector<std::string>{key.Day, key.Part, key.Image, Crc_Digits(key.Image_Crc)}
+                        : std::vector<std::string>{key.Day, key.Hour, key.Station, key.Port, key.Operator};
+                Report_Line& line = lines.try_emplace(order, key).first->second;
+                const QString status = row.value(0).toString();
+                const int count = row.value(2).toInt();
+                line.Chips += count;
+                if (status == Passed)
+                    line.Passed += count;
+                else
+                    line.Failed_By_Operation[status == Unfinished_Status ? Production_Texts::Report_Unfinished
+                                                                         : row.value(1).toString().toStdString()] += count;
+            });
+        if (!read)
+            return std::nullopt;
     }
     std::vector<Report_Line> report;
     for (auto& [key, line] : lines)

@@ -3,17 +3,22 @@
 #pragma once
 #include "serial_number.h"
 
+#include <QtCore/qcontainerfwd.h>
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QDateTime;
 class QSqlDatabase;
 class QSqlQuery;
 class QRegularExpressionMatch;
+class QString;
 
 namespace kvd {
 
@@ -27,6 +32,7 @@ struct Chip_Start {
     std::string Image_File; // the image's file name as the operator knows it
     uint32_t Image_Crc = 0;
     bool Image_Override = false; // the run's image is not its job's, on purpose
+    std::string Operator{};      // who stood at the station: a name or badge number, "" when none is known
 };
 
 struct Operation_Result {
@@ -72,19 +78,26 @@ struct Begun_Chip {
     std::string Note;
 };
 
-// The report's groups: one per part, image and day.
+// What the report's lines are: one per part, image and day, or one per station, site
+// (station and port), operator, hour or day, so that a bad socket or a bad shift stands out.
+enum class Report_By { Part_Image_Day, Station, Site, Operator, Hour, Day };
+
 struct Report_Filter {
     std::string Since{}; // "YYYY-MM-DD": chips started on or after that day; "" for all
     std::string Job{};   // "" for every job
     std::string Until{}; // "YYYY-MM-DD": chips started on or before that day; "" for all
-    bool Utc = false;    // days in UTC rather than the station's local time
+    bool Utc = false;    // days and hours in UTC rather than the station's local time
+    Report_By By = Report_By::Part_Image_Day;
 };
 
+// A line's key holds what its Report_By groups by; the other fields stay empty.
 struct Report_Line {
     std::string Part, Image, Day;
     uint32_t Image_Crc = 0;
     int Chips = 0, Passed = 0;
     std::map<std::string, int> Failed_By_Operation; // unfinished chips under "unfinished"
+    std::string Station{}, Port{}, Operator{};
+    std::string Hour{}; // "14:00", with its Day
 };
 
 // Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
@@ -152,6 +165,27 @@ public:
 
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
+    // A look into the log for a lookup or the line's page, on a read-only log too: the
+    // statement with its ? bound to values in order, row called for each row. False, and
+    // Error() says why, when the log cannot answer (a server that does not answer in time).
+    bool Select(const QString& statement, const QVariantList& values,
+                const std::function<void(const QSqlQuery&)>& row);
+    // The schema the log holds: a read-only log keeps an older one as it is.
+    int Schema() const { return Version; }
+    // What follows "FROM chips" in a look at a range of chips by their start: SQLite's
+    // planner, without statistics, takes an equality on the status, or an index that gives
+    // a GROUP BY its order, for better than a day's range of a log of millions, and is told
+    // which index to read (" INDEXED BY chips_time"); "" where it need not be.
+    QString By_Start() const;
+
+    // Who records the chips and when: this machine's host name and the time now, unless
+    // a generator of large logs or a test plays other stations at other times.
+    void Record_As(const std::string& station, std::function<QDateTime()> clock);
+    // For a generator of large logs: the calls between Begin_Batch and End_Batch share
+    // one transaction, which End_Batch commits (a call that fails rolls it all back).
+    bool Begin_Batch();
+    bool End_Batch();
+
 private:
     struct Connection;
     explicit Production_Log(std::unique_ptr<Connection> connection);
@@ -167,6 +201,8 @@ private:
     bool Check_Schema();
     bool Create_Schema();
     bool Upgrade_To_2();
+    bool Upgrade_To_3();
+    QString Now() const;
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);
     bool Hold_Chip(int64_t chip_id, bool hold);
@@ -181,6 +217,8 @@ private:
     std::map<int64_t, std::optional<uint64_t>> Serials; // of the chips begun and not yet ended
     std::string Kept_Note;
     std::vector<std::string> Journal_Said;
+    std::string Station;              // "" for this machine's host name
+    std::function<QDateTime()> Clock; // none for the time now
 };
 
 } // namespace kvd

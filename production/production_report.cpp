@@ -12,6 +12,8 @@ namespace kvd {
 
 namespace {
 
+namespace T = Production_Texts;
+
 int Failed(const Report_Line& line) { return line.Chips - line.Passed; }
 
 std::string Yield(const Report_Line& line)
@@ -19,50 +21,91 @@ std::string Yield(const Report_Line& line)
     return QString::number(line.Chips ? 100.0 * line.Passed / line.Chips : 0.0, 'f', 1).toStdString() + '%';
 }
 
-// The fields of a line in the headings' order.
-std::vector<std::string> Fields(const Report_Line& line)
+// The headings of what a line is keyed by, then those of its counts.
+std::vector<std::string> Headings(Report_By by)
 {
-    return {line.Part, line.Image, Crc_Digits(line.Image_Crc), line.Day, std::to_string(line.Chips),
-            std::to_string(line.Passed), std::to_string(Failed(line)), Yield(line)};
+    const std::string* h = T::Report_Headings;
+    std::vector<std::string> keys;
+    switch (by) {
+    case Report_By::Part_Image_Day: keys = {h[0], h[1], h[2], h[3]}; break;
+    case Report_By::Station: keys = {T::Report_Station}; break;
+    case Report_By::Site: keys = {T::Report_Station, T::Report_Port}; break;
+    case Report_By::Operator: keys = {T::Report_Operator}; break;
+    case Report_By::Hour: keys = {h[3], T::Report_Hour}; break;
+    case Report_By::Day: keys = {h[3]}; break;
+    }
+    keys.insert(keys.end(), h + 4, std::end(T::Report_Headings));
+    return keys;
 }
 
-std::string Csv_Field(const std::string& field)
+// The fields of a line in the headings' order.
+std::vector<std::string> Fields(const Report_Line& line, Report_By by)
 {
-    if (field.find_first_of(",\"\r\n") == std::string::npos && (field.empty() || (field.front() != ' ' && field.back() != ' ')))
-        return field;
-    std::string quoted = "\"";
-    for (char c : field) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
+    std::vector<std::string> fields;
+    switch (by) {
+    case Report_By::Part_Image_Day: fields = {line.Part, line.Image, Crc_Digits(line.Image_Crc), line.Day}; break;
+    case Report_By::Station: fields = {line.Station}; break;
+    case Report_By::Site: fields = {line.Station, line.Port}; break;
+    case Report_By::Operator: fields = {line.Operator}; break;
+    case Report_By::Hour: fields = {line.Day, line.Hour}; break;
+    case Report_By::Day: fields = {line.Day}; break;
     }
-    return quoted + '"';
+    for (const std::string& count : {std::to_string(line.Chips), std::to_string(line.Passed),
+                                     std::to_string(Failed(line)), Yield(line)})
+        fields.push_back(count);
+    return fields;
 }
 
 } // namespace
 
-std::string Report_Text(const std::vector<Report_Line>& lines)
+std::string Csv_Line(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (const std::string& field : fields) {
+        if (&field != &fields.front())
+            line += ',';
+        if (field.find_first_of(",\"\r\n") == std::string::npos
+            && (field.empty() || (field.front() != ' ' && field.back() != ' '))) {
+            line += field;
+            continue;
+        }
+        line += '"';
+        for (char c : field) {
+            if (c == '"')
+                line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line + "\r\n";
+}
+
+std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by)
 {
     if (lines.empty())
-        return Production_Texts::Report_Empty + '\n';
-    Report_Line total{Production_Texts::Report_Total, "", "", 0, 0, 0, {}};
+        return T::Report_Empty + '\n';
+    Report_Line total;
     for (const Report_Line& line : lines) {
         total.Chips += line.Chips;
         total.Passed += line.Passed;
         for (const auto& [operation, count] : line.Failed_By_Operation)
             total.Failed_By_Operation[operation] += count;
     }
-    std::vector<std::vector<std::string>> rows{std::vector<std::string>(std::begin(Production_Texts::Report_Headings),
-                                                                        std::end(Production_Texts::Report_Headings))};
-    rows.front().push_back(Production_Texts::Report_Failures);
+    std::vector<std::vector<std::string>> rows{Headings(by)};
+    rows.front().push_back(T::Report_Failures);
+    const size_t keys = rows.front().size() - 5; // the key's columns, before the four counts and the failures
     std::vector<const Report_Line*> shown;
     for (const Report_Line& line : lines)
         shown.push_back(&line);
     shown.push_back(&total);
     for (const Report_Line* line : shown) {
-        std::vector<std::string> row = Fields(*line);
-        if (line == &total)
-            row[2].clear();
+        std::vector<std::string> row = Fields(*line, by);
+        if (line == &total) {
+            std::fill(row.begin(), row.begin() + keys, "");
+            row.front() = T::Report_Total;
+        } else if (by == Report_By::Operator && row.front().empty()) {
+            row.front() = T::Report_No_Operator;
+        }
         std::string failures;
         for (const auto& [operation, count] : line->Failed_By_Operation)
             failures += (failures.empty() ? "" : ", ") + operation + ' ' + std::to_string(count);
@@ -78,7 +121,7 @@ std::string Report_Text(const std::vector<Report_Line>& lines)
         std::string line;
         for (size_t i = 0; i < row.size(); ++i) {
             // Counts and yield line up on the right, names on the left.
-            const bool number = i >= 4 && i + 1 < row.size();
+            const bool number = i >= keys && i + 1 < row.size();
             const std::string pad(widths[i] - row[i].size(), ' ');
             line += (i ? "  " : "") + (number ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : ""));
         }
@@ -87,18 +130,17 @@ std::string Report_Text(const std::vector<Report_Line>& lines)
     return text;
 }
 
-std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<std::string>& operations)
+std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<std::string>& operations, Report_By by)
 {
     std::vector<std::string> columns = operations;
-    columns.push_back(Production_Texts::Report_Unfinished);
-    std::vector<std::string> header(std::begin(Production_Texts::Report_Headings),
-                                    std::end(Production_Texts::Report_Headings));
+    columns.push_back(T::Report_Unfinished);
+    std::vector<std::string> header = Headings(by);
     for (const std::string& column : columns)
-        header.push_back(Filled(Production_Texts::Report_Failed_Column, column));
-    header.push_back(Filled(Production_Texts::Report_Failed_Column, Production_Texts::Report_Other));
+        header.push_back(Filled(T::Report_Failed_Column, column));
+    header.push_back(Filled(T::Report_Failed_Column, T::Report_Other));
     std::vector<std::vector<std::string>> rows{header};
     for (const Report_Line& line : lines) {
-        std::vector<std::string> row = Fields(line);
+        std::vector<std::string> row = Fields(line, by);
         row.back().pop_back(); // the yield without its %
         int other = Failed(line);
         for (const std::string& column : columns) {
@@ -111,11 +153,8 @@ std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<
         rows.push_back(row);
     }
     std::string csv;
-    for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i)
-            csv += (i ? "," : "") + Csv_Field(row[i]);
-        csv += "\r\n";
-    }
+    for (const auto& row : rows)
+        csv += Csv_Line(row);
     return csv;
 }
 

@@ -7,12 +7,16 @@
 
 namespace kvd {
 
-// One line per part, image and day, then the totals; yield is passed over chips.
-std::string Report_Text(const std::vector<Report_Line>& lines);
+// One line of comma-separated values, each field quoted where it needs it, ended by CR LF.
+std::string Csv_Line(const std::vector<std::string>& fields);
+// One line per key (part, image and day unless by says otherwise), then the totals; yield
+// is passed over chips.
+std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by = Report_By::Part_Image_Day);
 // The same lines with a header row, quoted where a field needs it, in columns that are the
 // same whatever the log holds: the yield a plain number, then the failures at each of
 // operations, the unfinished chips and the failures at any other operation, which add up
 // to the failed chips.
-std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<std::string>& operations);
+std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<std::string>& operations,
+                       Report_By by = Report_By::Part_Image_Day);
 
 } // namespace kvd

@@ -44,6 +44,7 @@ inline const std::string Log_Bad_Setting =
     "keepalives_count and tcp_user_timeout, each once as a whole number, and options=-c statement_timeout=N[ms|s|min]";
 inline const std::string Log_No_Answer = "no answer from the server within %1 s";
 inline const std::string Log_Wait_Stopped = "the run stopped waiting for the server";
+inline const std::string Log_Bad_Time = "a chip's start \"%1\" is not a time";
 
 // The station's journal of chip ends the log could not take.
 inline const std::string Chip_Passed = "passed";
@@ -56,10 +57,47 @@ inline const std::string Journal_Written = "chip %1 (%2), kept in %3 since %4, i
 inline const std::string Journal_Not_In_Log = "chip %1, kept in %2, is not in the log: the file is left as it is";
 inline const std::string Journal_Unreadable = "%1 cannot be read as a kept chip; it is left as it is";
 
+// A chip looked up by its serial number: its result first, then a line for each of the
+// rest, headed as below.
+inline const std::string Chip_Heading = "serial %1 (%2): %3";
+inline const std::string Chip_Without_Serial = "chip %1 (no serial number): %2";
+inline const std::string Counter_Of_Job = "the counter of job %1 at %2"; // a counter of the first schema
+inline const std::string Chip_Passed_Result = "passed";
+inline const std::string Chip_Failed_At = "failed at %1";
+inline const std::string Chip_Unfinished = "unfinished: its run ended without it";
+inline const std::string Chip_Running = "running";
+inline const std::string Chip_Spoiled = "%1; the number is spoiled, never handed out again";
+inline const std::string Chip_Station = "station";
+inline const std::string Chip_Port = "port";
+inline const std::string Chip_Operator = "operator";
+inline const std::string Chip_Job = "job";
+inline const std::string Chip_Part = "part";
+inline const std::string Chip_Image = "image";
+inline const std::string Chip_Started = "started";
+inline const std::string Chip_Ended = "ended";
+inline const std::string Chip_Reason = "reason";
+inline const std::string Chip_Operations = "operations";
+inline const std::string Chip_Image_Text = "%1, CRC-32 %2";
+inline const std::string Chip_Image_Overridden = "%1, CRC-32 %2, in place of the job's image";
+inline const std::string Chip_Ended_Text = "%1, %2 s";
+inline const std::string Chip_No_Operator = "(none)";
+inline const std::string Never_Handed_Out = "serial %1 was never handed out";
+inline const std::string Never_Handed_Out_By = "serial %1 was never handed out by the counter \"%2\"";
+inline const std::string Chips_Csv_Headings[] = {"serial", "counter", "result", "operation", "reason", "station", "port",
+                                                 "operator", "job", "part", "image", "image_crc32", "started", "ended",
+                                                 "seconds", "spoiled"};
+
 inline const std::string Report_Empty = "no chips recorded";
 inline const std::string Report_Total = "total";
 inline const std::string Report_Headings[] = {"part", "image", "crc32", "day", "chips", "passed", "failed", "yield"};
 inline const std::string Report_Failures = "failed by operation";
+// The headings of a report by station, site, operator or hour, beside the day's above.
+inline const std::string Report_Station = "station";
+inline const std::string Report_Port = "port";
+inline const std::string Report_Operator = "operator";
+inline const std::string Report_Hour = "hour";
+// The chips recorded with no operator, in the table of a report by operator.
+inline const std::string Report_No_Operator = Chip_No_Operator;
 inline const std::string Report_Failed_Column = "failed: %1";
 // A chip whose run ended without it, and a failure at an operation this program does not
 // know (one a newer program recorded), as the report counts them.

@@ -30,6 +30,7 @@ std::string Code_Word(Result_Code code)
     case Result_Code::Log_Note: return "log_note";
     case Result_Code::Image_Override: return "image_override";
     case Result_Code::Usage: return "usage";
+    case Result_Code::Not_Found: return "not_found";
     }
     return "failed";
 }

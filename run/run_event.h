@@ -43,6 +43,7 @@ enum class Result_Code {
     Log_Note,         // what the log says of its counter or its journal
     Image_Override,   // the run programs another image than its job file's, on purpose
     Usage,            // a command line or job that cannot run as given (a front end's)
+    Not_Found,        // a look-up that finds nothing: a serial number never handed out
 };
 // "verify_mismatch"
 std::string Code_Word(Result_Code code);

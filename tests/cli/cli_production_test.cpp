@@ -744,13 +744,13 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
         {{"--serial-counter", "lot 7", "--log", log, "write", image},
          2,
          "--serial-start, --serial-step, --serial-over and --serial-counter need --serial"},
-        {{"--csv", "write", image}, 2, "--since, --until, --utc and --csv are for report"},
-        {{"--utc", "write", image}, 2, "--since, --until, --utc and --csv are for report"},
+        {{"--csv", "write", image}, 2, "--since, --until, --utc, --csv and --by are for report"},
+        {{"--utc", "write", image}, 2, "--since, --until, --utc, --csv and --by are for report"},
         {{"--job", bench.Path("none.job")}, 2, "job file " + bench.Path("none.job") + " cannot be read"},
         {{"report", "--log", log, "--since", "2026-02-30"}, 2, "--since 2026-02-30: a date YYYY-MM-DD expected"},
         {{"report", "--log", log, "--until", "1.3.2026"}, 2, "--until 1.3.2026: a date YYYY-MM-DD expected"},
         {{"report", "--log", log, "-p", Part}, 2, "report does not take -p"},
-        {{"report", "--log", log, "--serial", "0xF0:4"}, 2, "report does not take --serial"},
+        {{"report", "--log", log, "--serial", "0xF0:4"}, 2, "--serial 0xF0:4: a whole number from 0 expected"},
         {{"report", "--log", log, "--repeat"}, 2, "report does not take --repeat"},
         {{"report"}, 2, "report needs --log FILE, or --job naming a job file with a log"},
         {{"report", "--log", log}, 3, "production log " + log + " does not exist"},
@@ -763,10 +763,24 @@ TEST(Cli_Production, Options_That_Cannot_Work_Are_Refused_Before_The_Port_Opens)
          2,
          "log \"postgresql://line@/prod\": postgresql://user@host[:port]/db expected"},
         {{"report", "--log", "postgresql://line@/prod"}, 2, "log \"postgresql://line@/prod\": postgresql://user@host[:port]/db expected"},
+        {{"report", "--log", log, "--serial", "5", "--since", "2026-01-01"}, 2, "report --serial does not take --since"},
+        {{"report", "--log", log, "--serial-counter", "lot-b"}, 2, "report --serial-counter needs --serial"},
+        {{"report", "--log", log, "--serial", "5", "--json", "--csv"}, 2, "report: give --csv or --json, not both"},
+        {{"report", "--log", log, "--by", "shift"}, 2, "--by shift: one of station, site, operator, hour, day"},
+        {{"--by", "site", "write", image}, 2, "--since, --until, --utc, --csv and --by are for report"},
+        {{"--listen", "127.0.0.1:8738", "write", image}, 2, "--listen is for serve"},
+        {{"serve"}, 2, "serve needs --log FILE|URL, or --job naming a job file with a log"},
+        {{"serve", "--log", log, "--listen", "localhost:8738"}, 2, "--listen localhost:8738: ADDRESS:PORT expected, as 127.0.0.1:8738"},
+        {{"serve", "--log", log, "--listen", "127.0.0.1"}, 2, "--listen 127.0.0.1: ADDRESS:PORT expected, as 127.0.0.1:8738"},
+        {{"serve", "--log", log, "--listen", "127.0.0.1:70000"}, 2, "--listen 127.0.0.1:70000: ADDRESS:PORT expected, as 127.0.0.1:8738"},
+        {{"serve", "--log", log, "--csv"}, 2, "serve does not take --csv"},
+        {{"serve", "--log", log, "write"}, 2, "serve takes no operations"},
+        {{"serve", "--log", log}, 3, "production log " + log + " does not exist"},
+        {{"serve", "--log", other_db, "--listen", "[::1]:0"}, 3, other_db + " holds no production log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
-        const bool report = c.Arguments.first() == "report";
+        const bool report = c.Arguments.first() == "report" || c.Arguments.first() == "serve";
         const test::Cli_Run run = bench.Run((report ? QStringList() : QStringList{"-p", Part, "-P", "COM1"}) + c.Arguments);
         EXPECT_EQ(run.Code, c.Code) << run;
         EXPECT_EQ(run.Err.section('\n', 0, 0), "kvd738: " + c.Error) << run;
@@ -787,7 +801,10 @@ TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
                                "--serial-counter <NAME>", "--log <FILE|URL>", "postgresql://user@host[:port]/db",
                                "--job <FILE>", "--save-job <FILE>", "--repeat", "--image-override", "--since <DATE>",
                                "--until <DATE>", "--utc", "--csv", "image_crc32=none",
-                               "kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]"})
+                               "kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]",
+                               "--by <station|site|operator|hour|day>", "--json", "--listen <ADDRESS:PORT>",
+                               "kvd738 report --serial N [--serial-counter NAME] [--json|--csv]",
+                               "kvd738 serve [--log FILE|URL] [--job FILE] [--listen 127.0.0.1:8738]"})
         EXPECT_TRUE(help.Out.contains(option)) << option;
 }
 

@@ -2,6 +2,7 @@
 // says what was wrong, and puts nothing on the wire.
 #include "avr_table.h"
 #include "cli_process.h"
+#include "command_line.h"
 #include "eeprom_table.h"
 #include "image_file.h"
 #include "mcs51_table.h"
@@ -73,6 +74,29 @@ TEST(Cli_Usage, A_Bad_Command_Line_Exits_2_And_Says_What_Was_Wrong)
 
 // What the part cannot do, what cannot be a file and what cannot be a port: refused
 // from the part's own records before the port is opened, so the board hears nothing.
+// The line's page answers this machine alone unless --listen names another address.
+TEST(Cli_Usage, Serve_Answers_On_127_0_0_1_Port_8738_Unless_Listen_Names_Another)
+{
+    struct Case {
+        QStringList Listen;
+        QString Address;
+        quint16 Port;
+    };
+    const Case cases[] = {
+        {{}, "127.0.0.1", 8738},
+        {{"--listen", "0.0.0.0:9000"}, "0.0.0.0", 9000},
+        {{"--listen", "[::1]:8738"}, "::1", 8738},
+        {{"--listen", "192.168.7.20:0"}, "192.168.7.20", 0},
+    };
+    for (const Case& c : cases) {
+        const Command_Line line = Parse_Command_Line(QStringList{"kvd738", "serve", "--log", "line.db"} + c.Listen);
+        ASSERT_EQ(line.What, Command_Line::Action::Serve) << line.Error;
+        EXPECT_EQ(line.Serve.Log, "line.db");
+        EXPECT_EQ(line.Serve.Address, c.Address);
+        EXPECT_EQ(line.Serve.Port, c.Port);
+    }
+}
+
 TEST(Cli_Usage, What_Cannot_Work_Is_Refused_Before_The_Port_Opens)
 {
     test::Sim_Process sim({"--chip", "AT89S2051"}, 1);

@@ -8,11 +8,13 @@ usage: json_lines_test.py KVD738 KVD738_SIM FIXTURE_DIR SCHEMA
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 from datetime import datetime
 
 import jsonschema
@@ -76,7 +78,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.0")
+            self.assertEqual(line["schema"], "1.1")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -133,9 +135,34 @@ class Json_Lines(unittest.TestCase):
         code, rows, err = self.run_kvd738(["report", "--log", log], 0)
         self.assertEqual([(row["type"], row["chips"], row["passed"], row["image_crc32"]) for row in rows],
                          [("report_row", 2, 2, crc)])
+        code, chips, err = self.run_kvd738(["report", "--log", log, "--serial", "7"], 0)
+        self.assertEqual([(chip["type"], chip["serial"], chip["result"], chip["image_crc32"]) for chip in chips],
+                         [("chip", 7, "passed", crc)])
+        self.assertEqual([operation["operation"] for operation in chips[0]["operations"]], ["write", "verify"])
+        code, rows, err = self.run_kvd738(["report", "--log", log, "--by", "site"], 0)
+        self.assertEqual(sorted((row["port"], row["passed"]) for row in rows), [("COM1", 1), ("COM2", 1)])
+        code, lines, err = self.run_kvd738(["report", "--log", log, "--serial", "99"], 1)
+        self.assertEqual([(line["type"], line["code"]) for line in lines], [("error", "not_found")])
+        self.check_the_api(log, 7)
         code, saved, err = self.run_kvd738(arguments + ["--save-job", os.path.join(self.folder, "line.job")], 0)
         self.assertEqual([line["type"] for line in saved], ["note", "job_saved"])
         self.assertEqual(saved[0]["code"], "log_note")
+
+    def check_the_api(self, log, serial):
+        """The line's API speaks the same schema: its summary and a serial number's chips."""
+        serve = subprocess.Popen([KVD738, "serve", "--log", log, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
+                                 text=True, env=dict(os.environ, KVD738_PORT_DIR=self.folder))
+        try:
+            url = re.search(r"http://127\.0\.0\.1:\d+/", serve.stdout.readline()).group(0)
+            for path, kind in (("api/v1/summary", "summary"), (f"api/v1/chips?serial={serial}", "chips")):
+                with urllib.request.urlopen(url + path, timeout=30) as answer:
+                    body = json.loads(answer.read())
+                self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.1"))
+            self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
+        finally:
+            serve.kill()
+            serve.wait()
 
     def test_a_repeat_run_fed_its_answers(self):
         self.start_boards("AT24LC02B", [["--baud", "38400"], ["--baud", "38400", "--refuse", "11"]])

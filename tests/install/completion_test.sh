@@ -52,9 +52,10 @@ check "kvd738 -p AT8" "AT89C1051 AT89C2051 AT89C4051 AT89S2051 AT89S4051 AT89LP2
 check "kvd738 --part at24lc2" "AT24LC256"
 # Options from --help.
 check "kvd738 --se" "--serial --serial-start --serial-step --serial-over --serial-counter"
-check "kvd738 -p AT90S2313 --li" "--list-parts --list-ports"
+check "kvd738 -p AT90S2313 --li" "--list-parts --list-ports --listen"
 # Operations, and a file name after those that take one.
 check "kvd738 -p AT89S52 -P COM1 re" "read read-lock report"
+check "kvd738 s" "serve sum"
 check "kvd738 -p AT89S52 -P COM1 erase write bl" "blank.s19 blink.hex"
 check "kvd738 -p AT89S52 verify " "blank.s19 blink.hex images notes.txt"
 check "kvd738 -p AT89S52 --job " "blank.s19 blink.hex images notes.txt"

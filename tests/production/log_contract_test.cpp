@@ -2,6 +2,8 @@
 // PostgreSQL server of the test's own: numbers, rows, spoiled numbers, crashes, several
 // processes at once, the schema's version and the report.
 #include "chip_journal.h"
+#include "chip_lookup.h"
+#include "line_summary.h"
 #include "production_log.h"
 #include "production_report.h"
 
@@ -12,6 +14,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -584,13 +588,10 @@ TEST_P(Log_Contract, A_Report_Reads_The_Log_As_It_Is_And_Changes_Nothing)
     }
 }
 
-// A log of the first schema as its program left it: two copies of a job at one place, one
-// with another form, that handed out the same numbers; a run without a job on another
-// part; a counter that never handed a number out; a chip whose run died.
-TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Every_Promise)
+// The tables of the first schema as its program made them (id: the back end's row id).
+QStringList First_Schema(const QString& id)
 {
-    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    QStringList first_program{
+    return {
         "CREATE TABLE schema_version (version INTEGER NOT NULL)",
         "INSERT INTO schema_version (version) VALUES (1)",
         "CREATE TABLE counters (id " + id
@@ -606,9 +607,18 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
         " operation TEXT NOT NULL, result TEXT NOT NULL, PRIMARY KEY (chip_id, position))",
         "CREATE TABLE spoiled_numbers (counter_id BIGINT NOT NULL REFERENCES counters (id), number BIGINT NOT NULL,"
         " chip_id BIGINT REFERENCES chips (id), spoiled TEXT NOT NULL, PRIMARY KEY (counter_id, number))",
-        "INSERT INTO counters (job, field, next_number) VALUES ('line1.job', '0x0100:4:le', 4),"
-        " ('line1-rev2.job', '0x0100:4:bcd', 3), ('blink.hex', '0x0100:4:le', 10), ('idle.job', '0x0200:2:le', 50)",
     };
+}
+
+// A log of the first schema as its program left it: two copies of a job at one place, one
+// with another form, that handed out the same numbers; a run without a job on another
+// part; a counter that never handed a number out; a chip whose run died.
+TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Every_Promise)
+{
+    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    QStringList first_program = First_Schema(id);
+    first_program << "INSERT INTO counters (job, field, next_number) VALUES ('line1.job', '0x0100:4:le', 4),"
+                     " ('line1-rev2.job', '0x0100:4:bcd', 3), ('blink.hex', '0x0100:4:le', 10), ('idle.job', '0x0200:2:le', 50)";
     // counter, part, serial, status
     const std::vector<std::tuple<int, const char*, int, const char*>> chips{
         {1, "AT89S52", 1, "passed"}, {1, "AT89S52", 2, "passed"}, {1, "AT89S52", 3, "running"},
@@ -625,7 +635,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
 
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"3"});
     EXPECT_EQ(log->Unfinished_Marked(), 1);
     EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
     // Every form of a place goes on above every number its old counters handed out.
@@ -643,7 +653,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
     log.reset();
     log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
 }
 
@@ -651,12 +661,12 @@ TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 3"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 4"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 3; this program knows up to 2 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"3"});
+                         + " has schema version 4; this program knows up to 3 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"4"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
@@ -759,6 +769,363 @@ TEST_P(Log_Contract, A_Reports_Days_Are_The_Stations_Own_Unless_Utc_And_Since_An
             days.emplace_back(line.Day, line.Chips);
         EXPECT_EQ(days, c.Days);
     }
+}
+
+// A log as the second schema's program left it: the place's counter, a chip that passed and
+// one that failed, its number spoiled.
+QStringList Second_Schema(const QString& id)
+{
+    QStringList statements = First_Schema(id);
+    statements.removeAll("INSERT INTO schema_version (version) VALUES (1)");
+    return statements + QStringList{
+        "ALTER TABLE counters RENAME COLUMN job TO name",
+        "ALTER TABLE counters RENAME COLUMN field TO space",
+        "ALTER TABLE chips ADD COLUMN image_override INTEGER NOT NULL DEFAULT 0",
+        "CREATE UNIQUE INDEX chips_number ON chips (counter_id, serial)",
+        "INSERT INTO schema_version (version) VALUES (2)",
+        "INSERT INTO counters (name, space, next_number) VALUES ('', 'AT89S52 0x0100:4', 3)",
+        "INSERT INTO chips (job, started, ended, station, process, run, port, part, image_file, image_crc, counter_id,"
+        " serial, status) VALUES ('line.job', '2026-01-05T10:00:00.000Z', '2026-01-05T10:00:02.000Z', 'bench', 1, 'a run',"
+        " 'COM1', 'AT89S52', 'app.hex', 1, 1, 1, 'passed')",
+        "INSERT INTO chips (job, started, ended, station, process, run, port, part, image_file, image_crc, counter_id,"
+        " serial, status, failing_operation, failure_detail, exit_code) VALUES ('line.job', '2026-01-05T10:00:03.000Z',"
+        " '2026-01-05T10:00:05.000Z', 'bench', 1, 'a run', 'COM2', 'AT89S52', 'app.hex', 1, 1, 2, 'failed', 'verify',"
+        " 'FAILED at 0x0010: file 3C, chip FF', 1)",
+        "INSERT INTO chip_operations (chip_id, position, operation, result) VALUES (2, 1, 'write', 'ok'),"
+        " (2, 2, 'verify', 'FAILED at 0x0010: file 3C, chip FF')",
+        "INSERT INTO spoiled_numbers (counter_id, number, chip_id, spoiled) VALUES (1, 2, 2, '2026-01-05T10:00:05.000Z')",
+    };
+}
+
+// A report or a page reads an older log as it is; the first run brings it up to date in one
+// transaction (an upgrade that fails leaves it whole at its version), with the look-ups'
+// indexes and the operator's column, which the older chips leave empty.
+TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_To_Date_In_One_Transaction)
+{
+    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    for (const QString& statement : Second_Schema(id)) {
+        QSqlQuery old(Raw());
+        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
+    }
+    {
+        std::string error;
+        auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
+        ASSERT_TRUE(reader) << error;
+        EXPECT_EQ(reader->Schema(), 2);
+        const auto chips = Find_Serial(*reader, 2);
+        ASSERT_TRUE(chips && chips->size() == 1) << reader->Error();
+        EXPECT_EQ(chips->front().Operator, "");
+        EXPECT_EQ(Chip_Result_Text(chips->front()), "failed at verify; the number is spoiled, never handed out again");
+        Report_Filter by_operator;
+        by_operator.By = Report_By::Operator;
+        const auto lines = reader->Report(by_operator);
+        ASSERT_TRUE(lines && lines->size() == 1) << reader->Error();
+        EXPECT_EQ(lines->front().Chips, 2);
+    }
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"2"});
+
+    // An index of the name the upgrade gives its own stops it half way: nothing of it stays.
+    ASSERT_TRUE(QSqlQuery(Raw()).exec("CREATE INDEX chips_serial ON chips (port)"));
+    std::string error;
+    EXPECT_FALSE(Production_Log::Open(Location, error));
+    EXPECT_EQ(error.substr(0, 16 + Location.size()), "production log " + Location + ":") << error;
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"2"});
+    const QString operator_column = GetParam() == Back_End::Sqlite
+                                        ? "SELECT count(*) FROM pragma_table_info('chips') WHERE name = 'operator'"
+                                        : "SELECT count(*) FROM information_schema.columns WHERE table_name = 'chips'"
+                                          " AND column_name = 'operator'";
+    EXPECT_EQ(Column(operator_column), std::vector<std::string>{"0"}) << "the upgrade's new column is undone";
+
+    ASSERT_TRUE(QSqlQuery(Raw()).exec("DROP INDEX chips_serial"));
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Schema(), 3);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(Column(GetParam() == Back_End::Sqlite
+                         ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_%' ORDER BY name"
+                         : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_%' AND indexname <> 'chips_pkey'"
+                           " ORDER BY indexname"),
+              (std::vector<std::string>{"chips_number", "chips_serial", "chips_station", "chips_status", "chips_time"}));
+    Chip_Start start = Chip();
+    start.Operator = "ana";
+    EXPECT_EQ(Take(*log, *Counter(*log, Key), start), 3u);
+    std::vector<std::string> operators;
+    for (uint64_t serial : {1, 3})
+        operators.push_back(Find_Serial(*log, serial).value().at(0).Operator);
+    EXPECT_EQ(operators, (std::vector<std::string>{"", "ana"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM chips WHERE \"operator\" IS NULL"), std::vector<std::string>{"2"});
+}
+
+// A board that comes back: every chip that carried its number, each with its whole story,
+// as the operator reads it and as JSON; the counter a name picks; a number never handed out.
+TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
+{
+    const Time_Zone kathmandu("Asia/Kathmandu");
+    auto log = Open();
+    ASSERT_TRUE(log);
+    QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
+    log->Record_As("bench-7", [&at] { return at; });
+    const auto place = Counter(*log, Key, 100);
+    const auto lot_b = Counter(*log, {"lot-b", "AT89S52", Field}, 101);
+    const auto record = [&](Chip_Start start, const Serial_Counter& counter, const Chip_End& end) {
+        const auto chip = log->Begin_Chip(start, &counter);
+        ASSERT_TRUE(chip) << log->Error();
+        at = at.addMSecs(1500);
+        ASSERT_TRUE(log->End_Chip(chip->Id, end)) << log->Error();
+        at = at.addSecs(60);
+    };
+    Chip_Start by_ana = Chip("COM1");
+    by_ana.Operator = "ana";
+    record(by_ana, *place, {true, {{"erase", "ok"}, {"write", "ok, 232 bytes, serial 100"}, {"verify", "ok, 232 bytes"}}, "", "", 0});
+    record(Chip("COM2"), *place,
+           {false, {{"write", "ok, 232 bytes, serial 101"}, {"verify", "FAILED at 0x0010: file 3C, chip FF"}}, "verify",
+            "FAILED at 0x0010: file 3C, chip FF", 1});
+    Chip_Start overridden = Chip("COM3", "AT89S52", "app-rc2.hex");
+    overridden.Image_Override = true;
+    record(overridden, *lot_b, {true, {{"write", "ok"}}, "", "", 0});
+    ASSERT_TRUE(log->Begin_Chip(Chip("COM4"), &*place)); // its run ends without it
+    log.reset();
+    log = Open();
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->Unfinished_Marked(), 1);
+
+    const auto passed = Find_Serial(*log, 100);
+    ASSERT_TRUE(passed && passed->size() == 1) << log->Error();
+    EXPECT_EQ(Chip_Text(passed->front()), "serial 100 (the counter of AT89S52 at 0x0100:4): passed\n"
+                                          "  station     bench-7\n"
+                                          "  port        COM1\n"
+                                          "  operator    ana\n"
+                                          "  job         line.job\n"
+                                          "  part        AT89S52\n"
+                                          "  image       app.hex, CRC-32 1234ABCD\n"
+                                          "  started     2026-03-01 11:45:00 +05:45\n"
+                                          "  ended       2026-03-01 11:45:01 +05:45, 1.5 s\n"
+                                          "  operations:\n"
+                                          "    erase: ok\n"
+                                          "    write: ok, 232 bytes, serial 100\n"
+                                          "    verify: ok, 232 bytes\n");
+    const QJsonObject json = Chip_Json(passed->front());
+    EXPECT_EQ(json["schema"], "1.1");
+    EXPECT_EQ(json["type"], "chip");
+    EXPECT_EQ(json["time"], "2026-03-01T11:45:01.500+05:45");
+    EXPECT_EQ(json["started"], "2026-03-01T11:45:00.000+05:45");
+    EXPECT_EQ(json["ended"], "2026-03-01T11:45:01.500+05:45");
+    EXPECT_EQ(json["seconds"], 1.5);
+    EXPECT_EQ(json["serial"], 100);
+    EXPECT_EQ(json["image_crc32"], "1234ABCD");
+    EXPECT_EQ(json["result"], "passed");
+    EXPECT_EQ(json["operator"], "ana");
+    EXPECT_EQ(json["station"], "bench-7");
+    EXPECT_EQ(json["operations"].toArray().size(), 3);
+    EXPECT_EQ(json["operations"][2].toObject(), (QJsonObject{{"operation", "verify"}, {"result", "ok, 232 bytes"}}));
+    EXPECT_FALSE(json.contains("reason"));
+
+    // Two counters handed out 101: each chip, or the one of the counter named.
+    const auto both = Find_Serial(*log, 101);
+    ASSERT_TRUE(both && both->size() == 2) << log->Error();
+    const Logged_Chip& failed = both->at(0);
+    EXPECT_EQ(Chip_Heading(failed),
+              "serial 101 (the counter of AT89S52 at 0x0100:4): failed at verify; the number is spoiled, never handed out again");
+    EXPECT_EQ(failed.Failure_Detail, "FAILED at 0x0010: file 3C, chip FF");
+    EXPECT_EQ(Chip_Json(failed)["operation"], "verify");
+    EXPECT_EQ(Chip_Json(failed)["reason"], "FAILED at 0x0010: file 3C, chip FF");
+    EXPECT_EQ(Chip_Json(failed)["spoiled"], true);
+    EXPECT_EQ(Chip_Heading(both->at(1)), "serial 101 (the counter \"lot-b\" of AT89S52 at 0x0100:4): passed");
+    EXPECT_EQ(Chip_Fields(both->at(1)).at(5).second, "app-rc2.hex, CRC-32 1234ABCD, in place of the job's image");
+    EXPECT_EQ(Find_Serial(*log, 101, "lot-b").value().at(0).Port, "COM3");
+    EXPECT_EQ(Find_Serial(*log, 101, "").value().at(0).Port, "COM2");
+
+    const auto unfinished = Find_Serial(*log, 102);
+    ASSERT_TRUE(unfinished && unfinished->size() == 1);
+    EXPECT_EQ(Chip_Result_Text(unfinished->front()),
+              "unfinished: its run ended without it; the number is spoiled, never handed out again");
+    EXPECT_FALSE(unfinished->front().Ended.isValid());
+    EXPECT_FALSE(Chip_Json(unfinished->front()).contains("ended"));
+
+    EXPECT_EQ(Find_Serial(*log, 103).value().size(), 0u);
+    EXPECT_EQ(Find_Serial(*log, 100, "lot-b").value().size(), 0u);
+    EXPECT_EQ(Never_Handed_Out(103, std::nullopt), "serial 103 was never handed out");
+    EXPECT_EQ(Never_Handed_Out(100, "lot-b"), "serial 100 was never handed out by the counter \"lot-b\"");
+}
+
+// The API's latest chips: of every station or one, from a time on or the last few, oldest first.
+TEST_P(Log_Contract, The_Latest_Chips_Come_Oldest_First_From_A_Time_Or_The_Last_Few_Of_A_Station)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const QDateTime t0 = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
+    QDateTime at;
+    const auto counter = Counter(*log, Key, 1);
+    // Serial n begins at t0 + 30 s × (n - 1), on bench-1 when n is odd, on bench-2 when even.
+    for (int n = 1; n <= 6; ++n) {
+        at = t0.addSecs(30 * (n - 1));
+        log->Record_As(n % 2 ? "bench-1" : "bench-2", [&at] { return at; });
+        Take(*log, *counter);
+    }
+    struct Case {
+        Chip_Query Query;
+        std::vector<uint64_t> Serials;
+    };
+    const Case cases[] = {
+        {{{}, "", 100}, {1, 2, 3, 4, 5, 6}},
+        {{{}, "", 2}, {5, 6}},
+        {{{}, "bench-1", 2}, {3, 5}},
+        {{t0.addSecs(60), "", 100}, {3, 4, 5, 6}},
+        {{t0.addSecs(59), "", 2}, {3, 4}},
+        {{t0.addSecs(60).toOffsetFromUtc(3600), "bench-2", 100}, {4, 6}},
+        {{t0.addSecs(151), "", 100}, {}},
+        {{{}, "bench-9", 100}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Query.Since.toString(Qt::ISODate).toStdString() + " " + c.Query.Station + " " +
+                     std::to_string(c.Query.Limit));
+        const auto chips = Find_Chips(*log, c.Query);
+        ASSERT_TRUE(chips) << log->Error();
+        std::vector<uint64_t> serials;
+        for (const Logged_Chip& chip : *chips)
+            serials.push_back(chip.Serial.value_or(0));
+        EXPECT_EQ(serials, c.Serials);
+    }
+}
+
+// The line now: each site's last chip, a station that has said nothing for five minutes
+// marked silent, one of the day before yesterday gone; the last hour's and today's counts,
+// today's failures most frequent first, and an hour and a day for each slot of the charts.
+TEST_P(Log_Contract, The_Line_Now_Shows_Each_Sites_Last_Chip_The_Counts_And_A_Silent_Station)
+{
+    const Time_Zone utc("UTC");
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00.000Z", Qt::ISODateWithMs);
+    QDateTime at;
+    const auto counter = Counter(*log, Key, 1);
+    struct Recorded {
+        const char* Station;
+        const char* Port;
+        int Seconds_Before; // its start, before now
+        const char* Failing; // "" for passed, nullptr for still running
+        const char* Reason;
+    };
+    const Recorded chips[] = {
+        {"bench-3", "COM1", 2 * 86400, "", ""},   {"bench-2", "COM2", 11 * 3600, "write", "B"},
+        {"bench-1", "COM1", 1800, "verify", "A"}, {"bench-2", "COM1", 300, "", ""},
+        {"bench-1", "COM2", 120, "verify", "A2"}, {"bench-1", "COM1", 30, "", ""},
+        {"bench-1", "COM3", 10, nullptr, ""},
+    };
+    for (const Recorded& chip : chips) {
+        at = now.addSecs(-chip.Seconds_Before);
+        log->Record_As(chip.Station, [&at] { return at; });
+        const auto begun = log->Begin_Chip(Chip(chip.Port), &*counter);
+        ASSERT_TRUE(begun) << log->Error();
+        at = at.addSecs(2);
+        const bool passed = chip.Failing && !*chip.Failing;
+        if (chip.Failing) {
+            ASSERT_TRUE(log->End_Chip(begun->Id, {passed, {}, chip.Failing, chip.Reason, passed ? 0 : 1}));
+        }
+    }
+    const auto summary = Summarise_Line(*log, now);
+    ASSERT_TRUE(summary) << log->Error();
+    std::vector<std::string> sites;
+    for (const Station_Now& station : summary->Stations) {
+        sites.push_back(station.Station + (station.Silent ? " silent" : ""));
+        for (const Logged_Chip& site : station.Sites)
+            sites.push_back(site.Port + " " + site.Status);
+    }
+    EXPECT_EQ(sites, (std::vector<std::string>{"bench-1", "COM1 passed", "COM2 failed", "COM3 running", "bench-2 silent",
+                                               "COM1 passed", "COM2 failed"}));
+    EXPECT_EQ(summary->Stations.at(1).Last, now.addSecs(-298));
+    EXPECT_EQ(std::make_pair(summary->Last_Hour.Chips, summary->Last_Hour.Passed), std::make_pair(4, 2));
+    EXPECT_EQ(std::make_pair(summary->Today.Chips, summary->Today.Passed), std::make_pair(5, 2));
+    std::vector<std::string> failures;
+    for (const Failure_Count& f : summary->Failures)
+        failures.push_back(f.Operation + " " + std::to_string(f.Chips) + ", most at " + f.Station + " " + f.Port + " ("
+                           + std::to_string(f.Site_Chips) + "), latest " + f.Latest_Reason);
+    EXPECT_EQ(failures, (std::vector<std::string>{"verify 2, most at bench-1 COM1 (1), latest A2",
+                                                  "write 1, most at bench-2 COM2 (1), latest B"}));
+    ASSERT_EQ(summary->Hours.size(), 24u);
+    EXPECT_EQ(summary->Hours.front().Day + " " + summary->Hours.front().Hour, "2026-03-09 13:00");
+    EXPECT_EQ(summary->Hours.back().Hour + " " + std::to_string(summary->Hours.back().Counts.Chips), "12:00 0");
+    EXPECT_EQ(summary->Hours[22].Hour + " " + std::to_string(summary->Hours[22].Counts.Chips), "11:00 4");
+    EXPECT_EQ(summary->Hours[12].Hour + " " + std::to_string(summary->Hours[12].Counts.Chips), "01:00 1");
+    ASSERT_EQ(summary->Days.size(), 30u);
+    EXPECT_EQ(summary->Days.front().Day, "2026-02-09");
+    EXPECT_EQ(summary->Days[27].Day + " " + std::to_string(summary->Days[27].Counts.Chips), "2026-03-08 1");
+    EXPECT_EQ(summary->Days.back().Counts.Chips, 5);
+    const QJsonObject json = Summary_Json(*summary);
+    EXPECT_EQ(json["type"], "summary");
+    EXPECT_EQ(json["stations"][1]["silent"], true);
+    EXPECT_EQ(json["today"]["failed"], 3);
+}
+
+// A report by station, site, operator, hour or day: a line per each, a bad socket plain to see.
+TEST_P(Log_Contract, A_Report_By_Station_Site_Operator_Hour_Or_Day_Has_A_Line_For_Each)
+{
+    const Time_Zone kathmandu("Asia/Kathmandu");
+    auto log = Open();
+    ASSERT_TRUE(log);
+    QDateTime at;
+    const auto counter = Counter(*log, Key, 1);
+    // Two stations of two sites; bench-2's COM2 fails its chips; ana works until 18:15 UTC
+    // (midnight at the station), then ben.
+    for (int n = 0; n < 8; ++n) {
+        at = QDateTime::fromString("2026-03-01T18:00:00.000Z", Qt::ISODateWithMs).addSecs(600 * n);
+        log->Record_As(n % 4 < 2 ? "bench-1" : "bench-2", [&at] { return at; });
+        Chip_Start start = Chip(n % 2 ? "COM2" : "COM1");
+        start.Operator = n < 2 ? "ana" : n < 7 ? "ben" : "";
+        const bool bad = n % 4 == 3;
+        const auto chip = log->Begin_Chip(start, &*counter);
+        ASSERT_TRUE(chip && log->End_Chip(chip->Id, {!bad, {}, bad ? "verify" : "", "", bad ? 1 : 0}));
+    }
+    const auto text = [&](Report_By by) {
+        Report_Filter filter;
+        filter.By = by;
+        const auto lines = log->Report(filter);
+        EXPECT_TRUE(lines) << log->Error();
+        return lines ? Report_Text(*lines, by) : std::string();
+    };
+    EXPECT_EQ(text(Report_By::Site), "station  port  chips  passed  failed   yield  failed by operation\n"
+                                     "bench-1  COM1      2       2       0  100.0%\n"
+                                     "bench-1  COM2      2       2       0  100.0%\n"
+                                     "bench-2  COM1      2       2       0  100.0%\n"
+                                     "bench-2  COM2      2       0       2    0.0%  verify 2\n"
+                                     "total              8       6       2   75.0%  verify 2\n");
+    EXPECT_EQ(text(Report_By::Station), "station  chips  passed  failed   yield  failed by operation\n"
+                                        "bench-1      4       4       0  100.0%\n"
+                                        "bench-2      4       2       2   50.0%  verify 2\n"
+                                        "total        8       6       2   75.0%  verify 2\n");
+    EXPECT_EQ(text(Report_By::Operator), "operator  chips  passed  failed   yield  failed by operation\n"
+                                         "(none)        1       0       1    0.0%  verify 1\n"
+                                         "ana           2       2       0  100.0%\n"
+                                         "ben           5       4       1   80.0%  verify 1\n"
+                                         "total         8       6       2   75.0%  verify 2\n");
+    EXPECT_EQ(text(Report_By::Hour), "day         hour   chips  passed  failed   yield  failed by operation\n"
+                                     "2026-03-01  23:00      2       2       0  100.0%\n"
+                                     "2026-03-02  00:00      6       4       2   66.7%  verify 2\n"
+                                     "total                  8       6       2   75.0%  verify 2\n");
+    EXPECT_EQ(text(Report_By::Day), "day         chips  passed  failed   yield  failed by operation\n"
+                                    "2026-03-01      2       2       0  100.0%\n"
+                                    "2026-03-02      6       4       2   66.7%  verify 2\n"
+                                    "total           8       6       2   75.0%  verify 2\n");
+    Report_Filter by_site;
+    by_site.By = Report_By::Site;
+    const std::string csv = Report_Csv(log->Report(by_site).value(), {"verify"}, Report_By::Site);
+    EXPECT_EQ(csv.substr(0, csv.find("bench-1,COM2")),
+              "station,port,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other\r\n"
+              "bench-1,COM1,2,2,0,100.0,0,0,0\r\n");
+}
+
+// The report goes from day to day by the chips' starts: one written by hand that is no time
+// ends it with the reason rather than leaving it going round.
+TEST_P(Log_Contract, A_Start_That_Is_Not_A_Time_Fails_The_Report_Rather_Than_Hold_It)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 1);
+    Take(*log, *counter);
+    Take(*log, *counter);
+    ASSERT_TRUE(QSqlQuery(Raw()).exec("UPDATE chips SET started = '2026-02-30T10:00:00.000Z' WHERE serial = 2"));
+    EXPECT_FALSE(log->Report({}));
+    EXPECT_EQ(log->Error(), "production log " + Location + ": a chip's start \"2026-02-30T10:00:00.000Z\" is not a time");
 }
 
 // An SQLite log reached through a link to its file is the same log, SQLite's own files and
