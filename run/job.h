@@ -46,7 +46,6 @@ struct Production_Settings {
     std::string Counter; // the counter's name, "" for the part and field place's own
     std::string Log; // an SQLite file or a postgresql:// address, "" for none
     Line_Rules Rules; // a line window's stop rules: kvd738 keeps them in a job it saves
-    std::string Operator; // who stands at the station, recorded with each chip; "" when not known
     bool Repeat = false;
     bool Image_Override = false; // --image-override: the run programs another image than its job file's
 

@@ -1,6 +1,7 @@
 #include "station_state.h"
 
 #include "checksums.h"
+#include "chip_lookup.h"
 #include "production_log.h"
 #include "production_text_fill.h"
 #include "saved_job.h"
@@ -486,8 +487,48 @@ bool Station::Has(Banner::Kind kind) const
     return std::any_of(Shown_Banners.begin(), Shown_Banners.end(), [&](const Banner& b) { return b.What == kind; });
 }
 
-void Station::Record(const std::string&, const std::string&, const std::string&) {}
+// A line event goes to the job's log at once, through the station's own connection; one
+// the log cannot take holds the line as a lost log does.
+void Station::Record(const std::string& port, const std::string& kind, const std::string& text)
+{
+    const std::string& log = Run_Job.Production.Log;
+    if (log.empty())
+        return;
+    std::string error;
+    if (!Event_Log)
+        Event_Log = Production_Log::Open(log, error);
+    if (Event_Log && Event_Log->Record_Line_Event({port, kind, text, Person}))
+        return;
+    if (Event_Log)
+        error = Event_Log->Error();
+    Event_Log.reset();
+    Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));
+}
 
-std::string Station::Look_Up(const std::string&) { return {}; }
+std::string Station::Look_Up(const std::string& serial)
+{
+    const std::string& location = Run_Job.Production.Log;
+    if (location.empty())
+        return T::Look_Up_Needs_Log;
+    bool whole = false;
+    const QString text = QString::fromStdString(serial).trimmed();
+    const qulonglong number = text.toULongLong(&whole);
+    if (!whole)
+        return Filled(T::Look_Up_Number, text);
+    std::string error;
+    const std::unique_ptr<Production_Log> log = Production_Log::Open(location, error, Production_Log::Access::Read_Only);
+    if (!log)
+        return error;
+    const std::optional<std::string> counter = Run_Job.Production.Counter;
+    const std::optional<std::vector<Logged_Chip>> chips = Find_Serial(*log, number, counter);
+    if (!chips)
+        return log->Error();
+    if (chips->empty())
+        return Never_Handed_Out(number, counter);
+    std::string story;
+    for (const Logged_Chip& chip : *chips)
+        story += (story.empty() ? "" : "\n\n") + Chip_Text(chip);
+    return story;
+}
 
 } // namespace kvd

@@ -123,6 +123,23 @@ struct Operator {
     Station_Window Window;
 };
 
+// One column of the log's rows, read through the test's own connection.
+QStringList Column(const test::Log_Rows& rows, const QString& statement)
+{
+    QSqlQuery query(QSqlDatabase::database(rows.Connection_Name()));
+    EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+// The line events the log holds: "kind|port|operator", oldest first.
+QStringList Line_Events(const QString& log)
+{
+    return Column(test::Log_Rows(log), "SELECT kind || '|' || port || '|' || COALESCE(\"operator\", '') FROM line_events ORDER BY id");
+}
+
 // The serial number a PASS tile says it wrote.
 qint64 Serial_On(const QString& tile)
 {
@@ -159,6 +176,7 @@ TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That
         logged.insert(row.Serial);
     }
     EXPECT_EQ(logged, serials);
+    EXPECT_EQ(Column(rows, "SELECT DISTINCT \"operator\" FROM chips"), QStringList{"badge 4711"});
 
     // A second round, by Enter: the totals on screen are the report's of the same log.
     op.Key(Qt::Key_Return);
@@ -271,6 +289,8 @@ TEST(Station, Failures_In_A_Row_Take_The_Site_Out_Until_It_Is_Put_Back)
     op.Key(Qt::Key_1);
     ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Chips().size() == 6; }));
     EXPECT_TRUE(op.Wait_Shows(1, "FAIL")) << op.Tile_Says(1).toStdString();
+    const QString port = line.Boards[0]->Folder() + "/COM1";
+    EXPECT_EQ(Line_Events(line.Log), (QStringList{"site_out|" + port + "|Ann", "site_back|" + port + "|Ann"}));
 }
 
 // A lot that is complete stops the line with a message, and no round passes its size; a
@@ -283,13 +303,15 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
         QStringList First_Board;
         int Chips_Before_Stop;
         QString Banner;
+        QStringList Events;
     };
     Line_Rules lot, alarm;
     lot.Lot_Size = 3;
     alarm.Alarm = Line_Rules::Yield_Alarm{90, 2};
     const Case cases[] = {
-        {"lot", lot, Line::Chip(), 3, "The lot is complete: 3 chips passed"},
-        {"alarm", alarm, Failing_Chip(), 2, "Yield 50.0% is below the alarm's 90% after 2 chips"},
+        {"lot", lot, Line::Chip(), 3, "The lot is complete: 3 chips passed", {"lot_complete||Ann"}},
+        {"alarm", alarm, Failing_Chip(), 2, "Yield 50.0% is below the alarm's 90% after 2 chips",
+         {"yield_alarm||Ann", "alarm_acknowledged||Ann"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -321,6 +343,7 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
             op.Key(Qt::Key_2);
             ASSERT_TRUE(Wait_Until([&] { return rows.Chips().size() == size_t(c.Chips_Before_Stop + 1); }));
         }
+        EXPECT_EQ(Line_Events(line.Log), c.Events);
     }
 }
 
@@ -344,6 +367,7 @@ TEST(Station, Stop_Mid_Round_Leaves_Every_Board_Out_Of_Program_Mode_With_Its_Chi
     EXPECT_EQ(rows.Chips().size(), 2u);
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("failed"), 2);
+    EXPECT_EQ(Line_Events(line.Log), QStringList{"stopped||Ann"});
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     op.Key(Qt::Key_Space);
     EXPECT_TRUE(op.Wait_Shows(1, "working"));
