@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         ticks.Start();
         clock.start();
         QTest::keyClick(&window, Qt::Key_Space);
-        if (turn == 0 && !picture.isEmpty()) {
+        if (turn == Turns - 1 && !picture.isEmpty()) {
             Wait_For("a third of every site's write", [&] {
                 return std::all_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) {
                     return s.Operation == "write" && s.Total && s.Done > s.Total / 3;

@@ -68,16 +68,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     const Production_Job* file_job = given.File;
     Production_Settings& p = job.Production;
     std::string error;
-    if (file_job) {
-        p.Job_File = parser.value(o.Job).toStdString();
-        p.Serial = file_job->Serial;
-        p.Serial_Start = file_job->Serial_Start;
-        p.Serial_Step = file_job->Serial_Step;
-        p.Serial_Over = file_job->Serial_Over;
-        p.Counter = file_job->Counter.value_or("");
-        p.Rules = file_job->Rules;
-        p.Log = file_job->Log;
-    }
+    if (file_job)
+        Take_Job_Settings(p, *file_job, parser.value(o.Job).toStdString());
     if (parser.isSet(o.Serial)) {
         p.Serial = Parse_Serial_Field(parser.value(o.Serial).toStdString(), error);
         if (!p.Serial)

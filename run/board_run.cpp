@@ -306,42 +306,54 @@ public:
         return true;
     }
 
-    // The signature read before anything else, where the job asks for it: the socket's
-    // emptiness or another chip said in plain words, as the id's line. Nothing when the
-    // chip is the part (or the check does not apply), else how the board's start ends.
-    std::optional<Ending> Socket_Check(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial,
-                                       Watched_Link& link)
+    // Whether the chip's signature is read before anything is done to it: the job asks for
+    // it, does not begin with id itself, and the part tells one.
+    bool Checks_Socket() const
     {
-        if (!Job.Signature_First || !Tells_Signature(Job) || Job.Steps.empty()
-            || Job.Steps.front().Operation == Job_Operation::Id)
-            return std::nullopt;
+        return Job.Signature_First && Tells_Signature(Job) && !Job.Steps.empty()
+               && Job.Steps.front().Operation != Job_Operation::Id;
+    }
+
+    // Inside the first operation's program mode, before its work, so that it costs no
+    // program mode of its own: the signature read (an empty socket or another chip said in
+    // plain words, as the id's line), then the chip begun. False keeps the work from
+    // running, and Refusal says how the board's start ends.
+    bool Socket_Then_Begin(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link)
+    {
         const std::string name = Operation_Text(Job_Operation::Id);
-        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
-        begun.Operation = Job_Operation::Id;
-        Out.Tell(std::move(begun));
-        b.Operator.Operation = Job_Operation::Id;
         const int silences = link.Silences();
-        const bool match = b.Dispatch.Run_Mode(Mode::Detect_ID) == Run_Result::Done;
+        const Signature_Check check = Check_Signature(b.Dispatch.Context());
         if (stop) {
             Line(Job_Operation::Id, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
-            return Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            Refusal = Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            return false;
         }
         if (!serial.Port_Open() || link.Silences() > silences) {
             const Step_Outcome lost{false, "", {}, serial.Port_Open() ? Result_Code::No_Reply : Result_Code::Port_Lost,
                                     serial.Port_Open() ? T::No_Reply : T::Port_Lost};
             Line(Job_Operation::Id, T::Failed + " (" + lost.Reason + ")", lost);
-            return Ending{Run_Outcome::Unreachable, lost.Code, name, lost.Reason};
+            Refusal = Ending{Run_Outcome::Unreachable, lost.Code, name, lost.Reason};
+            return false;
         }
-        if (match) {
-            Line(Job_Operation::Id, T::Ok + ", " + b.State.Device_ID, {true, ""});
-            return std::nullopt;
+        if (!check.Match) {
+            const std::string why = check.Read.find_first_not_of('F') == std::string::npos
+                                        ? T::No_Chip
+                                        : Filled(T::Wrong_Chip, check.Read, Job.Part->Part_Name, check.Expected);
+            Line(Job_Operation::Id, T::Failed + ", " + why, Refused(Result_Code::Wrong_Signature, why));
+            Refusal = Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
+            return false;
         }
-        const std::string read = b.State.Last_Failure.Signature;
-        const std::string why = read.find_first_not_of('F') == std::string::npos
-                                    ? T::No_Chip
-                                    : Filled(T::Wrong_Chip, read, Job.Part->Part_Name, b.State.Device_ID);
-        Line(Job_Operation::Id, T::Failed + ", " + why, Refused(Result_Code::Wrong_Signature, why));
-        return Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
+        Line(Job_Operation::Id, T::Ok + ", " + check.Read, {true, ""});
+        if (!Begin()) {
+            Refusal = Ending{Run_Outcome::Unreachable, Result_Code::Log_Lost, "", Log_Error};
+            return false;
+        }
+        const Job_Operation first = Job.Steps.front().Operation;
+        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+        begun.Operation = first;
+        Out.Tell(std::move(begun));
+        b.Operator.Operation = first;
+        return true;
     }
 
     // The job's operations through the dispatcher, up to the first that fails or a stop.
@@ -357,14 +369,20 @@ public:
             const std::string name = Operation_Text(step.Operation);
             if (stop)
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            // The socket's check tells the first operation once the chip has begun.
+            const bool checking = index == 0 && Checks_Socket();
             Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
-            begun.Operation = step.Operation;
+            begun.Operation = checking ? Job_Operation::Id : step.Operation;
             Out.Tell(std::move(begun));
-            op.Operation = step.Operation;
+            op.Operation = begun.Operation;
+            if (checking)
+                dispatch.Check_On_Entry([&] { return Socket_Then_Begin(b, stop, serial, link); });
             state.Last_Failure = {};
             const int silences = link.Silences();
             const std::string file = Board_File(Job, index, Port);
             Step_Outcome outcome = Run_Step({Job, step, file, state, op, inputs, dispatch, fuses, Own});
+            if (Refusal)
+                return *Refusal;
             if (stop) {
                 Line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
@@ -439,6 +457,7 @@ private:
     Chip_Record* Record;
     Board_Result& Result;
     std::optional<Chip_Image> Own;
+    std::optional<Ending> Refusal; // the socket's check kept the chip from beginning
 };
 
 // --verbose: each exchange told with its time.
@@ -534,13 +553,14 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
     }
     Chip_Run chip(job, port, out, record, result);
     Chip_Bench bench(job, link, op);
-    // No chip, or not the job's: nothing is begun, recorded or counted for it.
-    if (const std::optional<Ending> refused = chip.Socket_Check(bench, stop, serial, link))
-        return finish(*refused);
-    if (!chip.Begin())
+    // With the socket's check the chip begins inside its first operation, once it is
+    // known to be there and to be the part: no chip, or not the job's, is never begun,
+    // recorded or counted.
+    if (!chip.Checks_Socket() && !chip.Begin())
         return finish({Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
     finish(chip.Operations(bench, stop, serial, link));
-    chip.End();
+    if (result.Chip)
+        chip.End();
     return result;
 }
 

@@ -55,6 +55,18 @@ Counter_Key Run_Counter(const Job& job)
     return {job.Production.Counter, job.Part->Part_Name, job.Production.Serial.value_or(Serial_Field{})};
 }
 
+void Take_Job_Settings(Production_Settings& settings, const Production_Job& file, const std::string& path)
+{
+    settings.Job_File = path;
+    settings.Serial = file.Serial;
+    settings.Serial_Start = file.Serial_Start;
+    settings.Serial_Step = file.Serial_Step;
+    settings.Serial_Over = file.Serial_Over;
+    settings.Counter = file.Counter.value_or("");
+    settings.Rules = file.Rules;
+    settings.Log = file.Log;
+}
+
 bool Read_Job_File(const std::string& path, Job& job, std::string& error)
 {
     job = Job{};
@@ -85,14 +97,7 @@ bool Read_Job_File(const std::string& path, Job& job, std::string& error)
         job.Ports.push_back({name, number});
     }
     Production_Settings& p = job.Production;
-    p.Job_File = path;
-    p.Serial = file->Serial;
-    p.Serial_Start = file->Serial_Start;
-    p.Serial_Step = file->Serial_Step;
-    p.Serial_Over = file->Serial_Over;
-    p.Counter = file->Counter.value_or("");
-    p.Log = file->Log;
-    p.Rules = file->Rules;
+    Take_Job_Settings(p, *file, path);
     const Job_Step* image = Image_Step(job);
     p.Image = image ? image->File : "";
     if (job.Steps.empty())
