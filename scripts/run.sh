@@ -21,7 +21,7 @@ bash scripts/setup.sh Kestrel Osprey Harrier Station kvd738 kvd738-sim kvd_fixtu
 # each at the speed of a real serial line, and a sample job saved by kvd738 from the
 # 8051 test image, with a serial number, a log and the line's stop rules.
 if [ "$program" = Station ]; then
-  line=build/station-line
+  line="$(pwd)/build/station-line" # absolute: a serial port named by a relative path would be looked for under /dev
   rm -rf "$line" && mkdir -p "$line/ports"
   pids=()
   trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
