@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -177,6 +178,17 @@ TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That
     }
     EXPECT_EQ(logged, serials);
     EXPECT_EQ(Column(rows, "SELECT DISTINCT \"operator\" FROM chips"), QStringList{"badge 4711"});
+
+    // A chip looked up by its serial number: the log's own story of it, or why there is none.
+    auto* story = op.Window.findChild<QPlainTextEdit*>("txtChip");
+    for (const auto& [serial, says] : {std::pair<QString, QString>{"100002", "serial 100002 "},
+                                       {"100099", "serial 100099 was never handed out"}}) {
+        op.Field("txtLookUp")->clear();
+        QTest::keyClicks(op.Field("txtLookUp"), serial);
+        QTest::keyClick(op.Field("txtLookUp"), Qt::Key_Return);
+        EXPECT_TRUE(story->toPlainText().startsWith(says)) << story->toPlainText().toStdString();
+        EXPECT_EQ(story->toPlainText().contains("badge 4711"), serial == "100002") << story->toPlainText().toStdString();
+    }
 
     // A second round, by Enter: the totals on screen are the report's of the same log.
     op.Key(Qt::Key_Return);
