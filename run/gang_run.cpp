@@ -256,14 +256,16 @@ void Gang_Run::Start_Boards()
         Finish();
         return;
     }
+    // Where the ports lead, looked at once here for boards asked at the opening.
+    const Com_Routes routes = Run_Job.Reach_At_Open ? Routes() : Com_Routes{};
     for (auto& slot : Slots) {
         Slot& s = *slot;
-        s.Thread.reset(QThread::create([this, &s] { Board_Thread(s); }));
+        s.Thread.reset(QThread::create([this, &s, routes] { Board_Thread(s, routes); }));
         s.Thread->start();
     }
 }
 
-void Gang_Run::Board_Thread(Slot& slot)
+void Gang_Run::Board_Thread(Slot& slot, const Com_Routes& routes)
 {
     {
         // The log's connection belongs to the thread that opened it: each board has its own.
@@ -273,7 +275,7 @@ void Gang_Run::Board_Thread(Slot& slot)
         if (opened.Outcome != Run_Outcome::Done) {
             opened.Code = Result_Code::Log_Lost;
         } else if (Run_Job.Reach_At_Open) {
-            opened.Why = Board_Answers(slot.Port, Board_Route(slot.Port, Routes()), Stop_Flag, opened.Code, opened.Device);
+            opened.Why = Board_Answers(slot.Port, Board_Route(slot.Port, routes), Stop_Flag, opened.Code, opened.Device);
             if (!opened.Why.empty())
                 opened.Outcome = Run_Outcome::Unreachable;
         }

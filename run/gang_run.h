@@ -78,7 +78,7 @@ private:
     void Run_Sums();
     void Open_Log();
     void Start_Boards();
-    void Board_Thread(Slot& slot);
+    void Board_Thread(Slot& slot, const Com_Routes& routes);
     struct Opening {
         Run_Outcome Outcome = Run_Outcome::Done;
         std::string Why;

@@ -101,6 +101,14 @@ void Station::Fill_Panel()
             step, QFileInfo(QString::fromStdString(step.File)).fileName().toStdString()));
     for (const std::string& operation : operations)
         Shown.Operations += (Shown.Operations.empty() ? "" : ", ") + operation;
+    Shown.Log = p.Log.empty() ? T::None : p.Log;
+    Fill_Counters();
+}
+
+// What moves with each chip: the counter's next number and the lot.
+void Station::Fill_Counters()
+{
+    const Production_Settings& p = Run_Job.Production;
     if (p.Serial) {
         const std::optional<uint64_t> next = Next_Serial();
         Shown.Serial = Filled(T::Serial_Next, Serial_Field_Text(*p.Serial),
@@ -108,7 +116,6 @@ void Station::Fill_Panel()
     } else {
         Shown.Serial = T::None;
     }
-    Shown.Log = p.Log.empty() ? T::None : p.Log;
     Shown.Lot = p.Rules.Lot_Size ? Filled(T::Lot_Of, Totals().Passed, *p.Rules.Lot_Size) : T::None;
 }
 
@@ -411,10 +418,7 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
     if (Chips.size() > Chips_Kept)
         Chips.pop_back();
     Apply_Rules(site, number);
-    if (Run_Job.Production.Serial)
-        Fill_Panel();
-    else
-        Shown.Lot = Lot_Size() ? Filled(T::Lot_Of, Totals().Passed, *Lot_Size()) : T::None;
+    Fill_Counters();
 }
 
 void Station::Board_Idle(Site& site, int number, const Run_Event& event)

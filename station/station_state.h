@@ -113,6 +113,7 @@ private:
     void Open_Run();
     void Retire_Run();
     void Fill_Panel();
+    void Fill_Counters();
     void Chip_Ended(Site& site, int index, const Run_Event& event);
     void Board_Idle(Site& site, int index, const Run_Event& event);
     void Apply_Rules(Site& site, int index);

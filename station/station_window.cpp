@@ -100,6 +100,13 @@ void Say(QWidget* widget, const QString& name)
     QAccessible::updateAccessibility(&event);
 }
 
+// A style sheet set again restyles the widget and all within it: only when it changes.
+void Restyle(QWidget* widget, const QString& style)
+{
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
 constexpr int Tiles_A_Row = 4;
 constexpr int Refresh_Totals_Ms = 1000;
 
@@ -372,7 +379,6 @@ void Station_Window::Changed()
 void Station_Window::Refresh()
 {
     const Job_Panel& panel = Line.Panel();
-    const Job& job = Line.Current_Job();
     setWindowTitle(panel.Name.empty() ? Q(T::Program_Name) : Q(panel.Name) + " - " + Q(T::Program_Name));
     Job_Name->setText(Q(Line.Has_Job() ? panel.Name : T::No_Job));
     Part->setText(Q(panel.Part));
@@ -386,7 +392,7 @@ void Station_Window::Refresh()
 
     const std::string why = Line.Not_Ready();
     Readiness->setText(Q(why.empty() ? T::Ready : Filled(T::Not_Ready, why)));
-    Readiness->setStyleSheet(why.empty() ? "color: #1b8a2f" : "color: #c62828");
+    Restyle(Readiness, why.empty() ? "color: #1b8a2f" : "color: #c62828");
     Say(Readiness, Readiness->text());
 
     while (Banner_Labels.size() > Line.Banners().size()) {
@@ -404,7 +410,7 @@ void Station_Window::Refresh()
         const Banner& banner = Line.Banners()[i];
         const bool red = banner.What != Banner::Kind::Stopped && banner.What != Banner::Kind::Lot_Complete;
         Banner_Labels[i]->setText(Q(banner.Text));
-        Banner_Labels[i]->setStyleSheet(red ? "background: #c62828; color: white" : "background: #fff3c4; color: black");
+        Restyle(Banner_Labels[i], red ? "background: #c62828; color: white" : "background: #fff3c4; color: black");
         Say(Banner_Labels[i], Q(banner.Text));
     }
 
@@ -422,8 +428,8 @@ void Station_Window::Refresh()
         Lot_Progress->setValue(int(std::min<uint64_t>(uint64_t(totals.Passed), *lot)));
         Say(Lot_Progress, Q(Filled(T::Lot_Progress, totals.Passed, *lot)));
     }
-    const bool any = std::any_of(Line.Sites().begin(), Line.Sites().end(), [](const Site& s) { return !s.Busy; });
-    Start->setEnabled(Line.Has_Job() && (any || !job.Part));
+    // With a job that is not ready, START asks the log and the boards again.
+    Start->setEnabled(Line.Has_Job());
     Say(Start, Q(Filled(T::Start_All_Named, why.empty() ? T::Ready : Filled(T::Not_Ready, why))));
     Acknowledge->setVisible(Line.Alarm_Raised());
 
@@ -450,8 +456,8 @@ void Station_Window::Refresh_Tile(size_t i)
     const Site& site = Line.Sites().at(i);
     Tile& tile = Tiles[i];
     const Colours colours = Colours_Of(site);
-    tile.Frame->setStyleSheet(QString("QFrame#%1 { background: %2; } QFrame#%1 QLabel { color: %3; }")
-                                  .arg(tile.Frame->objectName(), colours.Back, colours.Text));
+    Restyle(tile.Frame, QString("QFrame#%1 { background: %2; } QFrame#%1 QLabel { color: %3; }")
+                            .arg(tile.Frame->objectName(), colours.Back, colours.Text));
     tile.Heading->setText(Q(Filled(T::Site, i + 1)) + "   " + Q(site.Port));
     tile.State->setText(Q(State_Word(site)));
     tile.Detail->setText(Q(Detail_Of(site)));

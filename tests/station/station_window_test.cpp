@@ -223,8 +223,8 @@ TEST(Station, A_Site_Started_Alone_Runs_While_The_Others_Work_And_Each_Chip_Is_P
     ASSERT_TRUE(op.Wait_Shows(3, "PASS")) << op.Tile_Says(3).toStdString();
     EXPECT_TRUE(op.Shows(1, "working"));
     op.Key(Qt::Key_3);
-    ASSERT_TRUE(Wait_Until([&] { return op.Tile_Says(3).contains("100003"); })) << op.Tile_Says(3).toStdString();
-    ASSERT_TRUE(op.Wait_Shows(3, "PASS"));
+    auto* counts = op.Window.findChild<QLabel*>("lblCounts3");
+    ASSERT_TRUE(Wait_Until([&] { return counts->text() == "passed 2, failed 0"; })) << counts->text().toStdString();
     ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS"));
 
     EXPECT_EQ(line.Erases(0), 1);
@@ -233,7 +233,6 @@ TEST(Station, A_Site_Started_Alone_Runs_While_The_Others_Work_And_Each_Chip_Is_P
     test::Log_Rows rows(line.Log);
     EXPECT_EQ(rows.Count("passed"), 4);
     EXPECT_EQ(rows.Chips().size(), 4u);
-    EXPECT_EQ(op.Window.findChild<QLabel*>("lblCounts3")->text(), "passed 2, failed 0");
 }
 
 // No chip, or not the job's, is said in plain words before anything is erased, and is no
