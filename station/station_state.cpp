@@ -368,8 +368,10 @@ void Station::On_Event(const Run_Event& event)
             site->Operation = Operation_Text(event.Operation);
             site->Reason = event.Reason.empty() ? event.Text : event.Reason;
         }
-        if (event.Code == Result_Code::Image_Changed)
+        if (event.Code == Result_Code::Image_Changed && !Has(Banner::Kind::Image_Changed)) {
             Raise(Banner::Kind::Image_Changed, 0, Filled(T::Image_Banner, event.Reason));
+            Fill_Panel(); // the job panel shows the file as it is now
+        }
         break;
     case Kind::Chip_Ended:
         if (site)

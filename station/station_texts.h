@@ -35,7 +35,6 @@ inline const std::string Label_Operations = "Operations";
 inline const std::string Label_Serial = "Serial";
 inline const std::string Label_Log = "Log";
 inline const std::string Label_Lot = "Lot";
-inline const std::string Label_Operator = "Operator";
 inline const std::string Image_Matches = "%1, CRC-32 %2, the file matches";
 inline const std::string Image_Differs = "%1, CRC-32 %2, the file on disk DIFFERS (%3)";
 inline const std::string Image_Unreadable = "%1, CRC-32 %2, the file cannot be read";

@@ -406,6 +406,31 @@ TEST(Station, A_Pulled_Board_Shows_On_Its_Tile_And_The_Others_Go_On)
     EXPECT_EQ(rows.Count("passed"), 2);
 }
 
+// An image changed under a job that is open fails the chips that load it, and a banner
+// stops every site until the job's image is back or a new job is open.
+TEST(Station, An_Image_Changed_While_The_Job_Is_Open_Stops_Every_Site_With_A_Banner)
+{
+    Line line({Line::Chip(), Line::Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    const QString image = line.Dir.filePath("app.ihx");
+    ASSERT_TRUE(QFile::remove(image) && QFile::copy(test::Fixture("blink_avr.hex"), image));
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "FAIL") && op.Wait_Shows(2, "FAIL")) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Tile_Says(1).contains("write: image " + image))
+        << op.Tile_Says(1).toStdString();
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().startsWith("The image has changed: image " + image); }))
+        << op.Banners().toStdString();
+    EXPECT_TRUE(op.Readiness().startsWith("NOT READY: The image has changed")) << op.Readiness().toStdString();
+    EXPECT_TRUE(op.Window.findChild<QLabel*>("lblImage")->text().contains("the file on disk DIFFERS"));
+    test::Log_Rows rows(line.Log);
+    EXPECT_EQ(rows.Count("failed"), 2);
+    op.Key(Qt::Key_Space);
+    op.Key(Qt::Key_1);
+    QTest::qWait(300);
+    EXPECT_EQ(rows.Chips().size(), 2u) << "no chip starts";
+}
+
 // A job that cannot run as it stands is shown not ready, with the reason, and nothing starts.
 TEST(Station, A_Changed_Image_Or_A_Board_That_Does_Not_Answer_Keeps_The_Job_Not_Ready)
 {
