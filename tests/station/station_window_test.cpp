@@ -51,7 +51,8 @@ bool Wait_Until(const std::function<bool()>& done, int ms = 60000) { return QTes
 // A line: boards, each a simulator with its own arguments, and a job that programs the
 // 8051 blink image with a serial number into each, its log beside it.
 struct Line {
-    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {})
+    // erase_first: the job erases each chip before its write, as a fresh line's does.
+    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true)
     {
         for (const QStringList& arguments : boards)
             Boards.push_back(std::make_unique<Sim_Process>(arguments));
@@ -61,7 +62,9 @@ struct Line {
         job.Part = Part.toStdString();
         for (const auto& board : Boards)
             job.Ports.push_back((board->Folder() + "/COM1").toStdString());
-        job.Operations = {"erase", "write " + image.toStdString(), "verify " + image.toStdString()};
+        job.Operations = {"write " + image.toStdString(), "verify " + image.toStdString()};
+        if (erase_first)
+            job.Operations.insert(job.Operations.begin(), "erase");
         job.Image = image.toStdString();
         job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
         job.Serial_Start = 100000;
@@ -206,6 +209,20 @@ TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That
     EXPECT_TRUE(op.Totals().startsWith(QString("passed %1   failed %2   yield 100.0%").arg(passed).arg(chips - passed)))
         << op.Totals().toStdString();
     EXPECT_EQ(chips, 8);
+}
+
+// The socket's check comes before a job's first operation: one that begins with its write
+// still programs each chip's own number, which its verify then finds.
+TEST(Station, A_Job_That_Begins_With_Its_Write_Programs_Each_Chip_Its_Own_Number)
+{
+    Line line({Line::Chip(), Line::Chip()}, {}, false);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ((std::set<qint64>{Serial_On(op.Tile_Says(1)), Serial_On(op.Tile_Says(2))}),
+              (std::set<qint64>{100000, 100001}));
+    EXPECT_EQ(test::Log_Rows(line.Log).Count("passed"), 2);
 }
 
 // A fast operator never waits for the slowest socket: a site's key starts it alone, and
