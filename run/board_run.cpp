@@ -318,11 +318,12 @@ public:
     // program mode of its own: the signature read (an empty socket or another chip said in
     // plain words, as the id's line), then the chip begun. False keeps the work from
     // running, and Refusal says how the board's start ends.
-    bool Socket_Then_Begin(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link)
+    bool Socket_Then_Begin(const Step_Context& first_step, const std::atomic<bool>& stop, Serial_Link& serial,
+                           Watched_Link& link)
     {
         const std::string name = Operation_Text(Job_Operation::Id);
         const int silences = link.Silences();
-        const Signature_Check check = Check_Signature(b.Dispatch.Context());
+        const Signature_Check check = Check_Signature(first_step.Dispatch.Context());
         if (stop) {
             Line(Job_Operation::Id, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
             Refusal = Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
@@ -348,11 +349,20 @@ public:
             Refusal = Ending{Run_Outcome::Unreachable, Result_Code::Log_Lost, "", Log_Error};
             return false;
         }
-        const Job_Operation first = Job.Steps.front().Operation;
+        const Job_Operation first = first_step.Step.Operation;
         Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
         begun.Operation = first;
         Out.Tell(std::move(begun));
-        b.Operator.Operation = first;
+        first_step.Operator.Operation = first;
+        // A write or verify loaded its file before the chip had its number: again, with it.
+        if ((first == Job_Operation::Write || first == Job_Operation::Verify) && Is_Own_Image(first_step)) {
+            Result_Code code = Result_Code::Ok;
+            if (const std::string why = Load_Chip_Image(first_step, code).Refusal; !why.empty()) {
+                Line(first, T::Failed + ", " + why, Refused(code, why));
+                Refusal = Ending{Run_Outcome::Chip_Failed, code, Operation_Text(first), T::Failed};
+                return false;
+            }
+        }
         return true;
     }
 
@@ -375,12 +385,13 @@ public:
             begun.Operation = checking ? Job_Operation::Id : step.Operation;
             Out.Tell(std::move(begun));
             op.Operation = begun.Operation;
+            const std::string file = Board_File(Job, index, Port);
+            const Step_Context context{Job, step, file, state, op, inputs, dispatch, fuses, Own};
             if (checking)
-                dispatch.Check_On_Entry([&] { return Socket_Then_Begin(b, stop, serial, link); });
+                dispatch.Check_On_Entry([&] { return Socket_Then_Begin(context, stop, serial, link); });
             state.Last_Failure = {};
             const int silences = link.Silences();
-            const std::string file = Board_File(Job, index, Port);
-            Step_Outcome outcome = Run_Step({Job, step, file, state, op, inputs, dispatch, fuses, Own});
+            Step_Outcome outcome = Run_Step(context);
             if (Refusal)
                 return *Refusal;
             if (stop) {
