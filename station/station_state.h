@@ -114,9 +114,9 @@ private:
     void Retire_Run();
     void Fill_Panel();
     void Fill_Counters();
-    void Chip_Ended(Site& site, int index, const Run_Event& event);
-    void Board_Idle(Site& site, int index, const Run_Event& event);
-    void Apply_Rules(Site& site, int index);
+    void Chip_Ended(Site& site, int number, const Run_Event& event); // number: the site's, from 1
+    void Board_Idle(Site& site, int number, const Run_Event& event);
+    void Apply_Rules(Site& site, int number);
     void Raise(Banner::Kind kind, int site, const std::string& text);
     void Clear(Banner::Kind kind, int site = 0);
     bool Has(Banner::Kind kind) const;
@@ -137,7 +137,6 @@ private:
     std::vector<std::pair<std::unique_ptr<Ear>, std::unique_ptr<Gang_Run>>> Ending_Runs;
     std::unique_ptr<Production_Log> Event_Log; // the line events' connection, opened at the first
     bool Run_Ready = false;
-    bool Reopen = false; // the run ended by a stop: the next is opened at once
     Job_Panel Shown;
     std::string Person;
     std::vector<Site> Site_List;

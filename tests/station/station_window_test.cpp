@@ -82,6 +82,13 @@ struct Line {
     static QStringList Slow_Chip() { return {"--chip", Part, "--baud", "38400", "--delay", "2"}; }
 
     int Erases(size_t board) const { return int(Boards.at(board)->Lines_Received().count(Erase)); }
+    // The board switched off and its port gone, as a pulled adapter's: its link goes too, so
+    // that the freed pseudo-terminal, which another test's board may get, is never reached.
+    void Pull(size_t board)
+    {
+        Boards.at(board)->Kill();
+        QFile::remove(Boards[board]->Folder() + "/COM1");
+    }
 
     QTemporaryDir Dir;
     QString Job = Dir.filePath("line3.job"), Log = Dir.filePath("line3.db");
@@ -410,7 +417,7 @@ TEST(Station, A_Pulled_Board_Shows_On_Its_Tile_And_The_Others_Go_On)
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     op.Key(Qt::Key_Space);
     ASSERT_TRUE(Wait_Until([&] { return op.Tile_Says(1).contains("write"); })) << op.Tile_Says(1).toStdString();
-    line.Boards[0]->Kill();
+    line.Pull(0);
     ASSERT_TRUE(op.Wait_Shows(1, "unreachable")) << op.Tile_Says(1).toStdString();
     EXPECT_TRUE(op.Banners().contains("Site 1 (") && op.Banners().contains("Plug its board back in"))
         << op.Banners().toStdString();
@@ -459,7 +466,7 @@ TEST(Station, A_Changed_Image_Or_A_Board_That_Does_Not_Answer_Keeps_The_Job_Not_
     const Case cases[] = {
         {"image", [](Line& l) { QFile(l.Dir.filePath("app.ihx")).remove(); QFile::copy(test::Fixture("blink_avr.hex"), l.Dir.filePath("app.ihx")); },
          "has changed"},
-        {"board", [](Line& l) { l.Boards[1]->Kill(); }, "Site 2 ("},
+        {"board", [](Line& l) { l.Pull(1); }, "Site 2 ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
