@@ -50,9 +50,9 @@ void Dismiss_Dialogs(const QWidget& window)
 
 } // namespace
 
-int Run_Program(int argc, char** argv, const Device_Family& family)
+int Run_Window_Program(int argc, char** argv, const Window_Program& program)
 {
-    QCoreApplication::setApplicationName(family.Program_Name);
+    QCoreApplication::setApplicationName(program.Name);
     QCoreApplication::setApplicationVersion(KVD738_VERSION);
     QCommandLineParser parser;
     parser.setApplicationDescription("The " + QCoreApplication::applicationName()
@@ -63,6 +63,8 @@ int Run_Program(int argc, char** argv, const Device_Family& family)
         "screenshot", "Save the window as a picture once it has started, then end (for machines without a display).",
         "FILE");
     parser.addOption(screenshot_option);
+    if (!program.Argument.isEmpty())
+        parser.addPositionalArgument(program.Argument, program.Argument_Help, "[" + program.Argument + "]");
     // Answered before the window system is asked for, so that they need no display; the
     // other options wait until the application has taken its own (-platform …) out.
     QStringList arguments;
@@ -78,7 +80,8 @@ int Run_Program(int argc, char** argv, const Device_Family& family)
     parser.process(app);
     const QString screenshot = parser.value(screenshot_option);
 
-    Main_Window window(family, Settings_Path(family.Settings_File, QCoreApplication::applicationDirPath()));
+    const std::unique_ptr<QWidget> made = program.Make(parser.positionalArguments());
+    QWidget& window = *made;
     // The picture is taken on a timer that also runs inside a dialog's own loop: a first
     // start's settings message is up before the start-up ends.
     bool taken = false, saved = false;
@@ -97,11 +100,24 @@ int Run_Program(int argc, char** argv, const Device_Family& family)
         });
     }
     window.show();
-    window.Start();
+    if (program.Shown)
+        program.Shown(window);
     if (taken) // during the start-up, inside a dialog: the main loop has nothing left to do
         return saved ? 0 : 1;
     const int code = app.exec();
     return taken && !saved ? 1 : code;
+}
+
+int Run_Program(int argc, char** argv, const Device_Family& family)
+{
+    Window_Program program;
+    program.Name = family.Program_Name;
+    program.Make = [&family](const QStringList&) -> std::unique_ptr<QWidget> {
+        return std::make_unique<Main_Window>(family,
+                                             Settings_Path(family.Settings_File, QCoreApplication::applicationDirPath()));
+    };
+    program.Shown = [](QWidget& window) { static_cast<Main_Window&>(window).Start(); };
+    return Run_Window_Program(argc, argv, program);
 }
 
 } // namespace kvd

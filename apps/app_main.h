@@ -2,7 +2,28 @@
 #pragma once
 #include "main_window.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
 namespace kvd {
+
+// A program with a window, as the start every program shares needs it.
+struct Window_Program {
+    QString Name;
+    // What the program takes after its options, for --help: "" for nothing.
+    QString Argument, Argument_Help;
+    // The window, made once the application has taken its own options, from what followed them.
+    std::function<std::unique_ptr<QWidget>(const QStringList& arguments)> Make;
+    // Once the window is shown; none for nothing.
+    std::function<void(QWidget& window)> Shown;
+};
+
+// Options: --screenshot FILE saves the window as a picture once it has started and ends
+// the program (for machines without a display).
+int Run_Window_Program(int argc, char** argv, const Window_Program& program);
 
 // Options: --screenshot FILE saves the window as a picture once it has started and ends
 // the program (for machines without a display).

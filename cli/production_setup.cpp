@@ -5,6 +5,7 @@
 #include "image_loads.h"
 #include "production_log.h"
 #include "production_text_fill.h"
+#include "run_texts.h"
 #include "saved_job.h"
 
 namespace kvd {
@@ -47,7 +48,7 @@ std::string Check_Pin(Job& job, const Job_File_Given& given, const Job_Step* ima
     if (pinned.empty() || file.Image_Unpinned)
         return {};
     if (!file.Image_Crc)
-        return Filled(T::Job_Pins_Nothing, p.Job_File);
+        return Filled(Run_Texts::Job_Pins_Nothing, p.Job_File);
     const Device_Record& part = given.Part ? *given.Part : *job.Part;
     for (const Job_Step* step : pinned) {
         std::string error;
@@ -67,15 +68,8 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     const Production_Job* file_job = given.File;
     Production_Settings& p = job.Production;
     std::string error;
-    if (file_job) {
-        p.Job_File = parser.value(o.Job).toStdString();
-        p.Serial = file_job->Serial;
-        p.Serial_Start = file_job->Serial_Start;
-        p.Serial_Step = file_job->Serial_Step;
-        p.Serial_Over = file_job->Serial_Over;
-        p.Counter = file_job->Counter.value_or("");
-        p.Log = file_job->Log;
-    }
+    if (file_job)
+        Take_Job_Settings(p, *file_job, parser.value(o.Job).toStdString());
     if (parser.isSet(o.Serial)) {
         p.Serial = Parse_Serial_Field(parser.value(o.Serial).toStdString(), error);
         if (!p.Serial)

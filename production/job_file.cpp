@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
@@ -22,11 +23,13 @@ namespace {
 const QString Group = "job";
 const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operations", Image_Key = "image",
               Crc_Key = "image_crc32", Serial_Key = "serial", Start_Key = "serial_start", Step_Key = "serial_step",
-              Over_Key = "serial_over", Log_Key = "log", Counter_Name_Key = "counter";
+              Over_Key = "serial_over", Log_Key = "log", Counter_Name_Key = "counter", Lot_Key = "lot_size",
+              Failures_Key = "stop_after_failures_in_a_row", Alarm_Key = "yield_alarm";
 // Every key a job file may hold: any other is refused, so that a misspelt key is never
 // quietly left out of the run.
-const QStringList Known_Keys{Part_Key, Ports_Key,  Operations_Key, Image_Key, Crc_Key,    Serial_Key,
-                             Start_Key, Step_Key, Over_Key,       Log_Key,   Counter_Name_Key};
+const QStringList Known_Keys{Part_Key, Ports_Key, Operations_Key,   Image_Key,    Crc_Key,     Serial_Key,
+                             Start_Key, Step_Key,  Over_Key,         Log_Key,      Counter_Name_Key,
+                             Lot_Key,   Failures_Key, Alarm_Key};
 // image_crc32's value for an image run unchecked on purpose.
 const QString No_Crc = "none";
 
@@ -140,6 +143,12 @@ bool Write_Draft(const QString& draft, const QDir& folder, const Production_Job&
                                                            : relative(QString::fromStdString(job.Log)));
     if (job.Counter)
         settings.setValue(Counter_Name_Key, QString::fromStdString(*job.Counter));
+    if (job.Rules.Lot_Size)
+        settings.setValue(Lot_Key, QString::number(*job.Rules.Lot_Size));
+    if (job.Rules.Failures_In_A_Row)
+        settings.setValue(Failures_Key, QString::number(*job.Rules.Failures_In_A_Row));
+    if (job.Rules.Alarm)
+        settings.setValue(Alarm_Key, Yield_Alarm_Text(*job.Rules.Alarm));
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError;
@@ -164,6 +173,25 @@ std::optional<Update_Fields> Split_Update(const QString& request)
         fields.File.truncate(last);
     }
     return fields;
+}
+
+std::optional<Line_Rules::Yield_Alarm> Parse_Yield_Alarm(const QString& text)
+{
+    static const QRegularExpression form(R"(^\s*(\d+(?:\.\d+)?)\s*%?\s+after\s+(\d+)\s*$)");
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool chips_ok = false;
+    const double percent = m.captured(1).toDouble();
+    const int after = m.captured(2).toInt(&chips_ok);
+    if (!chips_ok || percent <= 0 || percent > 100 || after < 1)
+        return std::nullopt;
+    return Line_Rules::Yield_Alarm{percent, after};
+}
+
+QString Yield_Alarm_Text(const Line_Rules::Yield_Alarm& alarm)
+{
+    return QString::number(alarm.Percent) + " after " + QString::number(alarm.After);
 }
 
 std::optional<Production_Job> Read_Job(const std::string& path, std::string& error)
@@ -227,6 +255,21 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
         job.Serial = Parse_Serial_Field(text(Serial_Key).toStdString(), ignored);
         if (!job.Serial)
             bad_key = Serial_Key;
+    }
+    if (const auto lot = number(Lot_Key, 10, INT64_MAX)) {
+        job.Rules.Lot_Size = *lot;
+        if (*lot == 0)
+            bad_key = Lot_Key;
+    }
+    if (const auto failures = number(Failures_Key, 10, INT32_MAX)) {
+        job.Rules.Failures_In_A_Row = int(*failures);
+        if (*failures == 0)
+            bad_key = Failures_Key;
+    }
+    if (settings.contains(Alarm_Key)) {
+        job.Rules.Alarm = Parse_Yield_Alarm(text(Alarm_Key));
+        if (!job.Rules.Alarm)
+            bad_key = Alarm_Key;
     }
     if (!bad_key.isEmpty()) {
         error = Filled(Production_Texts::Job_Bad_Value, path, bad_key, text(bad_key));

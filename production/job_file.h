@@ -12,6 +12,19 @@
 
 namespace kvd {
 
+// What stops a line's window, from its job: a lot of so many passed chips, a site with so
+// many failures in a row, a yield below the alarm's once so many chips have ended. kvd738
+// reads and keeps them and leaves them to the window.
+struct Line_Rules {
+    std::optional<uint64_t> Lot_Size;
+    std::optional<int> Failures_In_A_Row;
+    struct Yield_Alarm {
+        double Percent = 0;
+        int After = 0; // chips
+    };
+    std::optional<Yield_Alarm> Alarm;
+};
+
 struct Production_Job {
     std::string Part;
     std::vector<std::string> Ports;
@@ -27,7 +40,13 @@ struct Production_Job {
     std::optional<uint32_t> Image_Crc;
     bool Image_Unpinned = false;        // image_crc32=none: the image runs unchecked, on purpose
     std::optional<std::string> Counter; // counter=NAME: a number space named on purpose
+    Line_Rules Rules;
 };
+
+// "95 after 50": yield_alarm's value as a job file keeps it; nothing when it is not one
+// (a percent above 0 up to 100, a whole number of chips from 1).
+std::optional<Line_Rules::Yield_Alarm> Parse_Yield_Alarm(const QString& text);
+QString Yield_Alarm_Text(const Line_Rules::Yield_Alarm& alarm);
 
 // How a job file keeps a step with a format: "-U flash:r:/dumps/dump.bin:i".
 inline const QString Update_Prefix = "-U ";

@@ -40,7 +40,7 @@ namespace {
 
 // The schema this program writes and reads; a log with a lower one is brought up to it,
 // one with a higher one is left alone.
-constexpr int Schema_Version = 3;
+constexpr int Schema_Version = 4;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -505,6 +505,8 @@ bool Production_Log::Create_Schema()
         return false;
     if (found < 3 && !Upgrade_To_3())
         return false;
+    if (found < 4 && !Upgrade_To_4(id))
+        return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
     if (!query.exec())
@@ -576,6 +578,40 @@ bool Production_Log::Upgrade_To_3()
         if (!query.exec(statement))
             return Fail(query);
     return true;
+}
+
+// Version 4 records what happens at a line beside its chips: a site taken out and put
+// back, a yield alarm and its acknowledgement, a lot complete, a stop, each with its time,
+// station, site and operator.
+bool Production_Log::Upgrade_To_4(const QString& id)
+{
+    QSqlQuery query(Db->Db);
+    for (const QString& statement :
+         {"CREATE TABLE line_events (id " + id
+              + ", time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL, kind TEXT NOT NULL,"
+                " text TEXT NOT NULL, \"operator\" TEXT)",
+          QString("CREATE INDEX line_events_time ON line_events (time)")})
+        if (!query.exec(statement))
+            return Fail(query);
+    return true;
+}
+
+bool Production_Log::Record_Line_Event(const Line_Event& event)
+{
+    const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
+    if (!Begin())
+        return false;
+    QSqlQuery query(Db->Db);
+    query.prepare("INSERT INTO line_events (time, station, port, kind, text, \"operator\") VALUES (?, ?, ?, ?, ?, ?)");
+    query.addBindValue(Now());
+    query.addBindValue(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station));
+    query.addBindValue(QString::fromStdString(event.Port));
+    query.addBindValue(QString::fromStdString(event.Kind));
+    query.addBindValue(QString::fromStdString(event.Text));
+    query.addBindValue(event.Operator.empty() ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(event.Operator));
+    if (!query.exec())
+        return Fail(query);
+    return Commit();
 }
 
 // chip holds the row's id, counter_id and serial, in that order.

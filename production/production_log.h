@@ -78,6 +78,15 @@ struct Begun_Chip {
     std::string Note;
 };
 
+// Something a line's window or its stop rules did: a site taken out or put back, a yield
+// alarm or its acknowledgement, a lot complete, a stop.
+struct Line_Event {
+    std::string Port; // the site's, "" for the whole line
+    std::string Kind; // a word for a machine: "site_out", "yield_alarm" …
+    std::string Text; // what the operator was told
+    std::string Operator{};
+};
+
 // What the report's lines are: one per part, image and day, or one per station, site
 // (station and port), operator, hour or day, so that a bad socket or a bad shift stands out.
 enum class Report_By { Part_Image_Day, Station, Site, Operator, Hour, Day };
@@ -165,6 +174,9 @@ public:
 
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
+    // Records the event with this station and the time now, committed before it returns.
+    bool Record_Line_Event(const Line_Event& event);
+
     // A look into the log for a lookup or the line's page, on a read-only log too: the
     // statement with its ? bound to values in order, row called for each row. False, and
     // Error() says why, when the log cannot answer (a server that does not answer in time).
@@ -202,6 +214,7 @@ private:
     bool Create_Schema();
     bool Upgrade_To_2();
     bool Upgrade_To_3();
+    bool Upgrade_To_4(const QString& id);
     QString Now() const;
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);

@@ -10,6 +10,7 @@
 #include "operation_status.h"
 #include "operator_dialogs.h"
 #include "port_names.h"
+#include "production_text_fill.h"
 #include "result_text.h"
 #include "run_texts.h"
 #include "serial_link.h"
@@ -239,6 +240,33 @@ Run_Event Board_Event(Run_Event::Kind kind)
     return event;
 }
 
+// What a chip's operations run on: the window's controls and state as a run sets them up,
+// and the dispatcher over the board's link.
+struct Chip_Bench {
+    Chip_Bench(const kvd::Job& job, Watched_Link& link, Run_Operator& op)
+        : Operator(op), Inputs(job.Part->Part_Name), Dispatch(*job.Family, Prepared(State, job), link, op, op, Inputs, &Fuses)
+    {
+        Fuses.Dispatch = &Dispatch;
+    }
+    static Program_State& Prepared(Program_State& state, const kvd::Job& job)
+    {
+        Apply_Device(state, job.Family->Table, job.Part->Part_Name);
+        return state;
+    }
+
+    Run_Operator& Operator;
+    Plain_Inputs Inputs;
+    Program_State State;
+    Fuse_Reader Fuses;
+    Dispatcher Dispatch;
+};
+
+// Whether the job's part tells its signature: its family reads one and the part has one.
+bool Tells_Signature(const kvd::Job& job)
+{
+    return job.Family->Operations.Find(Mode::Detect_ID) && job.Part->Device_ID && *job.Part->Device_ID;
+}
+
 // How a board's start ended, short of its time.
 struct Ending {
     Run_Outcome Outcome;
@@ -278,28 +306,94 @@ public:
         return true;
     }
 
-    // The job's operations through the dispatcher, up to the first that fails or a stop.
-    Ending Operations(const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link, Run_Operator& op)
+    // Whether the chip's signature is read before anything is done to it: the job asks for
+    // it, does not begin with id itself, and the part tells one.
+    bool Checks_Socket() const
     {
-        Plain_Inputs inputs(Job.Part->Part_Name);
-        Program_State state;
-        Apply_Device(state, Job.Family->Table, Job.Part->Part_Name);
-        Fuse_Reader fuses;
-        Dispatcher dispatch(*Job.Family, state, link, op, op, inputs, &fuses);
-        fuses.Dispatch = &dispatch;
+        return Job.Signature_First && Tells_Signature(Job) && !Job.Steps.empty()
+               && Job.Steps.front().Operation != Job_Operation::Id;
+    }
+
+    // Inside the first operation's program mode, before its work, so that it costs no
+    // program mode of its own: the signature read (an empty socket or another chip said in
+    // plain words, as the id's line), then the chip begun. False keeps the work from
+    // running, and Refusal says how the board's start ends.
+    bool Socket_Then_Begin(const Step_Context& first_step, const std::atomic<bool>& stop, Serial_Link& serial,
+                           Watched_Link& link)
+    {
+        const std::string name = Operation_Text(Job_Operation::Id);
+        const int silences = link.Silences();
+        const Signature_Check check = Check_Signature(first_step.Dispatch.Context());
+        if (stop) {
+            Line(Job_Operation::Id, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
+            Refusal = Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            return false;
+        }
+        if (!serial.Port_Open() || link.Silences() > silences) {
+            const Step_Outcome lost{false, "", {}, serial.Port_Open() ? Result_Code::No_Reply : Result_Code::Port_Lost,
+                                    serial.Port_Open() ? T::No_Reply : T::Port_Lost};
+            Line(Job_Operation::Id, T::Failed + " (" + lost.Reason + ")", lost);
+            Refusal = Ending{Run_Outcome::Unreachable, lost.Code, name, lost.Reason};
+            return false;
+        }
+        if (!check.Match) {
+            const std::string why = check.Read.find_first_not_of('F') == std::string::npos
+                                        ? T::No_Chip
+                                        : Filled(T::Wrong_Chip, check.Read, Job.Part->Part_Name, check.Expected);
+            Line(Job_Operation::Id, T::Failed + ", " + why, Refused(Result_Code::Wrong_Signature, why));
+            Refusal = Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
+            return false;
+        }
+        Line(Job_Operation::Id, T::Ok + ", " + check.Read, {true, ""});
+        if (!Begin()) {
+            Refusal = Ending{Run_Outcome::Unreachable, Result_Code::Log_Lost, "", Log_Error};
+            return false;
+        }
+        const Job_Operation first = first_step.Step.Operation;
+        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+        begun.Operation = first;
+        Out.Tell(std::move(begun));
+        first_step.Operator.Operation = first;
+        // A write or verify loaded its file before the chip had its number: again, with it.
+        if ((first == Job_Operation::Write || first == Job_Operation::Verify) && Is_Own_Image(first_step)) {
+            Result_Code code = Result_Code::Ok;
+            if (const std::string why = Load_Chip_Image(first_step, code).Refusal; !why.empty()) {
+                Line(first, T::Failed + ", " + why, Refused(code, why));
+                Refusal = Ending{Run_Outcome::Chip_Failed, code, Operation_Text(first), T::Failed};
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The job's operations through the dispatcher, up to the first that fails or a stop.
+    Ending Operations(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link)
+    {
+        Plain_Inputs& inputs = b.Inputs;
+        Program_State& state = b.State;
+        Fuse_Reader& fuses = b.Fuses;
+        Dispatcher& dispatch = b.Dispatch;
+        Run_Operator& op = b.Operator;
         for (size_t index = 0; index < Job.Steps.size(); ++index) {
             const Job_Step& step = Job.Steps[index];
             const std::string name = Operation_Text(step.Operation);
             if (stop)
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
+            // The socket's check tells the first operation once the chip has begun.
+            const bool checking = index == 0 && Checks_Socket();
             Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
-            begun.Operation = step.Operation;
+            begun.Operation = checking ? Job_Operation::Id : step.Operation;
             Out.Tell(std::move(begun));
-            op.Operation = step.Operation;
+            op.Operation = begun.Operation;
+            const std::string file = Board_File(Job, index, Port);
+            const Step_Context context{Job, step, file, state, op, inputs, dispatch, fuses, Own};
+            if (checking)
+                dispatch.Check_On_Entry([&] { return Socket_Then_Begin(context, stop, serial, link); });
             state.Last_Failure = {};
             const int silences = link.Silences();
-            const std::string file = Board_File(Job, index, Port);
-            Step_Outcome outcome = Run_Step({Job, step, file, state, op, inputs, dispatch, fuses, Own});
+            Step_Outcome outcome = Run_Step(context);
+            if (Refusal)
+                return *Refusal;
             if (stop) {
                 Line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
@@ -374,6 +468,7 @@ private:
     Chip_Record* Record;
     Board_Result& Result;
     std::optional<Chip_Image> Own;
+    std::optional<Ending> Refusal; // the socket's check kept the chip from beginning
 };
 
 // --verbose: each exchange told with its time.
@@ -423,6 +518,19 @@ Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes)
     return port.Com ? routes.at(size_t(port.Com - 1)) : Com_Route{QString::fromStdString(port.Name)};
 }
 
+std::string Board_Answers(const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
+                          Result_Code& code, std::string& device)
+{
+    struct Unheard : Board_Events {
+        void Tell(Run_Event) override {}
+        void Progress(Job_Operation, int32_t, int32_t) override {}
+    } unheard;
+    Run_Operator op(unheard);
+    Serial_Link serial(op, op);
+    Watched_Link link(serial, stop, Watched_Link::Clock::now(), {});
+    return Reach_Board(port, route, serial, link, code, device);
+}
+
 Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
                        Watched_Link::Clock::time_point start, Board_Events& out, Chip_Record* record)
 {
@@ -455,10 +563,15 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
         return finish({Run_Outcome::Unreachable, unreachable, "", why});
     }
     Chip_Run chip(job, port, out, record, result);
-    if (!chip.Begin())
+    Chip_Bench bench(job, link, op);
+    // With the socket's check the chip begins inside its first operation, once it is
+    // known to be there and to be the part: no chip, or not the job's, is never begun,
+    // recorded or counted.
+    if (!chip.Checks_Socket() && !chip.Begin())
         return finish({Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
-    finish(chip.Operations(stop, serial, link, op));
-    chip.End();
+    finish(chip.Operations(bench, stop, serial, link));
+    if (result.Chip)
+        chip.End();
     return result;
 }
 

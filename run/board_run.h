@@ -52,6 +52,12 @@ public:
 // round), else the device path as given.
 Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes);
 
+// Whether a KVD-738 answers on the board's port, asked as a chip's start asks it, the port
+// closed again: "" when it does, else why not, with its code and the port named with its
+// device. Nothing goes into program mode.
+std::string Board_Answers(const Port_Choice& port, const Com_Route& route, const std::atomic<bool>& stop,
+                          Result_Code& code, std::string& device);
+
 // One chip on the board at port, once: the port opened (where route leads) and closed
 // again, every begun chip recorded. stop ends it after the exchange under way; start is
 // the run's, for the exchanges' times.

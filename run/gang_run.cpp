@@ -58,20 +58,22 @@ struct Gang_Run::Slot final : Board_Events {
     }
 
     // Blocks until the owner asks for the chip after the first taken (true, with where
-    // the port leads for it) or closes the board (false).
-    bool Wait_For_Start(int taken, Com_Route& route)
+    // the port leads for it and who stands at the station) or closes the board (false).
+    bool Wait_For_Start(int taken, Com_Route& route, std::string& person)
     {
         std::unique_lock<std::mutex> hold(Lock);
         Wake.wait(hold, [&] { return Asked > taken || Closing; });
         route = Route;
+        person = Operator;
         return !Closing;
     }
     // A chip, or the board's end: its thread leaves the gate once its chip has ended.
-    void Ask_Chip(const Com_Routes& routes)
+    void Ask_Chip(const Com_Routes& routes, const std::string& person)
     {
         Change([&] {
             ++Asked;
             Route = Board_Route(Port, routes);
+            Operator = person;
         });
     }
     void Close() { Change([this] { Closing = true; }); }
@@ -95,13 +97,14 @@ struct Gang_Run::Slot final : Board_Events {
     int Asked = 0;
     bool Closing = false;
     Com_Route Route;
+    std::string Operator;
 
     // The board's thread alone.
     Clock::time_point Last_Progress{};
 
     // The owner's thread alone.
     bool Opened = false, Ready = false, Busy = false, In_Round = false, Closed = false;
-    std::string Open_Error;
+    Opening Open_Result;
     Board_Result Last, Worst;
 };
 
@@ -253,23 +256,34 @@ void Gang_Run::Start_Boards()
         Finish();
         return;
     }
+    // Where the ports lead, looked at once here for boards asked at the opening.
+    const Com_Routes routes = Run_Job.Reach_At_Open ? Routes() : Com_Routes{};
     for (auto& slot : Slots) {
         Slot& s = *slot;
-        s.Thread.reset(QThread::create([this, &s] { Board_Thread(s); }));
+        s.Thread.reset(QThread::create([this, &s, routes] { Board_Thread(s, routes); }));
         s.Thread->start();
     }
 }
 
-void Gang_Run::Board_Thread(Slot& slot)
+void Gang_Run::Board_Thread(Slot& slot, const Com_Routes& routes)
 {
     {
         // The log's connection belongs to the thread that opened it: each board has its own.
         Production_Board production(Run_Job, slot.Port, &Stop_Flag);
-        std::string why;
-        const Run_Outcome opened = production.Open(why, nullptr);
-        Here([this, &slot, opened, why] { Board_Opened(slot, opened, why); });
+        Opening opened;
+        opened.Outcome = production.Open(opened.Why, nullptr);
+        if (opened.Outcome != Run_Outcome::Done) {
+            opened.Code = Result_Code::Log_Lost;
+        } else if (Run_Job.Reach_At_Open) {
+            opened.Why = Board_Answers(slot.Port, Board_Route(slot.Port, routes), Stop_Flag, opened.Code, opened.Device);
+            if (!opened.Why.empty())
+                opened.Outcome = Run_Outcome::Unreachable;
+        }
+        Here([this, &slot, opened] { Board_Opened(slot, opened); });
         Com_Route route;
-        for (int taken = 0; slot.Wait_For_Start(taken, route); ++taken) {
+        std::string person;
+        for (int taken = 0; slot.Wait_For_Start(taken, route, person); ++taken) {
+            production.Set_Operator(person);
             const Board_Result result = Run_Board(Run_Job, slot.Port, route, Stop_Flag, Start, slot, &production);
             Here([this, &slot, result] { Board_Done(slot, result); });
         }
@@ -277,25 +291,30 @@ void Gang_Run::Board_Thread(Slot& slot)
     Here([this, &slot] { Board_Closed(slot); });
 }
 
-void Gang_Run::Board_Opened(Slot& slot, Run_Outcome outcome, const std::string& why)
+void Gang_Run::Board_Opened(Slot& slot, const Opening& opened)
 {
     slot.Opened = true;
-    slot.Ready = outcome == Run_Outcome::Done;
-    slot.Open_Error = why;
+    slot.Ready = opened.Outcome == Run_Outcome::Done;
+    slot.Open_Result = opened;
     if (!slot.Ready) {
         slot.Worst.Outcome = Run_Outcome::Unreachable;
-        slot.Worst.Code = Result_Code::Log_Lost;
-        slot.Worst.Reason = why;
+        slot.Worst.Code = opened.Code;
+        slot.Worst.Reason = opened.Why;
     }
     if (++Opened < Slots.size())
         return;
     // No chip is begun unless every board can record it.
     bool ready = true;
     for (auto& s : Slots) {
-        Run_Event event = Event_Of(s->Ready ? Run_Event::Kind::Board_Ready : Run_Event::Kind::Log_Trouble);
+        const Opening& o = s->Open_Result;
+        const bool log_lost = o.Code == Result_Code::Log_Lost;
+        Run_Event event = Event_Of(s->Ready   ? Run_Event::Kind::Board_Ready
+                                   : log_lost ? Run_Event::Kind::Log_Trouble
+                                              : Run_Event::Kind::Board_Unreachable);
         if (!s->Ready) {
-            event.Text = s->Open_Error;
-            event.Code = Result_Code::Log_Lost;
+            event.Text = o.Why;
+            event.Code = o.Code;
+            event.Device = o.Device;
             Worsen(Run_Outcome::Unreachable);
         }
         ready = ready && s->Ready;
@@ -319,14 +338,24 @@ size_t Gang_Run::Boards() const { return Slots.size(); }
 
 bool Gang_Run::Start_Round()
 {
-    if (!Can_Begin() || Slots.empty()
-        || std::any_of(Slots.begin(), Slots.end(), [](const auto& slot) { return slot->Busy; }))
+    std::vector<size_t> every(Slots.size());
+    for (size_t board = 0; board < every.size(); ++board)
+        every[board] = board;
+    return Start_Round(every);
+}
+
+bool Gang_Run::Start_Round(const std::vector<size_t>& boards)
+{
+    if (!Can_Begin() || boards.empty()
+        || std::any_of(Slots.begin(), Slots.end(), [](const auto& slot) { return slot->Busy; })
+        || std::any_of(boards.begin(), boards.end(), [&](size_t board) { return board >= Slots.size(); }))
         return false;
-    Round_Left = Slots.size();
+    Round_Left = boards.size();
     const Com_Routes routes = Routes();
-    for (auto& slot : Slots) {
-        slot->Busy = slot->In_Round = true;
-        slot->Ask_Chip(routes);
+    for (size_t board : boards) {
+        Slot& slot = *Slots[board];
+        slot.Busy = slot.In_Round = true;
+        slot.Ask_Chip(routes, Operator);
     }
     return true;
 }
@@ -343,7 +372,7 @@ bool Gang_Run::Start_Board(size_t board)
     if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy)
         return false;
     Slots[board]->Busy = true;
-    Slots[board]->Ask_Chip(Routes());
+    Slots[board]->Ask_Chip(Routes(), Operator);
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     // Every board begins a chip; Round_Ended once all of them have ended. False, and
     // nothing begun, unless chips may begin and every board is idle.
     bool Start_Round();
+    // The same for the boards given (their places among the job's ports): a round of a
+    // line's sites, less those it keeps out. False, and nothing begun, for none.
+    bool Start_Round(const std::vector<size_t>& boards);
     // One board begins a chip while the others go on; false unless chips may begin and
     // that board is idle. Each start of a board, alone or in a round, ends in its
     // Board_Idle: from then on it may start again.
@@ -52,6 +55,9 @@ public:
     void Stop(const std::string& why = Run_Texts::Interrupted);
     // No chip begins after it: each board's thread ends once its chip has, then Run_Ended.
     void Finish();
+
+    // Who stands at the station from the next chip on: the log records it with each chip.
+    void Set_Operator(const std::string& name) { Operator = name; }
 
     // Whether a chip may begin: the run is open, not stopped or finishing, and every
     // chip so far could be recorded.
@@ -72,8 +78,14 @@ private:
     void Run_Sums();
     void Open_Log();
     void Start_Boards();
-    void Board_Thread(Slot& slot);
-    void Board_Opened(Slot& slot, Run_Outcome outcome, const std::string& why);
+    void Board_Thread(Slot& slot, const Com_Routes& routes);
+    struct Opening {
+        Run_Outcome Outcome = Run_Outcome::Done;
+        std::string Why;
+        Result_Code Code = Result_Code::Ok; // Log_Lost, or why the board did not answer
+        std::string Device;
+    };
+    void Board_Opened(Slot& slot, const Opening& opened);
     void Board_Done(Slot& slot, const Board_Result& result);
     void Board_Closed(Slot& slot);
     Com_Routes Routes() const;
@@ -94,6 +106,7 @@ private:
     bool Log_Broken = false;
     Run_Outcome Outcome = Run_Outcome::Done;
     Run_Counts Count;
+    std::string Operator;
 };
 
 } // namespace kvd

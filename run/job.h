@@ -2,6 +2,7 @@
 // once a command line or a job file has been read and checked.
 #pragma once
 #include "device_family.h"
+#include "job_file.h"
 #include "loaded_image.h"
 #include "serial_number.h"
 
@@ -44,6 +45,7 @@ struct Production_Settings {
     bool Serial_Over = false;
     std::string Counter; // the counter's name, "" for the part and field place's own
     std::string Log; // an SQLite file or a postgresql:// address, "" for none
+    Line_Rules Rules; // a line window's stop rules: kvd738 keeps them in a job it saves
     bool Repeat = false;
     bool Image_Override = false; // --image-override: the run programs another image than its job file's
 
@@ -58,6 +60,12 @@ struct Job {
     std::vector<Job_Step> Steps;
     bool Quiet = false;
     bool Verbose = false;
+    // Every board is asked whether it answers while the run opens, so that a board that
+    // does not keeps the run from getting ready rather than failing its first chip.
+    bool Reach_At_Open = false;
+    // Before anything is erased, each chip's signature is read, where the part tells one
+    // and the job does not begin with id: an empty socket or a wrong chip is no chip.
+    bool Signature_First = false;
     Production_Settings Production;
 };
 

@@ -40,7 +40,8 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why,
     if (Log) {
         const std::string image_name = QFileInfo(QString::fromStdString(p.Image)).fileName().toStdString();
         chip = Log->Begin_Chip(
-            {Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc, p.Image_Override},
+            {Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc, p.Image_Override,
+             Operator},
             Counter ? &*Counter : nullptr);
         if (!chip) {
             why = Log->Error();

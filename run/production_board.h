@@ -29,6 +29,8 @@ public:
     Run_Outcome Open(std::string& why, std::vector<std::string>* notes);
     bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override;
     bool End(const Board_Result& result, std::string& why, std::string& kept) override;
+    // Who stands at the station for the chips from now on ("" when not known).
+    void Set_Operator(const std::string& name) { Operator = name; }
     // What the opening did with the station's journal of chips for the log, a line each.
     std::vector<std::string> Journal_Notes() const;
 
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<Production_Log> Log;
     std::optional<Serial_Counter> Counter;
     int64_t Chip_Id = 0;
+    std::string Operator;
 };
 
 } // namespace kvd

@@ -34,6 +34,10 @@ inline const std::string Fuse_Low = "low";
 inline const std::string Fuse_High = "high";
 inline const std::string Fuse_Extended = "extended";
 
+// A socket found empty or holding another chip before anything is erased.
+inline const std::string No_Chip = "no chip in the socket?";
+inline const std::string Wrong_Chip = "wrong chip: signature %1 (the %2's is %3)";
+
 // Operations as typed or kept in a job file, and why one cannot run.
 inline const std::string Unknown_Operation = "unknown operation";
 inline const std::string One_Of = "one of";
@@ -55,6 +59,13 @@ inline const std::string Read_Over_Own = "%1 is the run's %2: a read never write
 inline const std::string Own_Image = "image";
 inline const std::string Own_Job = "job file";
 inline const std::string Own_Log = "production log";
+inline const std::string Job_Pins_Nothing =
+    "job file %1 pins no image_crc32: save it again with --save-job, or give image_crc32=none to run the image unchecked";
+inline const std::string Job_No_Part = "job file %1 names no part it knows: \"%2\"";
+inline const std::string Job_No_Port = "job file %1 names no port";
+inline const std::string Job_Bad_Port = "job file %1: port \"%2\" is neither COM1 to COM8 nor a device path";
+inline const std::string Job_No_Operation = "job file %1 names no operation";
+inline const std::string Job_Serial_Needs = "job file %1: a serial field needs a log and a write of an image";
 inline const std::string Serial_Start_Left_Out = "serial start %1 left out of the job: %2 goes on at %3";
 
 // Files that cannot be used, in the run as before it.

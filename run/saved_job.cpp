@@ -1,12 +1,15 @@
 #include "saved_job.h"
 
 #include "image_loads.h"
+#include "job_check.h"
 #include "job_file.h"
+#include "port_names.h"
 #include "production_text_fill.h"
 #include "run_texts.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kvd {
 
@@ -52,6 +55,85 @@ Counter_Key Run_Counter(const Job& job)
     return {job.Production.Counter, job.Part->Part_Name, job.Production.Serial.value_or(Serial_Field{})};
 }
 
+void Take_Job_Settings(Production_Settings& settings, const Production_Job& file, const std::string& path)
+{
+    settings.Job_File = path;
+    settings.Serial = file.Serial;
+    settings.Serial_Start = file.Serial_Start;
+    settings.Serial_Step = file.Serial_Step;
+    settings.Serial_Over = file.Serial_Over;
+    settings.Counter = file.Counter.value_or("");
+    settings.Rules = file.Rules;
+    settings.Log = file.Log;
+}
+
+bool Read_Job_File(const std::string& path, Job& job, std::string& error)
+{
+    job = Job{};
+    const std::optional<Production_Job> file = Read_Job(path, error);
+    if (!file)
+        return false;
+    for (const Device_Family* family : Families())
+        if (const Device_Record* part = Find_Device(family->Table, file->Part)) {
+            job.Family = family;
+            job.Part = part;
+        }
+    if (!job.Part) {
+        error = Filled(T::Job_No_Part, path, file->Part);
+        return false;
+    }
+    const std::optional<std::vector<Job_Step>> steps = Read_Steps(Stored_Operation_Words(file->Operations), error);
+    if (!steps)
+        return false;
+    job.Steps = *steps;
+    static const QRegularExpression com("^COM(\\d+)$");
+    for (const std::string& name : file->Ports) {
+        const QRegularExpressionMatch m = com.match(QString::fromStdString(name));
+        const int number = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (m.hasMatch() && (number < 1 || number > Com_Count)) {
+            error = Filled(T::Job_Bad_Port, path, name);
+            return false;
+        }
+        job.Ports.push_back({name, number});
+    }
+    Production_Settings& p = job.Production;
+    Take_Job_Settings(p, *file, path);
+    const Job_Step* image = Image_Step(job);
+    p.Image = image ? image->File : "";
+    if (job.Steps.empty())
+        error = Filled(T::Job_No_Operation, path);
+    else if (job.Ports.empty())
+        error = Filled(T::Job_No_Port, path);
+    else if (p.Serial && (p.Log.empty() || p.Image.empty()))
+        error = Filled(T::Job_Serial_Needs, path);
+    else if (error = Check_Server_Address(p.Log); error.empty())
+        error = Check_Job(job);
+    if (!error.empty())
+        return false;
+    if (image) {
+        // The pin, where there is one: what the image should be, whatever the file is now.
+        if (const std::optional<uint32_t> crc = File_Crc(*image, *job.Part, error))
+            p.Image_Crc = file->Image_Crc.value_or(*crc);
+        else
+            return false;
+    }
+    // The pin holds every file the job writes or verifies.
+    if (!file->Image_Unpinned)
+        for (const Job_Step* step : Loading_Steps(job)) {
+            if (!file->Image_Crc) {
+                error = Filled(T::Job_Pins_Nothing, path);
+                return false;
+            }
+            const std::optional<uint32_t> crc = File_Crc(*step, *job.Part, error);
+            if (!crc)
+                return false;
+            if (error = Check_Image_Crc(step->File, *file->Image_Crc, *crc); !error.empty())
+                return false;
+        }
+    error = Check_Own_Files(job);
+    return error.empty();
+}
+
 std::string Save_Job(const Job& job, const std::string& path, std::string& note)
 {
     const Production_Settings& p = job.Production;
@@ -76,6 +158,7 @@ std::string Save_Job(const Job& job, const std::string& path, std::string& note)
     saved.Serial_Over = p.Serial_Over;
     if (!p.Counter.empty())
         saved.Counter = p.Counter;
+    saved.Rules = p.Rules;
     // A start only begins a counter: once it exists, the job would say on every run that
     // its start is ignored. The log is only looked at; one that cannot be read keeps it.
     if (p.Serial && p.Serial_Start) {

@@ -23,6 +23,16 @@ std::optional<uint32_t> File_Crc(const Job_Step& step, const Device_Record& part
 // the run names.
 Counter_Key Run_Counter(const Job& job);
 
+// A job file's production settings (serial rule, counter, log, a line's rules) as a run of
+// the job file at path takes them.
+void Take_Job_Settings(Production_Settings& settings, const Production_Job& file, const std::string& path);
+
+// The job in the job file at path as it runs on its own (its part, ports, operations,
+// log, serial rule and a line's rules), checked as kvd738 checks a run of it: true, or
+// false and why not, the job then filled as far as it could be read. An image that no
+// longer has the CRC-32 the job pins is one such reason.
+bool Read_Job_File(const std::string& path, Job& job, std::string& error);
+
 // Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
 // the log has no counter for it yet, else note says it was left out. "" or why not.
 std::string Save_Job(const Job& job, const std::string& path, std::string& note);

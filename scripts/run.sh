@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the programs and the simulator (not the tests) and runs a program (Kestrel
-# unless named: Kestrel, Osprey or Harrier) against the board simulator on COM1, unless
-# COM1 in the ports folder already leads to a real board. Without a display it runs
-# under a virtual one and saves a screenshot instead.
+# unless named: Kestrel, Osprey, Harrier or Station) against the board simulator on COM1,
+# unless COM1 in the ports folder already leads to a real board. Station runs a sample
+# job on four simulated boards of its own. Without a display it runs under a virtual one
+# and saves a screenshot instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-Kestrel}
@@ -10,10 +11,42 @@ case "$program" in
   Kestrel) chip=AT90S2313 ;;
   Osprey) chip=AT89S52 ;;
   Harrier) chip=AT24LC256 ;;
-  *) echo "usage: bash scripts/run.sh [Kestrel|Osprey|Harrier]" >&2; exit 2 ;;
+  Station) chip=AT89S52 ;;
+  *) echo "usage: bash scripts/run.sh [Kestrel|Osprey|Harrier|Station]" >&2; exit 2 ;;
 esac
 chip=${KVD738_CHIP:-$chip}
-bash scripts/setup.sh Kestrel Osprey Harrier kvd738-sim
+bash scripts/setup.sh Kestrel Osprey Harrier Station kvd738 kvd738-sim kvd_fixtures
+
+# Station: a line of four boards in a folder of its own (the user's COM ports untouched),
+# each at the speed of a real serial line, and a sample job saved by kvd738 from the
+# 8051 test image, with a serial number, a log and the line's stop rules.
+if [ "$program" = Station ]; then
+  line="$(pwd)/build/station-line" # absolute: a serial port named by a relative path would be looked for under /dev
+  rm -rf "$line" && mkdir -p "$line/ports"
+  pids=()
+  trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+  for n in 1 2 3 4; do
+    build/sim/kvd738-sim --chip "$chip" --port "$n" --link "$line/ports" --baud 38400 > "$line/sim$n.out" &
+    pids+=($!)
+  done
+  for n in 1 2 3 4; do
+    for _ in $(seq 50); do grep -q '^link:' "$line/sim$n.out" 2>/dev/null && break; sleep 0.1; done
+  done
+  cp build/tests/fixtures/blink_51.ihx "$line/app.ihx"
+  export KVD738_PORT_DIR="$line/ports"
+  build/cli/kvd738 -p "$chip" -P COM1 -P COM2 -P COM3 -P COM4 --serial 0x1FF0:4:bcd --serial-start 100000 \
+    --log "$line/line3.db" erase write "$line/app.ihx" verify "$line/app.ihx" --save-job "$line/line3.job"
+  printf 'lot_size=100\nstop_after_failures_in_a_row=3\nyield_alarm=95 after 20\n' >> "$line/line3.job"
+  echo "kvd738-sim: four boards with an $chip each on COM1 to COM4 in $line/ports; the job is $line/line3.job"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    build/apps/Station "$line/line3.job"
+  else
+    echo "No display: running Station under a virtual display."
+    xvfb-run -a -s "-screen 0 1280x1024x24" build/apps/Station "$line/line3.job" --screenshot build/station.png
+    echo "Screenshot of the window: $(pwd)/build/station.png"
+  fi
+  exit 0
+fi
 
 ports=${KVD738_PORT_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/kvd738/ports}
 mkdir -p "$ports"

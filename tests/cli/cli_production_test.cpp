@@ -395,6 +395,29 @@ TEST(Cli_Production, A_Jobs_Start_Only_Begins_Its_Counter_And_A_Typed_One_Moves_
     EXPECT_FALSE(File_Bytes(job).contains("serial_start")) << File_Bytes(job).toStdString();
 }
 
+// A line window's stop rules in a job are kvd738's to keep, not to refuse: it runs the job
+// as it is, and a job saved again keeps them.
+TEST(Cli_Production, A_Job_With_A_Line_Windows_Stop_Rules_Runs_And_Keeps_Them_When_Saved_Again)
+{
+    Bench bench(1);
+    const QString job = bench.Path("line.job");
+    const test::Cli_Run saved = bench.Run(
+        {"-p", Part, "-P", "COM1", "--log", bench.Path("line.db"), "write", Fixture("blink_avr.hex"), "--save-job", job});
+    ASSERT_EQ(saved.Code, 0) << saved;
+    const QByteArray rules = "lot_size=2\nstop_after_failures_in_a_row=3\nyield_alarm=95 after 20\n";
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(rules);
+    }
+    const test::Cli_Run run = bench.Run({"--job", job});
+    EXPECT_EQ(run.Code, 0) << run;
+    const test::Cli_Run again = bench.Run({"--job", job, "--save-job", job});
+    ASSERT_EQ(again.Code, 0) << again;
+    for (const QByteArray& line : rules.split('\n'))
+        EXPECT_TRUE(File_Bytes(job).contains(line)) << line.toStdString() << " in " << File_Bytes(job).toStdString();
+}
+
 // A one-byte field holds 256 numbers: when fewer than 10 are left a warning comes once, from
 // the chip whose number crosses that mark, and at each start after it; with none left the
 // run ends before the chip, and the next is refused before a port opens (exit 3).

@@ -20,7 +20,7 @@ for program in kvd738 kvd738-sim; do
   out=$("$prefix/bin/$program" --help) || fail "$program --help exited with $?"
   grep -q -- "--version" <<<"$out" || fail "$program --help does not list --version: $out"
 done
-for program in Kestrel Osprey Harrier; do
+for program in Kestrel Osprey Harrier Station; do
   key=$(echo "$program" | tr 'A-Z' 'a-z')
   entry="$prefix/share/applications/kvd738-$key.desktop"
   icon="$prefix/share/icons/hicolor/scalable/apps/kvd738-$key.svg"
@@ -28,7 +28,7 @@ for program in Kestrel Osprey Harrier; do
   [ -f "$entry" ] || fail "$entry is missing"
   [ -f "$icon" ] || fail "$icon is missing"
   desktop-file-validate "$entry" || fail "$entry does not validate"
-  grep -qx "Exec=$program" "$entry" || fail "$entry does not start $program"
+  grep -qxE "Exec=$program( %f)?" "$entry" || fail "$entry does not start $program"
   grep -qx "Icon=kvd738-$key" "$entry" || fail "$entry does not name its icon"
   grep -q "<svg" "$icon" || fail "$icon is not an SVG picture"
 

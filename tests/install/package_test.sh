@@ -12,7 +12,7 @@ build=$(cd "$1" && pwd)
 version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
-programs=(Kestrel Osprey Harrier kvd738 kvd738-sim)
+programs=(Kestrel Osprey Harrier Station kvd738 kvd738-sim)
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in lintian appstreamcli desktop-file-validate man help2man dpkg-parsechangelog readelf; do
@@ -52,7 +52,7 @@ expected=(./usr/share/doc/kvd738/copyright ./usr/share/doc/kvd738/changelog.Debi
 for program in "${programs[@]}"; do
   expected+=("./usr/bin/$program" "./usr/share/man/man1/$program.1.gz")
 done
-for key in kestrel osprey harrier; do
+for key in kestrel osprey harrier station; do
   expected+=("./usr/share/applications/kvd738-$key.desktop" "./usr/share/icons/hicolor/scalable/apps/kvd738-$key.svg"
              "./usr/share/metainfo/invalid.kvd738.$key.metainfo.xml")
 done

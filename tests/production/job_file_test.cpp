@@ -25,6 +25,9 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     job.Log = Path("line3.db");
     job.Image_Crc = 0x0A1B2C3D;
     job.Counter = "line 3";
+    job.Rules.Lot_Size = 500;
+    job.Rules.Failures_In_A_Row = 3;
+    job.Rules.Alarm = Line_Rules::Yield_Alarm{97.5, 50};
     std::string error;
     ASSERT_TRUE(Write_Job(Path("line3.job"), job, error)) << error;
 
@@ -34,7 +37,8 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
          {"[job]", "part=AT89S52", "ports=COM1, COM2, /dev/ttyUSB0",
           "operations=erase, blank, write app.hex, verify app.hex, lock 2, -U flash:r:dumps/back.bin:i", "image=app.hex",
           "image_crc32=0A1B2C3D", "serial=0x07F0:4:bcd", "serial_start=100000", "serial_step=2", "serial_over=true",
-          "log=line3.db", "counter=line 3"})
+          "log=line3.db", "counter=line 3", "lot_size=500", "stop_after_failures_in_a_row=3",
+          "yield_alarm=97.5 after 50"})
         EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in\n" << text;
 
     const auto read = Read_Job(Path("line3.job"), error);
@@ -51,6 +55,11 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     EXPECT_EQ(read->Image_Crc, job.Image_Crc);
     EXPECT_FALSE(read->Image_Unpinned);
     EXPECT_EQ(read->Counter, job.Counter);
+    EXPECT_EQ(read->Rules.Lot_Size, 500u);
+    EXPECT_EQ(read->Rules.Failures_In_A_Row, 3);
+    ASSERT_TRUE(read->Rules.Alarm);
+    EXPECT_EQ(read->Rules.Alarm->Percent, 97.5);
+    EXPECT_EQ(read->Rules.Alarm->After, 50);
 
     // An image run unchecked on purpose says so, and reads back so.
     job.Image_Crc.reset();
@@ -67,7 +76,7 @@ TEST_F(Job_File, A_Hand_Written_Job_Reads_With_Its_Defaults)
 {
     Write("hand.job", "; line 3, left bench\n[job]\npart = AT24LC64\nports = COM3\n"
                       "operations = write \"fw v2.hex\", verify fw v2.hex\nimage = fw v2.hex\nserial = 2032:2:be\n"
-                      "log = postgresql://line@db.example/production\n");
+                      "log = postgresql://line@db.example/production\nyield_alarm = 95% after 20\n");
     std::string error;
     const auto job = Read_Job(Path("hand.job"), error);
     ASSERT_TRUE(job) << error;
@@ -80,6 +89,10 @@ TEST_F(Job_File, A_Hand_Written_Job_Reads_With_Its_Defaults)
     EXPECT_FALSE(job->Serial_Over);
     EXPECT_EQ(job->Log, "postgresql://line@db.example/production");
     EXPECT_EQ(job->Image_Crc, std::nullopt);
+    EXPECT_EQ(job->Rules.Lot_Size, std::nullopt);
+    ASSERT_TRUE(job->Rules.Alarm);
+    EXPECT_EQ(job->Rules.Alarm->Percent, 95);
+    EXPECT_EQ(job->Rules.Alarm->After, 20);
 }
 
 TEST_F(Job_File, A_Missing_File_Or_A_Bad_Value_Is_Refused_Naming_It)
@@ -89,7 +102,9 @@ TEST_F(Job_File, A_Missing_File_Or_A_Bad_Value_Is_Refused_Naming_It)
     EXPECT_EQ(error, "job file " + Path("none.job") + " cannot be read");
     const std::vector<std::pair<std::string, std::string>> bad{
         {"serial", "0x7F0:9"}, {"image_crc32", "12345678Z"}, {"image_crc32", "1FFFFFFFF"},
-        {"serial_start", "-3"}, {"serial_step", "0"}, {"serial_over", "yes"}};
+        {"serial_start", "-3"}, {"serial_step", "0"}, {"serial_over", "yes"}, {"lot_size", "0"},
+        {"lot_size", "ten"}, {"stop_after_failures_in_a_row", "0"}, {"yield_alarm", "95"},
+        {"yield_alarm", "101 after 5"}, {"yield_alarm", "0 after 5"}, {"yield_alarm", "95 after 0"}};
     for (const auto& [key, value] : bad) {
         const std::string name = key + value + ".job";
         Write(name, "[job]\npart=AT89S52\n" + key + "=" + value + "\n");

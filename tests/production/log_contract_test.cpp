@@ -635,7 +635,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
 
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"3"});
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"4"});
     EXPECT_EQ(log->Unfinished_Marked(), 1);
     EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
     // Every form of a place goes on above every number its old counters handed out.
@@ -653,7 +653,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
     log.reset();
     log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "4"}));
     EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
 }
 
@@ -661,12 +661,12 @@ TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 4"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 5"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 4; this program knows up to 3 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"4"});
+                         + " has schema version 5; this program knows up to 4 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"5"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
@@ -839,8 +839,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
     ASSERT_TRUE(QSqlQuery(Raw()).exec("DROP INDEX chips_serial"));
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 3);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(log->Schema(), 4);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "4"}));
     EXPECT_EQ(Column(GetParam() == Back_End::Sqlite
                          ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_%' ORDER BY name"
                          : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_%' AND indexname <> 'chips_pkey'"
@@ -854,6 +854,37 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
         operators.push_back(Find_Serial(*log, serial).value().at(0).Operator);
     EXPECT_EQ(operators, (std::vector<std::string>{"", "ana"}));
     EXPECT_EQ(Column("SELECT count(*) FROM chips WHERE \"operator\" IS NULL"), std::vector<std::string>{"2"});
+}
+
+// A log of the third schema gains the table of line events: what a line's window and its
+// stop rules did, each with the station, the time, the site and the operator.
+TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_Station_Time_Site_And_Operator)
+{
+    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    QStringList third = Second_Schema(id);
+    third.removeAll("INSERT INTO schema_version (version) VALUES (2)");
+    third << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
+          << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
+          << "CREATE INDEX chips_time ON chips (started, status)" << "INSERT INTO schema_version (version) VALUES (3)";
+    for (const QString& statement : third) {
+        QSqlQuery old(Raw());
+        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
+    }
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Schema(), 4);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"});
+
+    QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
+    log->Record_As("bench-7", [&at] { return at; });
+    ASSERT_TRUE(log->Record_Line_Event({"COM2", "site_out", "Site 2 (COM2) is taken out", "ana"})) << log->Error();
+    at = at.addSecs(90);
+    ASSERT_TRUE(log->Record_Line_Event({"", "stopped", "the operator stopped the line"})) << log->Error();
+    EXPECT_EQ(Column("SELECT time || '|' || station || '|' || port || '|' || kind || '|' || text || '|'"
+                     " || COALESCE(\"operator\", '-') FROM line_events ORDER BY id"),
+              (std::vector<std::string>{"2026-03-01T06:00:00.000Z|bench-7|COM2|site_out|Site 2 (COM2) is taken out|ana",
+                                        "2026-03-01T06:01:30.000Z|bench-7||stopped|the operator stopped the line|-"}));
 }
 
 // A board that comes back: every chip that carried its number, each with its whole story,

@@ -1,0 +1,19 @@
+// Station: the operator's window of a production line, on the boards a job names.
+#include "app_main.h"
+#include "station_texts.h"
+#include "station_window.h"
+
+int main(int argc, char** argv)
+{
+    kvd::Window_Program program;
+    program.Name = QString::fromStdString(kvd::Station_Texts::Program_Name);
+    program.Argument = "JOB";
+    program.Argument_Help = "The job file to open (a line's job, as kvd738 --save-job writes it).";
+    program.Make = [](const QStringList& arguments) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<kvd::Station_Window>();
+        if (!arguments.isEmpty())
+            window->Open_Job(arguments.first());
+        return window;
+    };
+    return kvd::Run_Window_Program(argc, argv, program);
+}

@@ -1,0 +1,154 @@
+// Prints how long a round of four sites takes in Station's window next to kvd738 running
+// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log), taking
+// turns, and how late a timer of the window's thread fired while Station's rounds ran.
+// --picture FILE saves the window mid-round, as the README shows it.
+#include "cli_process.h"
+#include "job_file.h"
+#include "mcs51_table.h"
+#include "saved_job.h"
+#include "sim_process.h"
+#include "station_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Turns = 3;
+constexpr int Tick_Ms = 10;
+
+// Waits in the event loop; a bench that never gets there says so and ends.
+template <typename F> void Wait_For(const char* what, F done, int ms)
+{
+    if (QTest::qWaitFor(done, ms))
+        return;
+    std::fprintf(stderr, "station_bench: %s did not come\n", what);
+    std::exit(1);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// How late the window's thread let a timer fire: the worst gap over its interval.
+class Tick_Watch {
+public:
+    Tick_Watch()
+    {
+        Timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            if (Clock.isValid())
+                Worst = std::max(Worst, double(Clock.nsecsElapsed()) / 1e6 - Tick_Ms);
+            Clock.start();
+        });
+    }
+    void Start()
+    {
+        Clock.invalidate();
+        Timer.start(Tick_Ms);
+    }
+    void Stop() { Timer.stop(); }
+    double Worst = 0; // milliseconds
+
+private:
+    QTimer Timer;
+    QElapsedTimer Clock;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const qsizetype picture_at = arguments.indexOf("--picture");
+    const QString picture = picture_at > 0 && picture_at + 1 < arguments.size() ? arguments[picture_at + 1] : QString();
+    using namespace kvd;
+    const char* const part = "AT89C2051";
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<test::Sim_Process>> boards;
+    Production_Job job;
+    job.Part = part;
+    for (int port = 1; port <= 4; ++port) {
+        boards.push_back(std::make_unique<test::Sim_Process>(QStringList{"--chip", part, "--baud", "38400"}, port, dir.path()));
+        job.Ports.push_back(QString("COM%1").arg(port).toStdString());
+    }
+    const QString image = dir.filePath("app.ihx");
+    QFile::copy(QString(KVD_FIXTURES) + "/blink_51.ihx", image);
+    job.Operations = {"erase", "write " + image.toStdString(), "verify " + image.toStdString()};
+    job.Image = image.toStdString();
+    job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
+    job.Serial_Start = 100000;
+    job.Log = dir.filePath("line3.db").toStdString();
+    std::string error;
+    job.Image_Crc = File_Crc({Job_Operation::Write, job.Image}, *Find_Device(Osprey_Family().Table, part), error);
+    const QString job_file = dir.filePath("line3.job");
+    if (!job.Image_Crc || !Write_Job(job_file.toStdString(), job, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    qputenv("KVD738_PORT_DIR", dir.path().toLocal8Bit());
+
+    Station_Window window;
+    window.show();
+    window.Open_Job(job_file);
+    const Station& station = window.State();
+    const auto idle = [&] {
+        return std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; });
+    };
+    auto* field = window.findChild<QLineEdit*>("txtOperator");
+    QTest::keyClicks(field, "bench");
+    QTest::keyClick(field, Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return station.Ready(); }, 30000)) {
+        std::fprintf(stderr, "Station not ready: %s\n", station.Not_Ready().c_str());
+        return 1;
+    }
+
+    Tick_Watch ticks;
+    std::vector<double> rounds, commands;
+    for (int turn = 0; turn < Turns; ++turn) {
+        const int before = station.Totals().Passed;
+        QElapsedTimer clock;
+        ticks.Start();
+        clock.start();
+        QTest::keyClick(&window, Qt::Key_Space);
+        if (turn == Turns - 1 && !picture.isEmpty()) {
+            Wait_For("a third of every site's write", [&] {
+                return std::all_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) {
+                    return s.Operation == "write" && s.Total && s.Done > s.Total / 3;
+                });
+            }, 60000);
+            std::printf(window.grab().save(picture) ? "picture saved: %s\n" : "picture failed: %s\n", qPrintable(picture));
+        }
+        Wait_For("the round's end", [&] { return station.Totals().Passed == before + 4 && idle(); }, 120000);
+        rounds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        ticks.Stop();
+
+        clock.start();
+        const test::Cli_Run run = test::Cli_Process({"--quiet", "--job", job_file}, dir.path()).Finish(-1);
+        commands.push_back(double(clock.nsecsElapsed()) / 1e9);
+        if (run.Code != 0)
+            std::fprintf(stderr, "kvd738: exit %d\n%s", run.Code, qPrintable(run.Err));
+        Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
+    }
+    const double round = Median(rounds), command = Median(commands);
+    std::printf("a round of four %s sites (erase, write with a serial number, verify; an SQLite log) at 38400 baud, "
+                "median of %d taking turns: Station %.3f s, kvd738 %.3f s, Station / kvd738: %.3f\n",
+                part, Turns, round, command, round / command);
+    std::printf("the window's 10 ms timer during Station's rounds: at most %.1f ms late\n", ticks.Worst);
+    return 0;
+}

@@ -1,0 +1,540 @@
+#include "station_state.h"
+
+#include "checksums.h"
+#include "chip_lookup.h"
+#include "production_log.h"
+#include "production_text_fill.h"
+#include "saved_job.h"
+#include "station_texts.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kvd {
+
+namespace T = Station_Texts;
+
+// Hears one run: the station listens only to its current run, and lets a run it gave up
+// go once that run has ended.
+struct Station::Ear final : Run_Observer {
+    explicit Ear(Station& owner) : Owner(owner) {}
+    void On_Event(const Run_Event& event) override { Owner.Heard(*this, event); }
+    Station& Owner;
+};
+
+std::string State_Word(const Site& site)
+{
+    if (site.Out)
+        return T::Taken_Out;
+    switch (site.State) {
+    case Site_State::Idle: return T::Idle;
+    case Site_State::Waiting: return T::Waiting;
+    case Site_State::Working: return T::Working;
+    case Site_State::Passed: return T::Pass;
+    case Site_State::Failed: return T::Fail;
+    case Site_State::Unreachable: return T::Unreachable;
+    }
+    return {};
+}
+
+Station::Station(std::function<void()> changed)
+    : Tell_Changed(std::move(changed)), Context(std::make_unique<QObject>())
+{
+}
+
+Station::~Station() = default;
+
+bool Station::Open_Job(const std::string& path)
+{
+    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; }))
+        return false;
+    Retire_Run();
+    Loaded = true;
+    Open_Error.clear();
+    Job job;
+    Job_Error.clear();
+    Read_Job_File(path, job, Job_Error);
+    Run_Job = std::move(job);
+    Run_Job.Production.Job_File = path;
+    Run_Job.Reach_At_Open = true;
+    Run_Job.Signature_First = true;
+    Site_List.assign(Run_Job.Ports.size(), Site{});
+    for (size_t i = 0; i < Site_List.size(); ++i)
+        Site_List[i].Port = Run_Job.Ports[i].Name;
+    Earlier = {};
+    First_Chip = {};
+    Alarm = Lot_Done = false;
+    Alarm_From = 0;
+    Chips.clear();
+    Shown_Banners.clear();
+    Event_Log.reset();
+    Fill_Panel();
+    if (Job_Error.empty())
+        Open_Run();
+    Changed();
+    return Job_Error.empty();
+}
+
+void Station::Fill_Panel()
+{
+    const Production_Settings& p = Run_Job.Production;
+    Shown = {};
+    Shown.Name = QFileInfo(QString::fromStdString(p.Job_File)).fileName().toStdString();
+    if (!Run_Job.Part)
+        return;
+    Shown.Part = Run_Job.Part->Part_Name;
+    if (!p.Image.empty()) {
+        const std::string name = QFileInfo(QString::fromStdString(p.Image)).fileName().toStdString();
+        const std::string pinned = Crc_Digits(p.Image_Crc);
+        std::string error;
+        const Job_Step* step = Image_Step(Run_Job);
+        const std::optional<uint32_t> now = step ? File_Crc(*step, *Run_Job.Part, error) : std::nullopt;
+        Shown.Image = !now                  ? Filled(T::Image_Unreadable, name, pinned)
+                      : *now == p.Image_Crc ? Filled(T::Image_Matches, name, pinned)
+                                            : Filled(T::Image_Differs, name, pinned, Crc_Digits(*now));
+    }
+    std::vector<std::string> operations;
+    for (const Job_Step& step : Run_Job.Steps)
+        operations.push_back(Stored_Operation(
+            step, QFileInfo(QString::fromStdString(step.File)).fileName().toStdString()));
+    for (const std::string& operation : operations)
+        Shown.Operations += (Shown.Operations.empty() ? "" : ", ") + operation;
+    Shown.Log = p.Log.empty() ? T::None : p.Log;
+    Fill_Counters();
+}
+
+// What moves with each chip: the counter's next number and the lot.
+void Station::Fill_Counters()
+{
+    const Production_Settings& p = Run_Job.Production;
+    if (p.Serial) {
+        const std::optional<uint64_t> next = Next_Serial();
+        Shown.Serial = Filled(T::Serial_Next, Serial_Field_Text(*p.Serial),
+                              next ? QString::number(*next) : QString::fromStdString(T::None));
+    } else {
+        Shown.Serial = T::None;
+    }
+    Shown.Lot = p.Rules.Lot_Size ? Filled(T::Lot_Of, Totals().Passed, *p.Rules.Lot_Size) : T::None;
+}
+
+// The counter's next number as the log holds it, or the job's start for a counter not
+// begun yet; the log is only looked at.
+std::optional<uint64_t> Station::Next_Serial()
+{
+    const Production_Settings& p = Run_Job.Production;
+    std::string unread;
+    const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, unread, Production_Log::Access::Read_Only);
+    if (const std::optional<uint64_t> next = log ? log->Counter_Next(Run_Counter(Run_Job)) : std::nullopt)
+        return next;
+    return log || !unread.empty() ? p.Serial_Start.value_or(1) : p.Serial_Start;
+}
+
+void Station::Open_Run()
+{
+    Retire_Run();
+    Open_Error.clear();
+    Run_Ear = std::make_unique<Ear>(*this);
+    Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear);
+    Run->Set_Operator(Person);
+    for (Site& site : Site_List)
+        if (!site.Busy && site.State != Site_State::Unreachable)
+            site.State = Site_State::Idle;
+    Run->Open();
+}
+
+// The current run is given up: its counts join the job's, and it goes once it has ended.
+void Station::Retire_Run()
+{
+    Run_Ready = false;
+    if (!Run)
+        return;
+    const Run_Counts counts = Run->Counts();
+    Earlier.Passed += counts.Passed;
+    Earlier.Failed += counts.Failed;
+    Earlier.Round += counts.Round;
+    Run->Finish();
+    Ending_Runs.emplace_back(std::move(Run_Ear), std::move(Run));
+}
+
+void Station::Set_Operator(const std::string& name)
+{
+    Person = QString::fromStdString(name).trimmed().toStdString();
+    if (Run)
+        Run->Set_Operator(Person);
+    Changed();
+}
+
+bool Station::Line_Held() const
+{
+    return Alarm || Lot_Done || Has(Banner::Kind::Log_Lost) || Has(Banner::Kind::Image_Changed);
+}
+
+bool Station::Ready() const { return Not_Ready().empty(); }
+
+std::string Station::Not_Ready() const
+{
+    if (!Loaded)
+        return T::No_Job;
+    if (!Job_Error.empty())
+        return Job_Error;
+    if (!Open_Error.empty())
+        return Open_Error;
+    if (Run && Run->Stopped())
+        return T::Stopping;
+    if (!Run || !Run_Ready)
+        return T::Opening;
+    for (Banner::Kind kind : {Banner::Kind::Image_Changed, Banner::Kind::Log_Lost, Banner::Kind::Yield_Alarm,
+                              Banner::Kind::Lot_Complete})
+        for (const Banner& banner : Shown_Banners)
+            if (banner.What == kind)
+                return banner.Text;
+    if (Person.empty())
+        return T::Operator_First;
+    return {};
+}
+
+bool Station::Can_Start(size_t site) const
+{
+    if (site >= Site_List.size() || !Ready() || !Run->Can_Begin())
+        return false;
+    const Site& s = Site_List[site];
+    if (s.Busy || s.Out)
+        return false;
+    if (const std::optional<uint64_t> lot = Lot_Size()) {
+        const auto working = std::count_if(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; });
+        return uint64_t(Totals().Passed + working) < *lot;
+    }
+    return true;
+}
+
+bool Station::Start_All()
+{
+    // A run that could not get ready is asked again: a board plugged back in, a log back.
+    if (Loaded && Job_Error.empty() && !Run) {
+        Open_Run();
+        Changed();
+        return false;
+    }
+    std::vector<size_t> sites;
+    uint64_t room = UINT64_MAX;
+    if (const std::optional<uint64_t> lot = Lot_Size())
+        room = *lot > uint64_t(Totals().Passed) ? *lot - uint64_t(Totals().Passed) : 0;
+    for (size_t i = 0; i < Site_List.size() && sites.size() < room; ++i)
+        if (Can_Start(i))
+            sites.push_back(i);
+    if (sites.empty() || !Run->Start_Round(sites))
+        return false;
+    for (size_t i : sites)
+        Site_List[i].Busy = true;
+    Changed();
+    return true;
+}
+
+bool Station::Start_Site(size_t site)
+{
+    if (!Can_Start(site) || !Run->Start_Board(site))
+        return false;
+    Site_List[site].Busy = true;
+    Changed();
+    return true;
+}
+
+void Station::Stop()
+{
+    if (!Run)
+        return;
+    Run->Stop(T::Stop_Reason);
+    Run->Finish();
+    Record("", T::Event_Stopped, T::Stop_Reason);
+    Changed();
+}
+
+void Station::Put_Back(size_t site)
+{
+    if (site >= Site_List.size() || !Site_List[site].Out)
+        return;
+    Site& s = Site_List[site];
+    s.Out = false;
+    s.Failures_In_A_Row = 0;
+    Clear(Banner::Kind::Site_Out, int(site) + 1);
+    Record(s.Port, T::Event_Site_Back, T::Site_Back_Text);
+    Changed();
+}
+
+void Station::Acknowledge()
+{
+    if (!Alarm)
+        return;
+    Alarm = false;
+    const Run_Counts totals = Totals();
+    Alarm_From = totals.Passed + totals.Failed;
+    Clear(Banner::Kind::Yield_Alarm);
+    Record("", T::Event_Acknowledged, T::Acknowledged_Text);
+    Changed();
+}
+
+Run_Counts Station::Totals() const
+{
+    Run_Counts totals = Earlier;
+    if (Run) {
+        totals.Passed += Run->Counts().Passed;
+        totals.Failed += Run->Counts().Failed;
+        totals.Round += Run->Counts().Round;
+    }
+    return totals;
+}
+
+double Station::Chips_Per_Hour(const QDateTime& now) const
+{
+    const Run_Counts totals = Totals();
+    const qint64 ms = First_Chip.isValid() ? First_Chip.msecsTo(now) : 0;
+    return ms > 0 ? (totals.Passed + totals.Failed) * 3600000.0 / double(ms) : 0.0;
+}
+
+void Station::Heard(Ear& ear, const Run_Event& event)
+{
+    if (&ear == Run_Ear.get())
+        On_Event(event);
+    if (event.What != Run_Event::Kind::Run_Ended)
+        return;
+    // Not inside its own event: a run that has ended goes from the event loop.
+    QMetaObject::invokeMethod(
+        Context.get(),
+        [this, gone = &ear] {
+            Ending_Runs.erase(std::remove_if(Ending_Runs.begin(), Ending_Runs.end(),
+                                             [&](const auto& run) { return run.first.get() == gone; }),
+                              Ending_Runs.end());
+        },
+        Qt::QueuedConnection);
+}
+
+void Station::On_Event(const Run_Event& event)
+{
+    using Kind = Run_Event::Kind;
+    Site* site = event.Board >= 0 && size_t(event.Board) < Site_List.size() ? &Site_List[size_t(event.Board)] : nullptr;
+    const int number = event.Board + 1;
+    switch (event.What) {
+    case Kind::Run_Ready:
+        Run_Ready = true;
+        for (Site& s : Site_List)
+            if (s.State == Site_State::Idle || s.State == Site_State::Unreachable)
+                s.State = Site_State::Waiting;
+        Clear(Banner::Kind::Stopped);
+        break;
+    case Kind::Board_Unreachable:
+        if (!site)
+            break;
+        site->State = Site_State::Unreachable;
+        site->Reason = event.Text;
+        if (!Run_Ready)
+            Open_Error = Filled(T::Board_Banner, number, site->Port, event.Text);
+        break;
+    case Kind::Log_Trouble: {
+        const std::string text = event.Detail.empty() ? event.Text : Filled(T::Log_Kept, event.Text, event.Detail);
+        if (!Run_Ready)
+            Open_Error = Filled(T::Log_Unchecked, text);
+        else
+            Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, text));
+        break;
+    }
+    case Kind::Chip_Begun:
+        if (!First_Chip.isValid())
+            First_Chip = QDateTime::currentDateTime();
+        if (site)
+            site->Serial = event.Serial;
+        break;
+    case Kind::Operation_Begun:
+        if (!site)
+            break;
+        if (site->State != Site_State::Working) { // a new start: the last chip's words go
+            site->Serial.reset();
+            site->Reason.clear();
+        }
+        site->State = Site_State::Working;
+        site->Operation = Operation_Text(event.Operation);
+        site->Done = site->Total = 0;
+        Clear(Banner::Kind::Board_Lost, number);
+        break;
+    case Kind::Progress:
+        if (site) {
+            site->Done = event.Done;
+            site->Total = event.Total;
+        }
+        break;
+    case Kind::Operation_Ended:
+        if (site && event.Code != Result_Code::Ok) {
+            site->Operation = Operation_Text(event.Operation);
+            site->Reason = event.Reason.empty() ? event.Text : event.Reason;
+        }
+        if (event.Code == Result_Code::Image_Changed && !Has(Banner::Kind::Image_Changed)) {
+            Raise(Banner::Kind::Image_Changed, 0, Filled(T::Image_Banner, event.Reason));
+            Fill_Panel(); // the job panel shows the file as it is now
+        }
+        break;
+    case Kind::Chip_Ended:
+        if (site)
+            Chip_Ended(*site, number, event);
+        break;
+    case Kind::Board_Idle:
+        if (site)
+            Board_Idle(*site, number, event);
+        break;
+    case Kind::Run_Ended: {
+        const bool stopped = Run->Stopped();
+        Retire_Run();
+        for (Site& s : Site_List)
+            s.Busy = false;
+        if (stopped && !Line_Held()) {
+            Raise(Banner::Kind::Stopped, 0, T::Stopped_Banner);
+            // From the event loop: the run that ended is not yet gone from its event.
+            QMetaObject::invokeMethod(
+                Context.get(),
+                [this] {
+                    if (!Run && Loaded && Job_Error.empty()) {
+                        Open_Run();
+                        Changed();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    Changed();
+}
+
+void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
+{
+    const Board_Result& result = event.Result;
+    const bool passed = result.Outcome == Run_Outcome::Done;
+    ++(passed ? site.Passed : site.Failed);
+    site.Failures_In_A_Row = passed ? 0 : site.Failures_In_A_Row + 1;
+    Chip_Line line{QDateTime::currentDateTime(), number, result.Serial, passed, {}};
+    if (!passed)
+        line.Reason = site.Reason.empty() ? result.Reason : Filled(T::Failed_At, result.Step, site.Reason);
+    Chips.push_front(line);
+    if (Chips.size() > Chips_Kept)
+        Chips.pop_back();
+    Apply_Rules(site, number);
+    Fill_Counters();
+}
+
+void Station::Board_Idle(Site& site, int number, const Run_Event& event)
+{
+    const Board_Result& result = event.Result;
+    site.Busy = false;
+    switch (result.Outcome) {
+    case Run_Outcome::Done: site.State = Site_State::Passed; break;
+    case Run_Outcome::Unreachable:
+        if (site.Reason.empty())
+            site.Reason = result.Reason;
+        if (result.Code == Result_Code::Log_Lost) {
+            site.State = Site_State::Failed;
+            break;
+        }
+        site.State = Site_State::Unreachable;
+        Raise(Banner::Kind::Board_Lost, number, Filled(T::Board_Banner, number, site.Port, site.Reason));
+        break;
+    default:
+        site.State = Site_State::Failed;
+        site.Operation = result.Step;
+        if (site.Reason.empty() || result.Outcome == Run_Outcome::Interrupted)
+            site.Reason = result.Reason;
+        break;
+    }
+}
+
+// The job's stop rules, once a chip has ended.
+void Station::Apply_Rules(Site& site, int number)
+{
+    const Line_Rules& rules = Run_Job.Production.Rules;
+    if (rules.Failures_In_A_Row && !site.Out && site.Failures_In_A_Row >= *rules.Failures_In_A_Row) {
+        site.Out = true;
+        const std::string text = Filled(T::Site_Out_Banner, number, site.Port, site.Failures_In_A_Row);
+        Raise(Banner::Kind::Site_Out, number, text);
+        Record(site.Port, T::Event_Site_Out, text);
+    }
+    const Run_Counts totals = Totals();
+    const int chips = totals.Passed + totals.Failed;
+    if (rules.Alarm && !Alarm && chips - Alarm_From >= rules.Alarm->After && totals.Yield() < rules.Alarm->Percent) {
+        Alarm = true;
+        const std::string text = Filled(T::Yield_Banner, QString::number(totals.Yield(), 'f', 1),
+                                        QString::number(rules.Alarm->Percent), chips);
+        Raise(Banner::Kind::Yield_Alarm, 0, text);
+        Record("", T::Event_Yield_Alarm, text);
+    }
+    if (rules.Lot_Size && !Lot_Done && uint64_t(totals.Passed) >= *rules.Lot_Size) {
+        Lot_Done = true;
+        const std::string text = Filled(T::Lot_Banner, totals.Passed);
+        Raise(Banner::Kind::Lot_Complete, 0, text);
+        Record("", T::Event_Lot_Complete, text);
+    }
+}
+
+void Station::Raise(Banner::Kind kind, int site, const std::string& text)
+{
+    Clear(kind, site);
+    Shown_Banners.push_back({kind, site, text});
+}
+
+void Station::Clear(Banner::Kind kind, int site)
+{
+    Shown_Banners.erase(std::remove_if(Shown_Banners.begin(), Shown_Banners.end(),
+                                       [&](const Banner& b) { return b.What == kind && b.Site == site; }),
+                        Shown_Banners.end());
+}
+
+bool Station::Has(Banner::Kind kind) const
+{
+    return std::any_of(Shown_Banners.begin(), Shown_Banners.end(), [&](const Banner& b) { return b.What == kind; });
+}
+
+// A line event goes to the job's log at once, through the station's own connection; one
+// the log cannot take holds the line as a lost log does.
+void Station::Record(const std::string& port, const std::string& kind, const std::string& text)
+{
+    const std::string& log = Run_Job.Production.Log;
+    if (log.empty())
+        return;
+    std::string error;
+    if (!Event_Log)
+        Event_Log = Production_Log::Open(log, error);
+    if (Event_Log && Event_Log->Record_Line_Event({port, kind, text, Person}))
+        return;
+    if (Event_Log)
+        error = Event_Log->Error();
+    Event_Log.reset();
+    Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));
+}
+
+std::string Station::Look_Up(const std::string& serial)
+{
+    const std::string& location = Run_Job.Production.Log;
+    if (location.empty())
+        return T::Look_Up_Needs_Log;
+    bool whole = false;
+    const QString text = QString::fromStdString(serial).trimmed();
+    const qulonglong number = text.toULongLong(&whole);
+    if (!whole)
+        return Filled(T::Look_Up_Number, text);
+    std::string error;
+    const std::unique_ptr<Production_Log> log = Production_Log::Open(location, error, Production_Log::Access::Read_Only);
+    if (!log)
+        return error;
+    const std::optional<std::string> counter = Run_Job.Production.Counter;
+    const std::optional<std::vector<Logged_Chip>> chips = Find_Serial(*log, number, counter);
+    if (!chips)
+        return log->Error();
+    if (chips->empty())
+        return Never_Handed_Out(number, counter);
+    std::string story;
+    for (const Logged_Chip& chip : *chips)
+        story += (story.empty() ? "" : "\n\n") + Chip_Text(chip);
+    return story;
+}
+
+} // namespace kvd

@@ -1,0 +1,154 @@
+// The line's station without its window: the job shown and whether it is ready, each
+// site's tile, the totals, the lot, the stop rules, the last chips and the operator, all
+// moved by the run's events and the operator's keys.
+#pragma once
+#include "gang_run.h"
+#include "job.h"
+#include "run_event.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvd {
+
+class Production_Log;
+
+enum class Site_State { Idle, Waiting, Working, Passed, Failed, Unreachable };
+
+struct Site {
+    std::string Port;
+    Site_State State = Site_State::Idle;
+    std::string Operation;      // the operation under way, or the one that failed
+    int32_t Done = 0, Total = 0; // its progress, in bytes
+    std::optional<uint64_t> Serial; // written into the chip that passed, or being programmed
+    std::string Reason;             // why it failed or cannot be reached, in plain words
+    int Passed = 0, Failed = 0;
+    int Failures_In_A_Row = 0;
+    bool Out = false; // taken out by its failures in a row until the operator puts it back
+    bool Busy = false;
+};
+
+// The job panel's lines, read-only for the operator.
+struct Job_Panel {
+    std::string Name, Part, Image, Operations, Serial, Log, Lot;
+};
+
+// A chip in the last chips list.
+struct Chip_Line {
+    QDateTime Time;
+    int Site = 0; // from 1
+    std::optional<uint64_t> Serial;
+    bool Passed = false;
+    std::string Reason;
+};
+
+// What stops the line or a site, or tells what went wrong, and what to do: shown until it
+// is cleared.
+struct Banner {
+    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped };
+    Kind What;
+    int Site = 0; // from 1; 0 for the line
+    std::string Text;
+};
+
+class Station {
+public:
+    // changed: told after every change the window shows.
+    explicit Station(std::function<void()> changed);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Reads the job file and shows it; a run is opened for it (the log and every board
+    // asked) and the job is ready once it is. False, and Not_Ready says why, when the job
+    // cannot run as it stands.
+    bool Open_Job(const std::string& path);
+    void Set_Operator(const std::string& name);
+    // Every site that can start, as a round; false when none can.
+    bool Start_All();
+    // One site (from 0) on its own, while the others work.
+    bool Start_Site(size_t site);
+    // The chips in work are finished and recorded and the boards leave program mode; the
+    // run is opened again for the next start.
+    void Stop();
+    // A site taken out by its failures in a row comes back.
+    void Put_Back(size_t site);
+    // The yield alarm is acknowledged: the line may start again.
+    void Acknowledge();
+    // The log's answer for a chip, by its serial number.
+    std::string Look_Up(const std::string& serial);
+
+    bool Has_Job() const { return Loaded; }
+    const Job& Current_Job() const { return Run_Job; }
+    const Job_Panel& Panel() const { return Shown; }
+    bool Ready() const;
+    // Why nothing can start ("" when something can): the job, the log, the boards, a stop rule.
+    std::string Not_Ready() const;
+    bool Can_Start(size_t site) const;
+    const std::string& Operator() const { return Person; }
+    const std::vector<Site>& Sites() const { return Site_List; }
+    Run_Counts Totals() const;
+    // Chips ended per hour, from the first chip begun to now.
+    double Chips_Per_Hour(const QDateTime& now) const;
+    std::optional<uint64_t> Lot_Size() const { return Run_Job.Production.Rules.Lot_Size; }
+    const std::deque<Chip_Line>& Last_Chips() const { return Chips; }
+    const std::vector<Banner>& Banners() const { return Shown_Banners; }
+    bool Alarm_Raised() const { return Alarm; }
+
+    // How many chips the last chips list keeps.
+    static constexpr size_t Chips_Kept = 50;
+
+private:
+    struct Ear;
+    void Heard(Ear& ear, const Run_Event& event);
+    void On_Event(const Run_Event& event);
+    void Open_Run();
+    void Retire_Run();
+    void Fill_Panel();
+    void Fill_Counters();
+    void Chip_Ended(Site& site, int number, const Run_Event& event); // number: the site's, from 1
+    void Board_Idle(Site& site, int number, const Run_Event& event);
+    void Apply_Rules(Site& site, int number);
+    void Raise(Banner::Kind kind, int site, const std::string& text);
+    void Clear(Banner::Kind kind, int site = 0);
+    bool Has(Banner::Kind kind) const;
+    void Record(const std::string& port, const std::string& kind, const std::string& text);
+    bool Line_Held() const;
+    std::optional<uint64_t> Next_Serial();
+    void Changed() { Tell_Changed(); }
+
+    std::function<void()> Tell_Changed;
+    std::unique_ptr<QObject> Context; // what later work is queued on, gone with the station
+    Job Run_Job;
+    bool Loaded = false;
+    std::string Job_Error;   // why the job as read cannot run
+    std::string Open_Error;  // why the run could not get ready: the log, a board
+    std::unique_ptr<Ear> Run_Ear;
+    std::unique_ptr<Gang_Run> Run;
+    // Runs given up (a stop, another job): each ends on its own and goes once it has.
+    std::vector<std::pair<std::unique_ptr<Ear>, std::unique_ptr<Gang_Run>>> Ending_Runs;
+    std::unique_ptr<Production_Log> Event_Log; // the line events' connection, opened at the first
+    bool Run_Ready = false;
+    Job_Panel Shown;
+    std::string Person;
+    std::vector<Site> Site_List;
+    Run_Counts Earlier; // the runs of this job before the current one
+    QDateTime First_Chip;
+    int Alarm_From = 0; // chips ended when the alarm was last acknowledged
+    bool Alarm = false;
+    bool Lot_Done = false;
+    std::deque<Chip_Line> Chips;
+    std::vector<Banner> Shown_Banners;
+};
+
+std::string State_Word(const Site& site);
+
+} // namespace kvd

@@ -1,0 +1,65 @@
+// frmStation: the operator's window of a line: the job, a tile per site in large words and
+// colours, the start keys, the banners, the totals and the last chips, over Station.
+#pragma once
+#include "station_state.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+class QFrame;
+
+namespace kvd {
+
+class Station_Window : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Station_Window(QWidget* parent = nullptr);
+    ~Station_Window() override;
+
+    // Opens the job file, as File ▸ Open Job does.
+    void Open_Job(const QString& path);
+    const Station& State() const { return Line; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Tile {
+        QFrame* Frame;
+        QLabel *Heading, *State, *Detail, *Counts;
+        QProgressBar* Progress;
+        QPushButton* Button;
+    };
+    void Build_Menus();
+    QWidget* Build_Job_Panel();
+    void Build_Tiles();
+    void Site_Button(size_t site);
+    void Look_Up();
+    void Changed();
+    void Refresh();
+    void Refresh_Tile(size_t site);
+
+    Station Line;
+    bool Refresh_Pending = false;
+    QLineEdit *Job_Field, *Operator_Field, *Look_Up_Field;
+    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Log, *Lot, *Readiness, *Totals;
+    QProgressBar* Lot_Progress;
+    QVBoxLayout* Banner_Area;
+    std::vector<QLabel*> Banner_Labels;
+    QWidget* Tile_Area;
+    std::vector<Tile> Tiles;
+    QPushButton *Start, *Stop, *Acknowledge;
+    QTableWidget* Chips;
+    QPlainTextEdit* Chip_Story;
+};
+
+} // namespace kvd

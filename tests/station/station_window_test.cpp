@@ -1,0 +1,499 @@
+// Station driven as an operator drives it, through its fields, keys and buttons, and read
+// through the accessibility interfaces, on real simulators over pseudo-terminals with a
+// real SQLite log.
+#include "station_window.h"
+
+#include "cli_process.h"
+#include "job_file.h"
+#include "log_rows.h"
+#include "mcs51_table.h"
+#include "saved_job.h"
+#include "sim_process.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QFrame>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace kvd {
+namespace {
+
+using test::Sim_Process;
+
+const QString Part = "AT89C2051";
+const char* const Erase = "10"; // the board's erase command, as the traffic log shows it
+// A board that refuses every block written: each chip fails at its write.
+QStringList Failing_Chip() { return {"--chip", Part, "--refuse", "11"}; }
+
+// What assistive technology reads of a widget.
+QString Spoken(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// A bound on a hang only: the simulators answer in well under a second a chip.
+bool Wait_Until(const std::function<bool()>& done, int ms = 60000) { return QTest::qWaitFor(done, ms); }
+
+// A line: boards, each a simulator with its own arguments, and a job that programs the
+// 8051 blink image with a serial number into each, its log beside it.
+struct Line {
+    // erase_first: the job erases each chip before its write, as a fresh line's does.
+    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true)
+    {
+        for (const QStringList& arguments : boards)
+            Boards.push_back(std::make_unique<Sim_Process>(arguments));
+        const QString image = Dir.filePath("app.ihx");
+        QFile::copy(test::Fixture("blink_51.ihx"), image);
+        Production_Job job;
+        job.Part = Part.toStdString();
+        for (const auto& board : Boards)
+            job.Ports.push_back((board->Folder() + "/COM1").toStdString());
+        job.Operations = {"write " + image.toStdString(), "verify " + image.toStdString()};
+        if (erase_first)
+            job.Operations.insert(job.Operations.begin(), "erase");
+        job.Image = image.toStdString();
+        job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
+        job.Serial_Start = 100000;
+        job.Log = Log.toStdString();
+        job.Rules = rules;
+        std::string error;
+        const std::optional<uint32_t> crc =
+            File_Crc({Job_Operation::Write, image.toStdString()}, *Find_Device(Osprey_Family().Table, job.Part), error);
+        EXPECT_TRUE(crc) << error;
+        job.Image_Crc = crc;
+        EXPECT_TRUE(Write_Job(Job.toStdString(), job, error)) << error;
+    }
+    static QStringList Chip() { return {"--chip", Part}; }
+    // A board whose chip takes a few seconds: 38400 baud and a moment before each reply.
+    static QStringList Slow_Chip() { return {"--chip", Part, "--baud", "38400", "--delay", "2"}; }
+
+    int Erases(size_t board) const { return int(Boards.at(board)->Lines_Received().count(Erase)); }
+    // The board switched off and its port gone, as a pulled adapter's: its link goes too, so
+    // that the freed pseudo-terminal, which another test's board may get, is never reached.
+    void Pull(size_t board)
+    {
+        Boards.at(board)->Kill();
+        QFile::remove(Boards[board]->Folder() + "/COM1");
+    }
+
+    QTemporaryDir Dir;
+    QString Job = Dir.filePath("line3.job"), Log = Dir.filePath("line3.db");
+    std::vector<std::unique_ptr<Sim_Process>> Boards;
+};
+
+// The window as the operator finds it: the job typed or scanned into its field, then the
+// operator's name, each ended by Enter.
+struct Operator {
+    explicit Operator(const Line& line, const QString& name = "Ann")
+    {
+        Window.show();
+        QTest::keyClicks(Field("txtJob"), line.Job);
+        QTest::keyClick(Field("txtJob"), Qt::Key_Return);
+        if (!name.isEmpty()) {
+            QTest::keyClicks(Field("txtOperator"), name);
+            QTest::keyClick(Field("txtOperator"), Qt::Key_Return);
+        }
+    }
+    QLineEdit* Field(const char* name) { return Window.findChild<QLineEdit*>(name); }
+    QWidget* Tile(int site) { return Window.findChild<QFrame*>(QString("tileSite%1").arg(site)); }
+    QPushButton* Button(const QString& name) { return Window.findChild<QPushButton*>(name); }
+    QString Readiness() { return Spoken(Window.findChild<QLabel*>("lblReady")); }
+    QString Tile_Says(int site) { return Spoken(Tile(site)); }
+    // Whether site's tile reads state (its words after "Site N (port): ").
+    bool Shows(int site, const QString& state)
+    {
+        const QString said = Tile_Says(site);
+        return said.mid(said.indexOf("): ") + 3).startsWith(state);
+    }
+    bool Wait_Shows(int site, const QString& state) { return Wait_Until([&] { return Shows(site, state); }); }
+    bool Wait_Ready() { return Wait_Until([&] { return Readiness() == "ready"; }); }
+    void Key(Qt::Key key) { QTest::keyClick(&Window, key); }
+    QString Banners()
+    {
+        QStringList said;
+        for (QLabel* label : Window.findChildren<QLabel*>(QRegularExpression("^lblBanner")))
+            said << Spoken(label);
+        return said.join('\n');
+    }
+    QString Totals() { return Spoken(Window.findChild<QLabel*>("lblTotals")); }
+
+    Station_Window Window;
+};
+
+// One column of the log's rows, read through the test's own connection.
+QStringList Column(const test::Log_Rows& rows, const QString& statement)
+{
+    QSqlQuery query(QSqlDatabase::database(rows.Connection_Name()));
+    EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+// The line events the log holds: "kind|port|operator", oldest first.
+QStringList Line_Events(const QString& log)
+{
+    return Column(test::Log_Rows(log), "SELECT kind || '|' || port || '|' || COALESCE(\"operator\", '') FROM line_events ORDER BY id");
+}
+
+// The serial number a PASS tile says it wrote.
+qint64 Serial_On(const QString& tile)
+{
+    const QRegularExpressionMatch m = QRegularExpression("serial (\\d+)").match(tile);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That_The_Log_Holds)
+{
+    Line line({Line::Chip(), Line::Chip(), Line::Chip(), Line::Chip()});
+    Operator op(line, "");
+    ASSERT_TRUE(Wait_Until([&] { return op.Readiness().contains("operator"); })) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    QTest::qWait(300);
+    for (size_t b = 0; b < 4; ++b)
+        EXPECT_EQ(line.Erases(b), 0) << "no chip before the operator is known";
+
+    QTest::keyClicks(op.Field("txtOperator"), "badge 4711");
+    QTest::keyClick(op.Field("txtOperator"), Qt::Key_Return);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_EQ(Spoken(op.Button("cmdSite2")), "Start site 2 (" + line.Boards[1]->Folder() + "/COM1): waiting for a chip");
+    op.Key(Qt::Key_Space);
+    std::set<qint64> serials;
+    for (int site = 1; site <= 4; ++site) {
+        ASSERT_TRUE(op.Wait_Shows(site, "PASS")) << op.Tile_Says(site).toStdString();
+        serials.insert(Serial_On(op.Tile_Says(site)));
+    }
+    EXPECT_EQ(serials, (std::set<qint64>{100000, 100001, 100002, 100003}));
+
+    test::Log_Rows rows(line.Log);
+    std::set<qint64> logged;
+    for (const test::Chip_Row& row : rows.Chips()) {
+        EXPECT_EQ(row.Status, "passed");
+        logged.insert(row.Serial);
+    }
+    EXPECT_EQ(logged, serials);
+    EXPECT_EQ(Column(rows, "SELECT DISTINCT \"operator\" FROM chips"), QStringList{"badge 4711"});
+
+    // A chip looked up by its serial number: the log's own story of it, or why there is none.
+    auto* story = op.Window.findChild<QPlainTextEdit*>("txtChip");
+    for (const auto& [serial, says] : {std::pair<QString, QString>{"100002", "serial 100002 "},
+                                       {"100099", "serial 100099 was never handed out"}}) {
+        op.Field("txtLookUp")->clear();
+        QTest::keyClicks(op.Field("txtLookUp"), serial);
+        QTest::keyClick(op.Field("txtLookUp"), Qt::Key_Return);
+        EXPECT_TRUE(story->toPlainText().startsWith(says)) << story->toPlainText().toStdString();
+        EXPECT_EQ(story->toPlainText().contains("badge 4711"), serial == "100002") << story->toPlainText().toStdString();
+    }
+
+    // A second round, by Enter: the totals on screen are the report's of the same log.
+    op.Key(Qt::Key_Return);
+    ASSERT_TRUE(Wait_Until([&] { return rows.Count("passed") == 8 && op.Totals().startsWith("passed 8"); }))
+        << op.Totals().toStdString();
+    test::Cli_Process report({"report", "--log", line.Log, "--json"}, {});
+    const test::Cli_Run run = report.Finish();
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    int chips = 0, passed = 0;
+    for (const QString& text : run.Out.split('\n', Qt::SkipEmptyParts)) {
+        const QJsonObject row = QJsonDocument::fromJson(text.toUtf8()).object();
+        chips += row["chips"].toInt();
+        passed += row["passed"].toInt();
+    }
+    EXPECT_TRUE(op.Totals().startsWith(QString("passed %1   failed %2   yield 100.0%").arg(passed).arg(chips - passed)))
+        << op.Totals().toStdString();
+    EXPECT_EQ(chips, 8);
+}
+
+// The socket's check comes before a job's first operation: one that begins with its write
+// still programs each chip's own number, which its verify then finds.
+TEST(Station, A_Job_That_Begins_With_Its_Write_Programs_Each_Chip_Its_Own_Number)
+{
+    Line line({Line::Chip(), Line::Chip()}, {}, false);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ((std::set<qint64>{Serial_On(op.Tile_Says(1)), Serial_On(op.Tile_Says(2))}),
+              (std::set<qint64>{100000, 100001}));
+    EXPECT_EQ(test::Log_Rows(line.Log).Count("passed"), 2);
+}
+
+// A fast operator never waits for the slowest socket: a site's key starts it alone, and
+// it ends and starts again while the others still work. Each chip is erased once.
+TEST(Station, A_Site_Started_Alone_Runs_While_The_Others_Work_And_Each_Chip_Is_Programmed_Once)
+{
+    Line line({Line::Slow_Chip(), Line::Slow_Chip(), Line::Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_1);
+    op.Key(Qt::Key_2);
+    ASSERT_TRUE(op.Wait_Shows(1, "working") && op.Wait_Shows(2, "working"));
+    op.Key(Qt::Key_1); // a site at work is not started twice
+    op.Button("cmdSite3")->click();
+    ASSERT_TRUE(op.Wait_Shows(3, "PASS")) << op.Tile_Says(3).toStdString();
+    EXPECT_TRUE(op.Shows(1, "working"));
+    op.Key(Qt::Key_3);
+    auto* counts = op.Window.findChild<QLabel*>("lblCounts3");
+    ASSERT_TRUE(Wait_Until([&] { return counts->text() == "passed 2, failed 0"; })) << counts->text().toStdString();
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS"));
+
+    EXPECT_EQ(line.Erases(0), 1);
+    EXPECT_EQ(line.Erases(1), 1);
+    EXPECT_EQ(line.Erases(2), 2);
+    test::Log_Rows rows(line.Log);
+    EXPECT_EQ(rows.Count("passed"), 4);
+    EXPECT_EQ(rows.Chips().size(), 4u);
+}
+
+// No chip, or not the job's, is said in plain words before anything is erased, and is no
+// chip of the log; the right chip put in then passes.
+TEST(Station, A_Site_Started_With_An_Empty_Socket_Or_A_Wrong_Chip_Says_So_And_Erases_Nothing)
+{
+    Line line({QStringList{"--socket", "empty"}});
+    Sim_Process& board = *line.Boards[0];
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    struct Case {
+        QString Insert; // "" for an empty socket
+        QString Says;
+    };
+    const Case cases[] = {
+        {"", "FAIL, id: no chip in the socket?"},
+        {"AT89C4051", "FAIL, id: wrong chip: signature 1E41 (the AT89C2051's is 1E21)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Says.toStdString());
+        if (!c.Insert.isEmpty()) {
+            ASSERT_EQ(board.Socket_Command("insert " + c.Insert), "ok");
+        }
+        const qsizetype sent = board.Lines_Received().size();
+        op.Key(Qt::Key_1);
+        ASSERT_TRUE(Wait_Until([&] { return board.Lines_Received().size() > sent && op.Tile_Says(1).endsWith(c.Says); }))
+            << op.Tile_Says(1).toStdString();
+        EXPECT_EQ(line.Erases(0), 0);
+        EXPECT_EQ(test::Log_Rows(line.Log).Chips().size(), 0u);
+    }
+    ASSERT_EQ(board.Socket_Command("remove"), "ok");
+    ASSERT_EQ(board.Socket_Command("insert " + Part), "ok");
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ(line.Erases(0), 1);
+}
+
+// K failures in a row take that site out with a red banner; the others go on, and it
+// comes back once the operator puts it back.
+TEST(Station, Failures_In_A_Row_Take_The_Site_Out_Until_It_Is_Put_Back)
+{
+    Line_Rules rules;
+    rules.Failures_In_A_Row = 2;
+    Line line({Failing_Chip(), Line::Chip()}, rules);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    for (int round = 1; round <= 2; ++round) {
+        op.Key(Qt::Key_Space);
+        ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Chips().size() == size_t(2 * round); }));
+        ASSERT_TRUE(op.Wait_Shows(2, "PASS"));
+    }
+    ASSERT_TRUE(op.Wait_Shows(1, "taken out")) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Banners().contains("Site 1 (" + line.Boards[0]->Folder() + "/COM1) is taken out after 2 failures"))
+        << op.Banners().toStdString();
+    const qsizetype sent = line.Boards[0]->Lines_Received().size();
+    op.Key(Qt::Key_1);
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Chips().size() == 5; }));
+    ASSERT_TRUE(op.Wait_Shows(2, "PASS"));
+    EXPECT_EQ(line.Boards[0]->Lines_Received().size(), sent) << "the site out is sent nothing";
+    EXPECT_TRUE(Spoken(op.Button("cmdSite1")).startsWith("Put back site 1"));
+
+    op.Button("cmdSite1")->click();
+    EXPECT_TRUE(Wait_Until([&] { return op.Banners().isEmpty(); })) << op.Banners().toStdString();
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Chips().size() == 6; }));
+    EXPECT_TRUE(op.Wait_Shows(1, "FAIL")) << op.Tile_Says(1).toStdString();
+    const QString port = line.Boards[0]->Folder() + "/COM1";
+    EXPECT_EQ(Line_Events(line.Log), (QStringList{"site_out|" + port + "|Ann", "site_back|" + port + "|Ann"}));
+}
+
+// A lot that is complete stops the line with a message, and no round passes its size; a
+// yield below the alarm stops it until the operator acknowledges it.
+TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
+{
+    struct Case {
+        const char* Name;
+        Line_Rules Rules;
+        QStringList First_Board;
+        int Chips_Before_Stop;
+        QString Banner;
+        QStringList Events;
+    };
+    Line_Rules lot, alarm;
+    lot.Lot_Size = 3;
+    alarm.Alarm = Line_Rules::Yield_Alarm{90, 2};
+    const Case cases[] = {
+        {"lot", lot, Line::Chip(), 3, "The lot is complete: 3 chips passed", {"lot_complete||Ann"}},
+        {"alarm", alarm, Failing_Chip(), 2, "Yield 50.0% is below the alarm's 90% after 2 chips",
+         {"yield_alarm||Ann", "alarm_acknowledged||Ann"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Line line({c.First_Board, Line::Chip()}, c.Rules);
+        Operator op(line);
+        ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+        test::Log_Rows rows(line.Log);
+        const Station& state = op.Window.State();
+        const auto ended = [&] { return state.Totals().Passed + state.Totals().Failed; };
+        const auto idle = [&] {
+            return std::none_of(state.Sites().begin(), state.Sites().end(), [](const Site& s) { return s.Busy; });
+        };
+        while (ended() < c.Chips_Before_Stop) {
+            const int before = ended();
+            op.Key(Qt::Key_Space);
+            ASSERT_TRUE(Wait_Until([&] { return ended() > before && idle(); }));
+        }
+        ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains(c.Banner); })) << op.Banners().toStdString();
+        EXPECT_EQ(rows.Chips().size(), size_t(c.Chips_Before_Stop)) << "no round went past the rule";
+        EXPECT_TRUE(op.Readiness().startsWith("NOT READY")) << op.Readiness().toStdString();
+        op.Key(Qt::Key_Space);
+        op.Key(Qt::Key_2);
+        QTest::qWait(300);
+        EXPECT_EQ(rows.Chips().size(), size_t(c.Chips_Before_Stop));
+        if (c.Rules.Alarm) {
+            ASSERT_TRUE(op.Button("cmdAcknowledge")->isVisible());
+            op.Button("cmdAcknowledge")->click();
+            EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+            op.Key(Qt::Key_2);
+            ASSERT_TRUE(Wait_Until([&] { return rows.Chips().size() == size_t(c.Chips_Before_Stop + 1); }));
+        }
+        EXPECT_EQ(Line_Events(line.Log), c.Events);
+    }
+}
+
+// Stop finishes the chips in work: every board leaves program mode, and every chip begun
+// is recorded, none left running; the line is ready to start again.
+TEST(Station, Stop_Mid_Round_Leaves_Every_Board_Out_Of_Program_Mode_With_Its_Chip_Recorded)
+{
+    Line line({Line::Slow_Chip(), Line::Slow_Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Button("cmdStart")->click();
+    ASSERT_TRUE(Wait_Until([&] {
+        return op.Tile_Says(1).contains("write") && op.Tile_Says(2).contains("write");
+    })) << op.Tile_Says(1).toStdString();
+    op.Button("cmdStop")->click();
+    ASSERT_TRUE(op.Wait_Shows(1, "FAIL") && op.Wait_Shows(2, "FAIL")) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Tile_Says(1).contains("interrupted")) << op.Tile_Says(1).toStdString();
+    for (const auto& board : line.Boards)
+        EXPECT_EQ(board->Lines_Received().last(), "04") << "out of program mode";
+    test::Log_Rows rows(line.Log);
+    EXPECT_EQ(rows.Chips().size(), 2u);
+    EXPECT_EQ(rows.Count("running"), 0);
+    EXPECT_EQ(rows.Count("failed"), 2);
+    EXPECT_EQ(Line_Events(line.Log), QStringList{"stopped||Ann"});
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    EXPECT_TRUE(op.Wait_Shows(1, "working"));
+}
+
+// A board pulled mid-chip shows on its tile and in a banner that says what to do; the
+// other board's chip passes and it starts again.
+TEST(Station, A_Pulled_Board_Shows_On_Its_Tile_And_The_Others_Go_On)
+{
+    Line line({Line::Slow_Chip(), Line::Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return op.Tile_Says(1).contains("write"); })) << op.Tile_Says(1).toStdString();
+    line.Pull(0);
+    ASSERT_TRUE(op.Wait_Shows(1, "unreachable")) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Banners().contains("Site 1 (") && op.Banners().contains("Plug its board back in"))
+        << op.Banners().toStdString();
+    ASSERT_TRUE(op.Wait_Shows(2, "PASS"));
+    op.Key(Qt::Key_2);
+    ASSERT_TRUE(Wait_Until([&] { return op.Tile_Says(2).contains("passed 2") || test::Log_Rows(line.Log).Count("passed") == 2; }));
+    EXPECT_TRUE(op.Wait_Shows(2, "PASS"));
+    test::Log_Rows rows(line.Log);
+    EXPECT_EQ(rows.Count("running"), 0);
+    EXPECT_EQ(rows.Count("passed"), 2);
+}
+
+// An image changed under a job that is open fails the chips that load it, and a banner
+// stops every site until the job's image is back or a new job is open.
+TEST(Station, An_Image_Changed_While_The_Job_Is_Open_Stops_Every_Site_With_A_Banner)
+{
+    Line line({Line::Chip(), Line::Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    const QString image = line.Dir.filePath("app.ihx");
+    ASSERT_TRUE(QFile::remove(image) && QFile::copy(test::Fixture("blink_avr.hex"), image));
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "FAIL") && op.Wait_Shows(2, "FAIL")) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Tile_Says(1).contains("write: image " + image))
+        << op.Tile_Says(1).toStdString();
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().startsWith("The image has changed: image " + image); }))
+        << op.Banners().toStdString();
+    EXPECT_TRUE(op.Readiness().startsWith("NOT READY: The image has changed")) << op.Readiness().toStdString();
+    EXPECT_TRUE(op.Window.findChild<QLabel*>("lblImage")->text().contains("the file on disk DIFFERS"));
+    test::Log_Rows rows(line.Log);
+    EXPECT_EQ(rows.Count("failed"), 2);
+    op.Key(Qt::Key_Space);
+    op.Key(Qt::Key_1);
+    QTest::qWait(300);
+    EXPECT_EQ(rows.Chips().size(), 2u) << "no chip starts";
+}
+
+// A job that cannot run as it stands is shown not ready, with the reason, and nothing starts.
+TEST(Station, A_Changed_Image_Or_A_Board_That_Does_Not_Answer_Keeps_The_Job_Not_Ready)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(Line&)> Spoil;
+        QString Says;
+    };
+    const Case cases[] = {
+        {"image", [](Line& l) { QFile(l.Dir.filePath("app.ihx")).remove(); QFile::copy(test::Fixture("blink_avr.hex"), l.Dir.filePath("app.ihx")); },
+         "has changed"},
+        {"board", [](Line& l) { l.Pull(1); }, "Site 2 ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Line line({Line::Chip(), Line::Chip()});
+        c.Spoil(line);
+        Operator op(line);
+        ASSERT_TRUE(Wait_Until([&] { return op.Readiness().startsWith("NOT READY"); })) << op.Readiness().toStdString();
+        QTest::qWait(300);
+        EXPECT_TRUE(op.Readiness().contains(c.Says)) << op.Readiness().toStdString();
+        op.Key(Qt::Key_Space);
+        op.Key(Qt::Key_1);
+        QTest::qWait(300);
+        EXPECT_EQ(line.Erases(0), 0);
+    }
+}
+
+// Station line3.job --screenshot x.png pictures the window with the job open and ends.
+TEST(Station, The_Program_Pictures_Its_Window_With_The_Job_Open_And_Ends)
+{
+    Line line({Line::Chip()});
+    const QString picture = line.Dir.filePath("x.png");
+    test::Cli_Process station({line.Job, "--screenshot", picture}, {}, {}, STATION_PATH);
+    const test::Cli_Run run = station.Finish();
+    EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, "screenshot saved: " + picture + "\n");
+    EXPECT_GT(QFile(picture).size(), 0);
+}
+
+} // namespace
+} // namespace kvd
