@@ -211,8 +211,11 @@ bool Station::Can_Start(size_t site) const
 
 bool Station::Start_All()
 {
-    // A run that could not get ready is asked again: a board plugged back in, a log back.
-    if (Loaded && Job_Error.empty() && !Run) {
+    // A run that could not get ready, or whose log stopped recording, is opened again once
+    // no site works: a board plugged back in, a log back (which then takes the chips' ends
+    // the journal kept).
+    const bool idle = std::none_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; });
+    if (Loaded && Job_Error.empty() && (!Run || (Has(Banner::Kind::Log_Lost) && idle))) {
         Open_Run();
         Changed();
         return false;
@@ -322,6 +325,7 @@ void Station::On_Event(const Run_Event& event)
             if (s.State == Site_State::Idle || s.State == Site_State::Unreachable)
                 s.State = Site_State::Waiting;
         Clear(Banner::Kind::Stopped);
+        Clear(Banner::Kind::Log_Lost);
         break;
     case Kind::Board_Unreachable:
         if (!site)

@@ -58,7 +58,7 @@ inline const std::string Site_Out_Banner =
 inline const std::string Yield_Banner =
     "Yield %1% is below the alarm's %2% after %3 chips: the line is stopped; find the cause, then press Acknowledge";
 inline const std::string Lot_Banner = "The lot is complete: %1 chips passed. Open the next job to go on";
-inline const std::string Log_Banner = "The log cannot record: %1. No chip starts; bring the log back, then open the job again";
+inline const std::string Log_Banner = "The log cannot record: %1. No chip starts; the chips in work finish and are kept for the log. Bring the log back, then press START";
 inline const std::string Log_Kept = "%1 (%2)";
 inline const std::string Board_Banner =
     "Site %1 (%2) does not answer: %3. Plug its board back in, then start the site again; the other sites go on";

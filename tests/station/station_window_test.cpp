@@ -4,6 +4,7 @@
 #include "station_window.h"
 
 #include "cli_process.h"
+#include "postgres_cluster.h"
 #include "job_file.h"
 #include "log_rows.h"
 #include "mcs51_table.h"
@@ -33,6 +34,42 @@ namespace {
 
 using test::Sim_Process;
 
+// The server is started by the first case that needs it and stopped when the process's
+// tests end, passed or failed.
+std::unique_ptr<test::Postgres_Cluster>& Cluster()
+{
+    static std::unique_ptr<test::Postgres_Cluster> cluster;
+    return cluster;
+}
+
+class Cluster_Stopper : public ::testing::Environment {
+public:
+    void TearDown() override { Cluster().reset(); }
+};
+const auto* const Stopper = ::testing::AddGlobalTestEnvironment(new Cluster_Stopper);
+
+// A database of the test's own on the shared server, and a connection to read it.
+struct Server_Log {
+    explicit Server_Log(const QString& name) : Name(name)
+    {
+        if (!Cluster())
+            Cluster() = std::make_unique<test::Postgres_Cluster>();
+        EXPECT_TRUE(Cluster()->Running()) << Cluster()->Error().toStdString();
+        Location = Cluster()->Create_Database(Name);
+        EXPECT_FALSE(Location.isEmpty()) << Cluster()->Error().toStdString();
+        Connect();
+    }
+    // A fresh connection, after the server has been started again.
+    void Connect()
+    {
+        Rows.reset();
+        Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
+                                                test::Postgres_Cluster::User, Name);
+    }
+    QString Name, Location;
+    std::unique_ptr<test::Log_Rows> Rows;
+};
+
 const QString Part = "AT89C2051";
 const char* const Erase = "10"; // the board's erase command, as the traffic log shows it
 // A board that refuses every block written: each chip fails at its write.
@@ -51,9 +88,13 @@ bool Wait_Until(const std::function<bool()>& done, int ms = 60000) { return QTes
 // A line: boards, each a simulator with its own arguments, and a job that programs the
 // 8051 blink image with a serial number into each, its log beside it.
 struct Line {
-    // erase_first: the job erases each chip before its write, as a fresh line's does.
-    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true)
+    // erase_first: the job erases each chip before its write, as a fresh line's does; log:
+    // where the job keeps its log, an SQLite file beside it when "".
+    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true,
+                  const QString& log = {})
     {
+        if (!log.isEmpty())
+            Log = log;
         for (const QStringList& arguments : boards)
             Boards.push_back(std::make_unique<Sim_Process>(arguments));
         const QString image = Dir.filePath("app.ihx");
@@ -428,6 +469,60 @@ TEST(Station, A_Pulled_Board_Shows_On_Its_Tile_And_The_Others_Go_On)
     test::Log_Rows rows(line.Log);
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("passed"), 2);
+}
+
+// The log's server stopped mid-round: the chips in work finish and leave program mode, their
+// ends kept for the log; a banner says what and what to do, and no chip starts. Once the
+// server is back, START opens the log again, which takes the kept ends: each chip once, none
+// lost, and the line goes on with the next numbers.
+TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And_Loses_No_Chip)
+{
+    Server_Log server("stopped_mid_round");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line line({Line::Slow_Chip(), Line::Slow_Chip()}, {}, true, server.Location);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] {
+        return op.Tile_Says(1).contains("write") && op.Tile_Says(2).contains("write");
+    })) << op.Tile_Says(1).toStdString();
+    Cluster()->Stop();
+
+    ASSERT_TRUE(Wait_Until([&] {
+        return !op.Banners().isEmpty() && !op.Shows(1, "working") && !op.Shows(2, "working");
+    })) << op.Tile_Says(1).toStdString();
+    for (const auto& board : line.Boards)
+        EXPECT_EQ(board->Lines_Received().last(), "04") << "out of program mode";
+    const QString banner = op.Banners();
+    EXPECT_TRUE(banner.startsWith("The log cannot record: ") && banner.contains(server.Location)) << banner.toStdString();
+    EXPECT_TRUE(banner.contains(") is kept in ")) << "where the chip's end waits for the log: " << banner.toStdString();
+    EXPECT_TRUE(banner.endsWith("Bring the log back, then press START")) << banner.toStdString();
+    EXPECT_TRUE(op.Readiness().startsWith("NOT READY: The log cannot record")) << op.Readiness().toStdString();
+    for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_Space, Qt::Key_1})
+        op.Key(key);
+    QTest::qWait(500);
+    EXPECT_EQ(line.Erases(0), 1) << "no chip starts while the log cannot record";
+    EXPECT_EQ(line.Erases(1), 1);
+    EXPECT_TRUE(op.Readiness().startsWith("NOT READY")) << op.Readiness().toStdString();
+
+    ASSERT_TRUE(Cluster()->Start()) << Cluster()->Error().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_EQ(op.Banners(), "");
+    server.Connect();
+    std::set<qint64> serials;
+    for (const test::Chip_Row& row : server.Rows->Chips()) {
+        EXPECT_EQ(row.Status, "passed") << row.Serial;
+        serials.insert(row.Serial);
+    }
+    EXPECT_EQ(serials, (std::set<qint64>{100000, 100001}));
+
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return server.Rows->Count("passed") == 4; }));
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ((std::set<qint64>{Serial_On(op.Tile_Says(1)), Serial_On(op.Tile_Says(2))}),
+              (std::set<qint64>{100002, 100003}));
+    EXPECT_EQ(server.Rows->Chips().size(), 4u);
 }
 
 // An image changed under a job that is open fails the chips that load it, and a banner
