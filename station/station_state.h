@@ -19,7 +19,7 @@
 
 namespace kvd {
 
-class Production_Log;
+class Station_Log;
 
 enum class Site_State { Idle, Waiting, Working, Passed, Failed, Unreachable };
 
@@ -83,8 +83,10 @@ public:
     void Put_Back(size_t site);
     // The yield alarm is acknowledged: the line may start again.
     void Acknowledge();
-    // The log's answer for a chip, by its serial number.
-    std::string Look_Up(const std::string& serial);
+    // Asks the log for a chip by its serial number: Chip_Story says that it is asked, then
+    // the log's answer.
+    void Look_Up(const std::string& serial);
+    const std::string& Chip_Story() const { return Story; }
 
     bool Has_Job() const { return Loaded; }
     const Job& Current_Job() const { return Run_Job; }
@@ -122,7 +124,7 @@ private:
     bool Has(Banner::Kind kind) const;
     void Record(const std::string& port, const std::string& kind, const std::string& text);
     bool Line_Held() const;
-    std::optional<uint64_t> Next_Serial();
+    void Show_Next_Serial();
     void Changed() { Tell_Changed(); }
 
     std::function<void()> Tell_Changed;
@@ -135,7 +137,13 @@ private:
     std::unique_ptr<Gang_Run> Run;
     // Runs given up (a stop, another job): each ends on its own and goes once it has.
     std::vector<std::pair<std::unique_ptr<Ear>, std::unique_ptr<Gang_Run>>> Ending_Runs;
-    std::unique_ptr<Production_Log> Event_Log; // the line events' connection, opened at the first
+    // The station's own calls to the log, away from the window's thread: a server that does
+    // not answer never holds the window.
+    std::unique_ptr<Station_Log> Log_Calls;
+    int Job_Number = 0;      // the answers asked for an earlier job are not this one's
+    int Look_Up_Number = 0;  // only the last look-up's answer is shown
+    std::optional<std::optional<uint64_t>> Next_Number; // the counter's, once the log has said
+    std::string Story;
     bool Run_Ready = false;
     Job_Panel Shown;
     std::string Person;

@@ -39,6 +39,7 @@ inline const std::string Image_Matches = "%1, CRC-32 %2, the file matches";
 inline const std::string Image_Differs = "%1, CRC-32 %2, the file on disk DIFFERS (%3)";
 inline const std::string Image_Unreadable = "%1, CRC-32 %2, the file cannot be read";
 inline const std::string Serial_Next = "%1, next %2";
+inline const std::string Asking_The_Log = "(asking the log …)";
 inline const std::string None = "none";
 inline const std::string Lot_Of = "%1 of %2";
 inline const std::string Not_Ready = "NOT READY: %1";
@@ -77,6 +78,7 @@ inline const std::string Passed_Word = "passed";
 inline const std::string Failed_Word = "failed";
 inline const std::string Look_Up_Needs_Log = "the job keeps no log to look in";
 inline const std::string Look_Up_Number = "a serial number is a whole number: \"%1\"";
+inline const std::string Looking_Up = "looking up serial %1 in the log …";
 
 // Line events as the log keeps them: their kinds, and what each says.
 inline const std::string Event_Site_Out = "site_out";

@@ -12,6 +12,7 @@
 #include "sim_process.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,6 +194,13 @@ QStringList Line_Events(const QString& log)
     return Column(test::Log_Rows(log), "SELECT kind || '|' || port || '|' || COALESCE(\"operator\", '') FROM line_events ORDER BY id");
 }
 
+// The station records its line events from a thread of its own: they are in the log shortly.
+void Expect_Line_Events(const QString& log, const QStringList& events)
+{
+    Wait_Until([&] { return Line_Events(log) == events; }, 10000);
+    EXPECT_EQ(Line_Events(log), events);
+}
+
 // The serial number a PASS tile says it wrote.
 qint64 Serial_On(const QString& tile)
 {
@@ -237,7 +246,7 @@ TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That
         op.Field("txtLookUp")->clear();
         QTest::keyClicks(op.Field("txtLookUp"), serial);
         QTest::keyClick(op.Field("txtLookUp"), Qt::Key_Return);
-        EXPECT_TRUE(story->toPlainText().startsWith(says)) << story->toPlainText().toStdString();
+        EXPECT_TRUE(Wait_Until([&] { return story->toPlainText().startsWith(says); })) << story->toPlainText().toStdString();
         EXPECT_EQ(story->toPlainText().contains("badge 4711"), serial == "100002") << story->toPlainText().toStdString();
     }
 
@@ -366,7 +375,7 @@ TEST(Station, Failures_In_A_Row_Take_The_Site_Out_Until_It_Is_Put_Back)
     ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Chips().size() == 6; }));
     EXPECT_TRUE(op.Wait_Shows(1, "FAIL")) << op.Tile_Says(1).toStdString();
     const QString port = line.Boards[0]->Folder() + "/COM1";
-    EXPECT_EQ(Line_Events(line.Log), (QStringList{"site_out|" + port + "|Ann", "site_back|" + port + "|Ann"}));
+    Expect_Line_Events(line.Log, {"site_out|" + port + "|Ann", "site_back|" + port + "|Ann"});
 }
 
 // A lot that is complete stops the line with a message, and no round passes its size; a
@@ -419,7 +428,7 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
             op.Key(Qt::Key_2);
             ASSERT_TRUE(Wait_Until([&] { return rows.Chips().size() == size_t(c.Chips_Before_Stop + 1); }));
         }
-        EXPECT_EQ(Line_Events(line.Log), c.Events);
+        Expect_Line_Events(line.Log, c.Events);
     }
 }
 
@@ -443,7 +452,7 @@ TEST(Station, Stop_Mid_Round_Leaves_Every_Board_Out_Of_Program_Mode_With_Its_Chi
     EXPECT_EQ(rows.Chips().size(), 2u);
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("failed"), 2);
-    EXPECT_EQ(Line_Events(line.Log), QStringList{"stopped||Ann"});
+    Expect_Line_Events(line.Log, {"stopped||Ann"});
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     op.Key(Qt::Key_Space);
     EXPECT_TRUE(op.Wait_Shows(1, "working"));
@@ -523,6 +532,51 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     EXPECT_EQ((std::set<qint64>{Serial_On(op.Tile_Says(1)), Serial_On(op.Tile_Says(2))}),
               (std::set<qint64>{100002, 100003}));
     EXPECT_EQ(server.Rows->Chips().size(), 4u);
+}
+
+// A log server that stops answering holds the station's own calls to it (a chip looked up,
+// a line event) up to its time-outs, never the window: a timer on the window's thread goes
+// on beating, the look-up says that it is asked, and each call ends with the log's reason.
+TEST(Station, A_Log_Server_That_Stops_Answering_Never_Holds_The_Window)
+{
+    Server_Log server("frozen");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line line({Line::Chip()}, {}, true, server.Location);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
+    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
+
+    ASSERT_TRUE(Cluster()->Freeze()) << Cluster()->Error().toStdString();
+    struct Thaw {
+        ~Thaw() { Cluster()->Thaw(); } // before the window goes
+    } thaw;
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    beat.start();
+    auto* story = op.Window.findChild<QPlainTextEdit*>("txtChip");
+    QTest::keyClicks(op.Field("txtLookUp"), "100000");
+    QTest::keyClick(op.Field("txtLookUp"), Qt::Key_Return);
+    EXPECT_TRUE(Wait_Until([&] { return story->toPlainText() == "looking up serial 100000 in the log …"; }, 1000))
+        << story->toPlainText().toStdString();
+    op.Button("cmdStop")->click(); // a line event for the log
+    ASSERT_TRUE(Wait_Until([&] { return !story->toPlainText().startsWith("looking up"); }, 120000));
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains("The log cannot record: "); }, 120000))
+        << op.Banners().toStdString();
+    beat.stop();
+    std::printf("[ figures  ] the window's timer waited at most %lld ms between beats\n", longest);
+    EXPECT_LT(longest, 2000) << "the window was held by the log";
+    EXPECT_TRUE(story->toPlainText().contains(server.Location)) << story->toPlainText().toStdString();
+    EXPECT_TRUE(op.Banners().contains(server.Location)) << op.Banners().toStdString();
 }
 
 // An image changed under a job that is open fails the chips that load it, and a banner
