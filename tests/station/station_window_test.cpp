@@ -4,7 +4,7 @@
 #include "station_window.h"
 
 #include "cli_process.h"
-#include "postgres_cluster.h"
+#include "server_log.h"
 #include "job_file.h"
 #include "log_rows.h"
 #include "mcs51_table.h"
@@ -36,41 +36,8 @@ namespace {
 
 using test::Sim_Process;
 
-// The server is started by the first case that needs it and stopped when the process's
-// tests end, passed or failed.
-std::unique_ptr<test::Postgres_Cluster>& Cluster()
-{
-    static std::unique_ptr<test::Postgres_Cluster> cluster;
-    return cluster;
-}
-
-class Cluster_Stopper : public ::testing::Environment {
-public:
-    void TearDown() override { Cluster().reset(); }
-};
-const auto* const Stopper = ::testing::AddGlobalTestEnvironment(new Cluster_Stopper);
-
-// A database of the test's own on the shared server, and a connection to read it.
-struct Server_Log {
-    explicit Server_Log(const QString& name) : Name(name)
-    {
-        if (!Cluster())
-            Cluster() = std::make_unique<test::Postgres_Cluster>();
-        EXPECT_TRUE(Cluster()->Running()) << Cluster()->Error().toStdString();
-        Location = Cluster()->Create_Database(Name);
-        EXPECT_FALSE(Location.isEmpty()) << Cluster()->Error().toStdString();
-        Connect();
-    }
-    // A fresh connection, after the server has been started again.
-    void Connect()
-    {
-        Rows.reset();
-        Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
-                                                test::Postgres_Cluster::User, Name);
-    }
-    QString Name, Location;
-    std::unique_ptr<test::Log_Rows> Rows;
-};
+using test::Process_Cluster;
+using test::Server_Log;
 
 const QString Part = "AT89C2051";
 const char* const Erase = "10"; // the board's erase command, as the traffic log shows it
@@ -495,7 +462,7 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     ASSERT_TRUE(Wait_Until([&] {
         return op.Tile_Says(1).contains("write") && op.Tile_Says(2).contains("write");
     })) << op.Tile_Says(1).toStdString();
-    Cluster()->Stop();
+    Process_Cluster().Stop();
 
     ASSERT_TRUE(Wait_Until([&] {
         return !op.Banners().isEmpty() && !op.Shows(1, "working") && !op.Shows(2, "working");
@@ -514,7 +481,7 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     EXPECT_EQ(line.Erases(1), 1);
     EXPECT_TRUE(op.Readiness().startsWith("NOT READY")) << op.Readiness().toStdString();
 
-    ASSERT_TRUE(Cluster()->Start()) << Cluster()->Error().toStdString();
+    ASSERT_TRUE(Process_Cluster().Start()) << Process_Cluster().Error().toStdString();
     op.Key(Qt::Key_Space);
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     EXPECT_EQ(op.Banners(), "");
@@ -549,9 +516,9 @@ TEST(Station, A_Log_Server_That_Stops_Answering_Never_Holds_The_Window)
     auto* serial = op.Window.findChild<QLabel*>("lblSerial");
     ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
 
-    ASSERT_TRUE(Cluster()->Freeze()) << Cluster()->Error().toStdString();
+    ASSERT_TRUE(Process_Cluster().Freeze()) << Process_Cluster().Error().toStdString();
     struct Thaw {
-        ~Thaw() { Cluster()->Thaw(); } // before the window goes
+        ~Thaw() { Process_Cluster().Thaw(); } // before the window goes
     } thaw;
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
