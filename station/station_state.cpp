@@ -47,8 +47,11 @@ Station::~Station() = default;
 
 bool Station::Open_Job(const std::string& path)
 {
-    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; }))
+    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
+        Raise(Banner::Kind::Job_Kept, 0, Filled(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
+        Changed();
         return false;
+    }
     Retire_Run();
     Loaded = true;
     Open_Error.clear();
@@ -238,6 +241,7 @@ bool Station::Start_All()
         return false;
     for (size_t i : sites)
         Site_List[i].Busy = true;
+    Clear(Banner::Kind::Job_Kept);
     Changed();
     return true;
 }
@@ -247,6 +251,7 @@ bool Station::Start_Site(size_t site)
     if (!Can_Start(site) || !Run->Start_Board(site))
         return false;
     Site_List[site].Busy = true;
+    Clear(Banner::Kind::Job_Kept);
     Changed();
     return true;
 }

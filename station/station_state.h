@@ -53,7 +53,7 @@ struct Chip_Line {
 // What stops the line or a site, or tells what went wrong, and what to do: shown until it
 // is cleared.
 struct Banner {
-    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped };
+    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped, Job_Kept };
     Kind What;
     int Site = 0; // from 1; 0 for the line
     std::string Text;
@@ -69,7 +69,8 @@ public:
 
     // Reads the job file and shows it; a run is opened for it (the log and every board
     // asked) and the job is ready once it is. False, and Not_Ready says why, when the job
-    // cannot run as it stands.
+    // cannot run as it stands; false, and a banner says why, while a site works: the job
+    // open stays.
     bool Open_Job(const std::string& path);
     void Set_Operator(const std::string& name);
     // Every site that can start, as a round; false when none can.

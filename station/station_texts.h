@@ -67,6 +67,8 @@ inline const std::string Image_Banner =
     "The image has changed: %1. No chip starts; put the job's image back or open a new job";
 inline const std::string Stopped_Banner = "Stopped: the chips in work were finished and recorded. Start goes on";
 inline const std::string Stop_Reason = "the operator stopped the line";
+inline const std::string Job_Kept_Banner =
+    "%1 is not opened: another job cannot be opened while a site works. Let the chips in work finish (or press STOP), then open it again";
 
 // The last chips list and the look-up.
 inline const std::string Column_Time = "Time";

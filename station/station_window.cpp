@@ -408,7 +408,8 @@ void Station_Window::Refresh()
             Banner_Area->addWidget(label);
         }
         const Banner& banner = Line.Banners()[i];
-        const bool red = banner.What != Banner::Kind::Stopped && banner.What != Banner::Kind::Lot_Complete;
+        const bool red = banner.What != Banner::Kind::Stopped && banner.What != Banner::Kind::Lot_Complete
+                         && banner.What != Banner::Kind::Job_Kept;
         Banner_Labels[i]->setText(Q(banner.Text));
         Restyle(Banner_Labels[i], red ? "background: #c62828; color: white" : "background: #fff3c4; color: black");
         Say(Banner_Labels[i], Q(banner.Text));

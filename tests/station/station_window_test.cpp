@@ -599,6 +599,36 @@ TEST(Station, A_Changed_Image_Or_A_Board_That_Does_Not_Answer_Keeps_The_Job_Not_
     }
 }
 
+// Another job, typed or scanned while a site works, is not opened, and a banner says why and
+// what to do; the chip in work ends and is recorded under the job open, and once no site
+// works the other job opens.
+TEST(Station, Another_Job_Opened_While_A_Site_Works_Is_Refused_With_The_Reason)
+{
+    Line line({Line::Slow_Chip(), Line::Chip()});
+    const QString other = line.Dir.filePath("line4.job");
+    ASSERT_TRUE(QFile::copy(line.Job, other));
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(op.Wait_Shows(1, "working")) << op.Tile_Says(1).toStdString();
+    QTest::keyClicks(op.Field("txtJob"), other);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    auto* job = op.Window.findChild<QLabel*>("lblJob");
+    ASSERT_TRUE(Wait_Until([&] { return !op.Banners().isEmpty(); }, 5000));
+    EXPECT_EQ(op.Banners(), "line4.job is not opened: another job cannot be opened while a site works. Let the chips in "
+                            "work finish (or press STOP), then open it again");
+    EXPECT_EQ(job->text(), "line3.job");
+    EXPECT_TRUE(op.Shows(1, "working")) << op.Tile_Says(1).toStdString();
+
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ(test::Log_Rows(line.Log).Count("passed"), 1);
+    QTest::keyClicks(op.Field("txtJob"), other);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    ASSERT_TRUE(Wait_Until([&] { return job->text() == "line4.job"; }, 5000)) << job->text().toStdString();
+    EXPECT_EQ(op.Banners(), "");
+    EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+}
+
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.
 TEST(Station, The_Program_Pictures_Its_Window_With_The_Job_Open_And_Ends)
 {
