@@ -1,10 +1,9 @@
 #include "station_state.h"
 
 #include "checksums.h"
-#include "chip_lookup.h"
-#include "production_log.h"
 #include "production_text_fill.h"
 #include "saved_job.h"
+#include "station_log.h"
 #include "station_texts.h"
 
 #include <QFileInfo>
@@ -40,7 +39,7 @@ std::string State_Word(const Site& site)
 }
 
 Station::Station(std::function<void()> changed)
-    : Tell_Changed(std::move(changed)), Context(std::make_unique<QObject>())
+    : Tell_Changed(std::move(changed)), Context(std::make_unique<QObject>()), Log_Calls(std::make_unique<Station_Log>())
 {
 }
 
@@ -48,8 +47,11 @@ Station::~Station() = default;
 
 bool Station::Open_Job(const std::string& path)
 {
-    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; }))
+    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
+        Raise(Banner::Kind::Job_Kept, 0, Filled(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
+        Changed();
         return false;
+    }
     Retire_Run();
     Loaded = true;
     Open_Error.clear();
@@ -69,7 +71,10 @@ bool Station::Open_Job(const std::string& path)
     Alarm_From = 0;
     Chips.clear();
     Shown_Banners.clear();
-    Event_Log.reset();
+    ++Job_Number;
+    ++Look_Up_Number;
+    Next_Number.reset();
+    Story.clear();
     Fill_Panel();
     if (Job_Error.empty())
         Open_Run();
@@ -105,30 +110,35 @@ void Station::Fill_Panel()
     Fill_Counters();
 }
 
-// What moves with each chip: the counter's next number and the lot.
+// What moves with each chip: the counter's next number, asked of the log (the last one
+// known is shown meanwhile), and the lot.
 void Station::Fill_Counters()
 {
     const Production_Settings& p = Run_Job.Production;
-    if (p.Serial) {
-        const std::optional<uint64_t> next = Next_Serial();
-        Shown.Serial = Filled(T::Serial_Next, Serial_Field_Text(*p.Serial),
-                              next ? QString::number(*next) : QString::fromStdString(T::None));
-    } else {
-        Shown.Serial = T::None;
-    }
+    Show_Next_Serial();
+    if (p.Serial)
+        Log_Calls->Next_Serial(p.Log, Run_Counter(Run_Job), p.Serial_Start,
+                               [this, job = Job_Number](const std::optional<uint64_t>& next) {
+                                   if (job != Job_Number)
+                                       return;
+                                   Next_Number = next;
+                                   Show_Next_Serial();
+                                   Changed();
+                               });
     Shown.Lot = p.Rules.Lot_Size ? Filled(T::Lot_Of, Totals().Passed, *p.Rules.Lot_Size) : T::None;
 }
 
-// The counter's next number as the log holds it, or the job's start for a counter not
-// begun yet; the log is only looked at.
-std::optional<uint64_t> Station::Next_Serial()
+void Station::Show_Next_Serial()
 {
     const Production_Settings& p = Run_Job.Production;
-    std::string unread;
-    const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, unread, Production_Log::Access::Read_Only);
-    if (const std::optional<uint64_t> next = log ? log->Counter_Next(Run_Counter(Run_Job)) : std::nullopt)
-        return next;
-    return log || !unread.empty() ? p.Serial_Start.value_or(1) : p.Serial_Start;
+    if (!p.Serial) {
+        Shown.Serial = T::None;
+        return;
+    }
+    const QString next = !Next_Number   ? QString::fromStdString(T::Asking_The_Log)
+                         : *Next_Number ? QString::number(**Next_Number)
+                                        : QString::fromStdString(T::None);
+    Shown.Serial = Filled(T::Serial_Next, Serial_Field_Text(*p.Serial), next);
 }
 
 void Station::Open_Run()
@@ -211,8 +221,11 @@ bool Station::Can_Start(size_t site) const
 
 bool Station::Start_All()
 {
-    // A run that could not get ready is asked again: a board plugged back in, a log back.
-    if (Loaded && Job_Error.empty() && !Run) {
+    // A run that could not get ready, or whose log stopped recording, is opened again once
+    // no site works: a board plugged back in, a log back (which then takes the chips' ends
+    // the journal kept).
+    const bool idle = std::none_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; });
+    if (Loaded && Job_Error.empty() && (!Run || (Has(Banner::Kind::Log_Lost) && idle))) {
         Open_Run();
         Changed();
         return false;
@@ -228,6 +241,7 @@ bool Station::Start_All()
         return false;
     for (size_t i : sites)
         Site_List[i].Busy = true;
+    Clear(Banner::Kind::Job_Kept);
     Changed();
     return true;
 }
@@ -237,6 +251,7 @@ bool Station::Start_Site(size_t site)
     if (!Can_Start(site) || !Run->Start_Board(site))
         return false;
     Site_List[site].Busy = true;
+    Clear(Banner::Kind::Job_Kept);
     Changed();
     return true;
 }
@@ -322,6 +337,7 @@ void Station::On_Event(const Run_Event& event)
             if (s.State == Site_State::Idle || s.State == Site_State::Unreachable)
                 s.State = Site_State::Waiting;
         Clear(Banner::Kind::Stopped);
+        Clear(Banner::Kind::Log_Lost);
         break;
     case Kind::Board_Unreachable:
         if (!site)
@@ -500,41 +516,35 @@ void Station::Record(const std::string& port, const std::string& kind, const std
     const std::string& log = Run_Job.Production.Log;
     if (log.empty())
         return;
-    std::string error;
-    if (!Event_Log)
-        Event_Log = Production_Log::Open(log, error);
-    if (Event_Log && Event_Log->Record_Line_Event({port, kind, text, Person}))
-        return;
-    if (Event_Log)
-        error = Event_Log->Error();
-    Event_Log.reset();
-    Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));
+    Log_Calls->Record(log, {port, kind, text, Person}, [this, job = Job_Number](const std::string& error) {
+        if (error.empty() || job != Job_Number)
+            return;
+        Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));
+        Changed();
+    });
 }
 
-std::string Station::Look_Up(const std::string& serial)
+void Station::Look_Up(const std::string& serial)
 {
+    const int asked = ++Look_Up_Number;
     const std::string& location = Run_Job.Production.Log;
-    if (location.empty())
-        return T::Look_Up_Needs_Log;
     bool whole = false;
     const QString text = QString::fromStdString(serial).trimmed();
     const qulonglong number = text.toULongLong(&whole);
-    if (!whole)
-        return Filled(T::Look_Up_Number, text);
-    std::string error;
-    const std::unique_ptr<Production_Log> log = Production_Log::Open(location, error, Production_Log::Access::Read_Only);
-    if (!log)
-        return error;
-    const std::optional<std::string> counter = Run_Job.Production.Counter;
-    const std::optional<std::vector<Logged_Chip>> chips = Find_Serial(*log, number, counter);
-    if (!chips)
-        return log->Error();
-    if (chips->empty())
-        return Never_Handed_Out(number, counter);
-    std::string story;
-    for (const Logged_Chip& chip : *chips)
-        story += (story.empty() ? "" : "\n\n") + Chip_Text(chip);
-    return story;
+    if (location.empty()) {
+        Story = T::Look_Up_Needs_Log;
+    } else if (!whole) {
+        Story = Filled(T::Look_Up_Number, text);
+    } else {
+        Story = Filled(T::Looking_Up, number);
+        Log_Calls->Look_Up(location, number, Run_Job.Production.Counter, [this, asked](const std::string& answer) {
+            if (asked != Look_Up_Number)
+                return;
+            Story = answer;
+            Changed();
+        });
+    }
+    Changed();
 }
 
 } // namespace kvd

@@ -19,7 +19,7 @@
 
 namespace kvd {
 
-class Production_Log;
+class Station_Log;
 
 enum class Site_State { Idle, Waiting, Working, Passed, Failed, Unreachable };
 
@@ -53,7 +53,7 @@ struct Chip_Line {
 // What stops the line or a site, or tells what went wrong, and what to do: shown until it
 // is cleared.
 struct Banner {
-    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped };
+    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped, Job_Kept };
     Kind What;
     int Site = 0; // from 1; 0 for the line
     std::string Text;
@@ -69,7 +69,8 @@ public:
 
     // Reads the job file and shows it; a run is opened for it (the log and every board
     // asked) and the job is ready once it is. False, and Not_Ready says why, when the job
-    // cannot run as it stands.
+    // cannot run as it stands; false, and a banner says why, while a site works: the job
+    // open stays.
     bool Open_Job(const std::string& path);
     void Set_Operator(const std::string& name);
     // Every site that can start, as a round; false when none can.
@@ -83,8 +84,10 @@ public:
     void Put_Back(size_t site);
     // The yield alarm is acknowledged: the line may start again.
     void Acknowledge();
-    // The log's answer for a chip, by its serial number.
-    std::string Look_Up(const std::string& serial);
+    // Asks the log for a chip by its serial number: Chip_Story says that it is asked, then
+    // the log's answer.
+    void Look_Up(const std::string& serial);
+    const std::string& Chip_Story() const { return Story; }
 
     bool Has_Job() const { return Loaded; }
     const Job& Current_Job() const { return Run_Job; }
@@ -122,7 +125,7 @@ private:
     bool Has(Banner::Kind kind) const;
     void Record(const std::string& port, const std::string& kind, const std::string& text);
     bool Line_Held() const;
-    std::optional<uint64_t> Next_Serial();
+    void Show_Next_Serial();
     void Changed() { Tell_Changed(); }
 
     std::function<void()> Tell_Changed;
@@ -135,7 +138,13 @@ private:
     std::unique_ptr<Gang_Run> Run;
     // Runs given up (a stop, another job): each ends on its own and goes once it has.
     std::vector<std::pair<std::unique_ptr<Ear>, std::unique_ptr<Gang_Run>>> Ending_Runs;
-    std::unique_ptr<Production_Log> Event_Log; // the line events' connection, opened at the first
+    // The station's own calls to the log, away from the window's thread: a server that does
+    // not answer never holds the window.
+    std::unique_ptr<Station_Log> Log_Calls;
+    int Job_Number = 0;      // the answers asked for an earlier job are not this one's
+    int Look_Up_Number = 0;  // only the last look-up's answer is shown
+    std::optional<std::optional<uint64_t>> Next_Number; // the counter's, once the log has said
+    std::string Story;
     bool Run_Ready = false;
     Job_Panel Shown;
     std::string Person;

@@ -39,6 +39,7 @@ inline const std::string Image_Matches = "%1, CRC-32 %2, the file matches";
 inline const std::string Image_Differs = "%1, CRC-32 %2, the file on disk DIFFERS (%3)";
 inline const std::string Image_Unreadable = "%1, CRC-32 %2, the file cannot be read";
 inline const std::string Serial_Next = "%1, next %2";
+inline const std::string Asking_The_Log = "(asking the log …)";
 inline const std::string None = "none";
 inline const std::string Lot_Of = "%1 of %2";
 inline const std::string Not_Ready = "NOT READY: %1";
@@ -58,7 +59,7 @@ inline const std::string Site_Out_Banner =
 inline const std::string Yield_Banner =
     "Yield %1% is below the alarm's %2% after %3 chips: the line is stopped; find the cause, then press Acknowledge";
 inline const std::string Lot_Banner = "The lot is complete: %1 chips passed. Open the next job to go on";
-inline const std::string Log_Banner = "The log cannot record: %1. No chip starts; bring the log back, then open the job again";
+inline const std::string Log_Banner = "The log cannot record: %1. No chip starts; the chips in work finish and are kept for the log. Bring the log back, then press START";
 inline const std::string Log_Kept = "%1 (%2)";
 inline const std::string Board_Banner =
     "Site %1 (%2) does not answer: %3. Plug its board back in, then start the site again; the other sites go on";
@@ -66,6 +67,8 @@ inline const std::string Image_Banner =
     "The image has changed: %1. No chip starts; put the job's image back or open a new job";
 inline const std::string Stopped_Banner = "Stopped: the chips in work were finished and recorded. Start goes on";
 inline const std::string Stop_Reason = "the operator stopped the line";
+inline const std::string Job_Kept_Banner =
+    "%1 is not opened: another job cannot be opened while a site works. Let the chips in work finish (or press STOP), then open it again";
 
 // The last chips list and the look-up.
 inline const std::string Column_Time = "Time";
@@ -77,6 +80,7 @@ inline const std::string Passed_Word = "passed";
 inline const std::string Failed_Word = "failed";
 inline const std::string Look_Up_Needs_Log = "the job keeps no log to look in";
 inline const std::string Look_Up_Number = "a serial number is a whole number: \"%1\"";
+inline const std::string Looking_Up = "looking up serial %1 in the log …";
 
 // Line events as the log keeps them: their kinds, and what each says.
 inline const std::string Event_Site_Out = "site_out";

@@ -361,7 +361,7 @@ void Station_Window::closeEvent(QCloseEvent* event)
 
 void Station_Window::Look_Up()
 {
-    Chip_Story->setPlainText(Q(Line.Look_Up(Look_Up_Field->text().toStdString())));
+    Line.Look_Up(Look_Up_Field->text().toStdString());
 }
 
 // Events come up to ten a second a board: the window is drawn once for all that came together.
@@ -408,7 +408,8 @@ void Station_Window::Refresh()
             Banner_Area->addWidget(label);
         }
         const Banner& banner = Line.Banners()[i];
-        const bool red = banner.What != Banner::Kind::Stopped && banner.What != Banner::Kind::Lot_Complete;
+        const bool red = banner.What != Banner::Kind::Stopped && banner.What != Banner::Kind::Lot_Complete
+                         && banner.What != Banner::Kind::Job_Kept;
         Banner_Labels[i]->setText(Q(banner.Text));
         Restyle(Banner_Labels[i], red ? "background: #c62828; color: white" : "background: #fff3c4; color: black");
         Say(Banner_Labels[i], Q(banner.Text));
@@ -432,6 +433,9 @@ void Station_Window::Refresh()
     Start->setEnabled(Line.Has_Job());
     Say(Start, Q(Filled(T::Start_All_Named, why.empty() ? T::Ready : Filled(T::Not_Ready, why))));
     Acknowledge->setVisible(Line.Alarm_Raised());
+
+    if (Chip_Story->toPlainText() != Q(Line.Chip_Story()))
+        Chip_Story->setPlainText(Q(Line.Chip_Story()));
 
     const std::deque<Chip_Line>& chips = Line.Last_Chips();
     Chips->setRowCount(int(chips.size()));

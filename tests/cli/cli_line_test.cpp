@@ -4,7 +4,7 @@
 // finished before, and no chip is programmed that the log does not know.
 #include "cli_process.h"
 #include "log_rows.h"
-#include "postgres_cluster.h"
+#include "server_log.h"
 #include "qt_print.h"
 #include "silent_server.h"
 #include "sim_process.h"
@@ -31,21 +31,9 @@
 namespace kvd {
 namespace {
 
+using test::Process_Cluster;
 using test::Fixture;
-
-// The server is started by the first case that needs it and stopped when the process's
-// tests end, passed or failed.
-std::unique_ptr<test::Postgres_Cluster>& Cluster()
-{
-    static std::unique_ptr<test::Postgres_Cluster> cluster;
-    return cluster;
-}
-
-class Cluster_Stopper : public ::testing::Environment {
-public:
-    void TearDown() override { Cluster().reset(); }
-};
-const auto* const Stopper = ::testing::AddGlobalTestEnvironment(new Cluster_Stopper);
+using test::Server_Log;
 
 const char* const Part = "AT24LC02B";
 
@@ -337,28 +325,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A database of the test's own on the shared server, and a connection to read it.
-struct Server_Log {
-    explicit Server_Log(const QString& name) : Name(name + QString::number(++Made))
-    {
-        if (!Cluster())
-            Cluster() = std::make_unique<test::Postgres_Cluster>();
-        EXPECT_TRUE(Cluster()->Running()) << Cluster()->Error().toStdString();
-        Location = Cluster()->Create_Database(Name);
-        EXPECT_FALSE(Location.isEmpty()) << Cluster()->Error().toStdString();
-        Connect();
-    }
-    // A fresh connection, after the server has been started again.
-    void Connect()
-    {
-        Rows.reset();
-        Rows = std::make_unique<test::Log_Rows>(Cluster()->Socket_Folder(), test::Postgres_Cluster::Port,
-                                                test::Postgres_Cluster::User, Name);
-    }
-    static inline int Made = 0; // a database of its own for each case, however often it runs
-    QString Name, Location;
-    std::unique_ptr<test::Log_Rows> Rows;
-};
 
 TEST(Cli_Line, Eight_Stations_Forty_Rounds_On_One_Server_Hand_Out_640_Numbers)
 {
@@ -385,7 +351,7 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
     QDeadlineTimer deadline(120000);
     while (server.Rows->Count("passed") < 96 && !deadline.hasExpired())
         QThread::msleep(20);
-    Cluster()->Stop();
+    Process_Cluster().Stop();
 
     std::vector<test::Cli_Run> runs;
     for (const auto& station : stations)
@@ -402,7 +368,7 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
 
     // Back again: every chip a station finished is there once, and the next start finds
     // those in progress unfinished.
-    ASSERT_TRUE(Cluster()->Start()) << Cluster()->Error().toStdString();
+    ASSERT_TRUE(Process_Cluster().Start()) << Process_Cluster().Error().toStdString();
     server.Connect();
     Station next_bench;
     next_bench.Start(Production(server.Location), 1);
@@ -524,14 +490,14 @@ TEST_P(Cli_Silent_Log, Ends_The_Run_In_Time_With_The_Boards_Out_Of_Program_Mode)
     }
     // Thawed however the case ends: the server is the other cases' too.
     const std::unique_ptr<test::Postgres_Cluster, void (*)(test::Postgres_Cluster*)> thaw(
-        c.Stopped_Server ? Cluster().get() : nullptr, [](test::Postgres_Cluster* cluster) { cluster->Thaw(); });
+        c.Stopped_Server ? &Process_Cluster() : nullptr, [](test::Postgres_Cluster* cluster) { cluster->Thaw(); });
 
     Station station({"--baud", "38400"});
     QElapsedTimer clock;
     if (c.Stopped_Server) {
         ASSERT_TRUE(Run_Until_Mid_Write(station, log, *server->Rows, 1));
         // Each board's chip has its number and row by now; the server stops where it stands.
-        ASSERT_TRUE(Cluster()->Freeze()) << Cluster()->Error().toStdString();
+        ASSERT_TRUE(Process_Cluster().Freeze()) << Process_Cluster().Error().toStdString();
         clock.start();
         if (c.Ctrl_C) { // once the chips have ended and their ends wait on the server
             QDeadlineTimer deadline(60000);
@@ -580,7 +546,7 @@ TEST_P(Cli_Silent_Log, Ends_The_Run_In_Time_With_The_Boards_Out_Of_Program_Mode)
         "^kvd738: .*: chip \\d+ \\(passed, serial \\d+\\) is kept in .* until the log can take it: the next run on this log writes it$"));
     EXPECT_EQ(kept.size(), 2) << run;
 
-    Cluster()->Thaw();
+    Process_Cluster().Thaw();
     server->Connect();
     Station next;
     next.Start(Production(log), 1);

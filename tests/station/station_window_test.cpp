@@ -4,6 +4,7 @@
 #include "station_window.h"
 
 #include "cli_process.h"
+#include "server_log.h"
 #include "job_file.h"
 #include "log_rows.h"
 #include "mcs51_table.h"
@@ -11,6 +12,7 @@
 #include "sim_process.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QJsonDocument>
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,6 +35,9 @@ namespace kvd {
 namespace {
 
 using test::Sim_Process;
+
+using test::Process_Cluster;
+using test::Server_Log;
 
 const QString Part = "AT89C2051";
 const char* const Erase = "10"; // the board's erase command, as the traffic log shows it
@@ -51,9 +57,13 @@ bool Wait_Until(const std::function<bool()>& done, int ms = 60000) { return QTes
 // A line: boards, each a simulator with its own arguments, and a job that programs the
 // 8051 blink image with a serial number into each, its log beside it.
 struct Line {
-    // erase_first: the job erases each chip before its write, as a fresh line's does.
-    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true)
+    // erase_first: the job erases each chip before its write, as a fresh line's does; log:
+    // where the job keeps its log, an SQLite file beside it when "".
+    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true,
+                  const QString& log = {})
     {
+        if (!log.isEmpty())
+            Log = log;
         for (const QStringList& arguments : boards)
             Boards.push_back(std::make_unique<Sim_Process>(arguments));
         const QString image = Dir.filePath("app.ihx");
@@ -151,6 +161,13 @@ QStringList Line_Events(const QString& log)
     return Column(test::Log_Rows(log), "SELECT kind || '|' || port || '|' || COALESCE(\"operator\", '') FROM line_events ORDER BY id");
 }
 
+// The station records its line events from a thread of its own: they are in the log shortly.
+void Expect_Line_Events(const QString& log, const QStringList& events)
+{
+    Wait_Until([&] { return Line_Events(log) == events; }, 10000);
+    EXPECT_EQ(Line_Events(log), events);
+}
+
 // The serial number a PASS tile says it wrote.
 qint64 Serial_On(const QString& tile)
 {
@@ -196,7 +213,7 @@ TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That
         op.Field("txtLookUp")->clear();
         QTest::keyClicks(op.Field("txtLookUp"), serial);
         QTest::keyClick(op.Field("txtLookUp"), Qt::Key_Return);
-        EXPECT_TRUE(story->toPlainText().startsWith(says)) << story->toPlainText().toStdString();
+        EXPECT_TRUE(Wait_Until([&] { return story->toPlainText().startsWith(says); })) << story->toPlainText().toStdString();
         EXPECT_EQ(story->toPlainText().contains("badge 4711"), serial == "100002") << story->toPlainText().toStdString();
     }
 
@@ -325,7 +342,7 @@ TEST(Station, Failures_In_A_Row_Take_The_Site_Out_Until_It_Is_Put_Back)
     ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Chips().size() == 6; }));
     EXPECT_TRUE(op.Wait_Shows(1, "FAIL")) << op.Tile_Says(1).toStdString();
     const QString port = line.Boards[0]->Folder() + "/COM1";
-    EXPECT_EQ(Line_Events(line.Log), (QStringList{"site_out|" + port + "|Ann", "site_back|" + port + "|Ann"}));
+    Expect_Line_Events(line.Log, {"site_out|" + port + "|Ann", "site_back|" + port + "|Ann"});
 }
 
 // A lot that is complete stops the line with a message, and no round passes its size; a
@@ -378,7 +395,7 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
             op.Key(Qt::Key_2);
             ASSERT_TRUE(Wait_Until([&] { return rows.Chips().size() == size_t(c.Chips_Before_Stop + 1); }));
         }
-        EXPECT_EQ(Line_Events(line.Log), c.Events);
+        Expect_Line_Events(line.Log, c.Events);
     }
 }
 
@@ -402,7 +419,7 @@ TEST(Station, Stop_Mid_Round_Leaves_Every_Board_Out_Of_Program_Mode_With_Its_Chi
     EXPECT_EQ(rows.Chips().size(), 2u);
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("failed"), 2);
-    EXPECT_EQ(Line_Events(line.Log), QStringList{"stopped||Ann"});
+    Expect_Line_Events(line.Log, {"stopped||Ann"});
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     op.Key(Qt::Key_Space);
     EXPECT_TRUE(op.Wait_Shows(1, "working"));
@@ -428,6 +445,105 @@ TEST(Station, A_Pulled_Board_Shows_On_Its_Tile_And_The_Others_Go_On)
     test::Log_Rows rows(line.Log);
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("passed"), 2);
+}
+
+// The log's server stopped mid-round: the chips in work finish and leave program mode, their
+// ends kept for the log; a banner says what and what to do, and no chip starts. Once the
+// server is back, START opens the log again, which takes the kept ends: each chip once, none
+// lost, and the line goes on with the next numbers.
+TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And_Loses_No_Chip)
+{
+    Server_Log server("stopped_mid_round");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line line({Line::Slow_Chip(), Line::Slow_Chip()}, {}, true, server.Location);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] {
+        return op.Tile_Says(1).contains("write") && op.Tile_Says(2).contains("write");
+    })) << op.Tile_Says(1).toStdString();
+    Process_Cluster().Stop();
+
+    ASSERT_TRUE(Wait_Until([&] {
+        return !op.Banners().isEmpty() && !op.Shows(1, "working") && !op.Shows(2, "working");
+    })) << op.Tile_Says(1).toStdString();
+    for (const auto& board : line.Boards)
+        EXPECT_EQ(board->Lines_Received().last(), "04") << "out of program mode";
+    const QString banner = op.Banners();
+    EXPECT_TRUE(banner.startsWith("The log cannot record: ") && banner.contains(server.Location)) << banner.toStdString();
+    EXPECT_TRUE(banner.contains(") is kept in ")) << "where the chip's end waits for the log: " << banner.toStdString();
+    EXPECT_TRUE(banner.endsWith("Bring the log back, then press START")) << banner.toStdString();
+    EXPECT_TRUE(op.Readiness().startsWith("NOT READY: The log cannot record")) << op.Readiness().toStdString();
+    for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_Space, Qt::Key_1})
+        op.Key(key);
+    QTest::qWait(500);
+    EXPECT_EQ(line.Erases(0), 1) << "no chip starts while the log cannot record";
+    EXPECT_EQ(line.Erases(1), 1);
+    EXPECT_TRUE(op.Readiness().startsWith("NOT READY")) << op.Readiness().toStdString();
+
+    ASSERT_TRUE(Process_Cluster().Start()) << Process_Cluster().Error().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_EQ(op.Banners(), "");
+    server.Connect();
+    std::set<qint64> serials;
+    for (const test::Chip_Row& row : server.Rows->Chips()) {
+        EXPECT_EQ(row.Status, "passed") << row.Serial;
+        serials.insert(row.Serial);
+    }
+    EXPECT_EQ(serials, (std::set<qint64>{100000, 100001}));
+
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return server.Rows->Count("passed") == 4; }));
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ((std::set<qint64>{Serial_On(op.Tile_Says(1)), Serial_On(op.Tile_Says(2))}),
+              (std::set<qint64>{100002, 100003}));
+    EXPECT_EQ(server.Rows->Chips().size(), 4u);
+}
+
+// A log server that stops answering holds the station's own calls to it (a chip looked up,
+// a line event) up to its time-outs, never the window: a timer on the window's thread goes
+// on beating, the look-up says that it is asked, and each call ends with the log's reason.
+TEST(Station, A_Log_Server_That_Stops_Answering_Never_Holds_The_Window)
+{
+    Server_Log server("frozen");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line line({Line::Chip()}, {}, true, server.Location);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
+    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
+
+    ASSERT_TRUE(Process_Cluster().Freeze()) << Process_Cluster().Error().toStdString();
+    struct Thaw {
+        ~Thaw() { Process_Cluster().Thaw(); } // before the window goes
+    } thaw;
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    beat.start();
+    auto* story = op.Window.findChild<QPlainTextEdit*>("txtChip");
+    QTest::keyClicks(op.Field("txtLookUp"), "100000");
+    QTest::keyClick(op.Field("txtLookUp"), Qt::Key_Return);
+    EXPECT_TRUE(Wait_Until([&] { return story->toPlainText() == "looking up serial 100000 in the log …"; }, 1000))
+        << story->toPlainText().toStdString();
+    op.Button("cmdStop")->click(); // a line event for the log
+    ASSERT_TRUE(Wait_Until([&] { return !story->toPlainText().startsWith("looking up"); }, 120000));
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains("The log cannot record: "); }, 120000))
+        << op.Banners().toStdString();
+    beat.stop();
+    std::printf("[ figures  ] the window's timer waited at most %lld ms between beats\n", longest);
+    EXPECT_LT(longest, 2000) << "the window was held by the log";
+    EXPECT_TRUE(story->toPlainText().contains(server.Location)) << story->toPlainText().toStdString();
+    EXPECT_TRUE(op.Banners().contains(server.Location)) << op.Banners().toStdString();
 }
 
 // An image changed under a job that is open fails the chips that load it, and a banner
@@ -481,6 +597,36 @@ TEST(Station, A_Changed_Image_Or_A_Board_That_Does_Not_Answer_Keeps_The_Job_Not_
         QTest::qWait(300);
         EXPECT_EQ(line.Erases(0), 0);
     }
+}
+
+// Another job, typed or scanned while a site works, is not opened, and a banner says why and
+// what to do; the chip in work ends and is recorded under the job open, and once no site
+// works the other job opens.
+TEST(Station, Another_Job_Opened_While_A_Site_Works_Is_Refused_With_The_Reason)
+{
+    Line line({Line::Slow_Chip(), Line::Chip()});
+    const QString other = line.Dir.filePath("line4.job");
+    ASSERT_TRUE(QFile::copy(line.Job, other));
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(op.Wait_Shows(1, "working")) << op.Tile_Says(1).toStdString();
+    QTest::keyClicks(op.Field("txtJob"), other);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    auto* job = op.Window.findChild<QLabel*>("lblJob");
+    ASSERT_TRUE(Wait_Until([&] { return !op.Banners().isEmpty(); }, 5000));
+    EXPECT_EQ(op.Banners(), "line4.job is not opened: another job cannot be opened while a site works. Let the chips in "
+                            "work finish (or press STOP), then open it again");
+    EXPECT_EQ(job->text(), "line3.job");
+    EXPECT_TRUE(op.Shows(1, "working")) << op.Tile_Says(1).toStdString();
+
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ(test::Log_Rows(line.Log).Count("passed"), 1);
+    QTest::keyClicks(op.Field("txtJob"), other);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    ASSERT_TRUE(Wait_Until([&] { return job->text() == "line4.job"; }, 5000)) << job->text().toStdString();
+    EXPECT_EQ(op.Banners(), "");
+    EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
 }
 
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.

@@ -1,0 +1,108 @@
+#include "station_log.h"
+
+#include "chip_lookup.h"
+
+namespace kvd {
+
+Station_Log::Station_Log() : There(std::make_unique<QObject>())
+{
+    There->moveToThread(&Thread);
+    Thread.start();
+}
+
+Station_Log::~Station_Log()
+{
+    Stopping = true;
+    // The connection goes on the thread that made it, once the calls asked before have
+    // given up.
+    QMetaObject::invokeMethod(
+        There.get(),
+        [this] {
+            Event_Log.reset();
+            Thread.quit();
+        },
+        Qt::QueuedConnection);
+    Thread.wait();
+}
+
+template <typename Answer> void Station_Log::Ask(std::function<Answer()> work, std::function<void(const Answer&)> done)
+{
+    QMetaObject::invokeMethod(
+        There.get(),
+        [this, work = std::move(work), done = std::move(done)] {
+            if (Stopping)
+                return;
+            Answer answer = work();
+            QMetaObject::invokeMethod(
+                &Here, [done, answer = std::move(answer)] { done(answer); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+std::unique_ptr<Production_Log> Station_Log::Open(const std::string& location, std::string& error,
+                                                  Production_Log::Access access)
+{
+    std::unique_ptr<Production_Log> log = Production_Log::Open(location, error, access);
+    if (log)
+        log->Stop_With(Stopping);
+    return log;
+}
+
+void Station_Log::Record(const std::string& location, const Line_Event& event,
+                         std::function<void(const std::string&)> done)
+{
+    Ask<std::string>(
+        [this, location, event] {
+            std::string error;
+            if (Event_Location != location)
+                Event_Log.reset();
+            Event_Location = location;
+            if (!Event_Log)
+                Event_Log = Open(location, error, Production_Log::Access::Create);
+            if (Event_Log && Event_Log->Record_Line_Event(event))
+                return std::string();
+            if (Event_Log)
+                error = Event_Log->Error();
+            Event_Log.reset(); // opened again for the next event: the log may be back by then
+            return error;
+        },
+        std::move(done));
+}
+
+void Station_Log::Next_Serial(const std::string& location, const Counter_Key& key, std::optional<uint64_t> start,
+                              std::function<void(const std::optional<uint64_t>&)> done)
+{
+    Ask<std::optional<uint64_t>>(
+        [this, location, key, start]() -> std::optional<uint64_t> {
+            std::string unread;
+            const std::unique_ptr<Production_Log> log = Open(location, unread, Production_Log::Access::Read_Only);
+            if (const std::optional<uint64_t> next = log ? log->Counter_Next(key) : std::nullopt)
+                return next;
+            return log || !unread.empty() ? start.value_or(1) : start;
+        },
+        std::move(done));
+}
+
+void Station_Log::Look_Up(const std::string& location, uint64_t serial, const std::optional<std::string>& counter,
+                          std::function<void(const std::string&)> done)
+{
+    Ask<std::string>(
+        [this, location, serial, counter] {
+            std::string error;
+            const std::unique_ptr<Production_Log> log = Open(location, error, Production_Log::Access::Read_Only);
+            if (!log)
+                return error;
+            const std::optional<std::vector<Logged_Chip>> chips = Find_Serial(*log, serial, counter);
+            if (!chips)
+                return log->Error();
+            if (chips->empty())
+                return Never_Handed_Out(serial, counter);
+            std::string story;
+            for (const Logged_Chip& chip : *chips)
+                story += (story.empty() ? "" : "\n\n") + Chip_Text(chip);
+            return story;
+        },
+        std::move(done));
+}
+
+} // namespace kvd
