@@ -418,19 +418,23 @@ public:
         return {Run_Outcome::Done, Result_Code::Ok, "", T::Ok};
     }
 
-    // Every begun chip's end is recorded; one that cannot be ends the run.
+    // Every begun chip's end is recorded; one that cannot be ends the run. The chip is
+    // still what its operations made it: one that passed and waits in the journal passed,
+    // and is counted so, though its board takes no chip after it.
     void End()
     {
         std::string kept;
-        if (Record && !Record->End(Result, Log_Error, kept)) {
+        const bool recorded = !Record || Record->End(Result, Log_Error, kept);
+        if (!recorded)
             Log_Trouble(kept);
+        Run_Event event = Board_Event(Run_Event::Kind::Chip_Ended);
+        event.Result = Result;
+        Out.Tell(std::move(event));
+        if (!recorded) {
             Result.Outcome = Run_Outcome::Unreachable;
             Result.Code = Result_Code::Log_Lost;
             Result.Reason = Log_Error;
         }
-        Run_Event event = Board_Event(Run_Event::Kind::Chip_Ended);
-        event.Result = Result;
-        Out.Tell(std::move(event));
     }
 
     std::string Log_Error;

@@ -358,8 +358,10 @@ void Station::On_Event(const Run_Event& event)
     case Kind::Chip_Begun:
         if (!First_Chip.isValid())
             First_Chip = QDateTime::currentDateTime();
-        if (site)
+        if (site) {
             site->Serial = event.Serial;
+            site->Chip_Passed = false;
+        }
         break;
     case Kind::Operation_Begun:
         if (!site)
@@ -427,6 +429,7 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
     const bool passed = result.Outcome == Run_Outcome::Done;
+    site.Chip_Passed = passed;
     ++(passed ? site.Passed : site.Failed);
     site.Failures_In_A_Row = passed ? 0 : site.Failures_In_A_Row + 1;
     Chip_Line line{QDateTime::currentDateTime(), number, result.Serial, passed, {}};
@@ -446,6 +449,12 @@ void Station::Board_Idle(Site& site, int number, const Run_Event& event)
     switch (result.Outcome) {
     case Run_Outcome::Done: site.State = Site_State::Passed; break;
     case Run_Outcome::Unreachable:
+        // A chip whose end the log could not take is what it was; the log's banner says
+        // what to do.
+        if (result.Code == Result_Code::Log_Lost && site.Chip_Passed) {
+            site.State = Site_State::Passed;
+            break;
+        }
         if (site.Reason.empty())
             site.Reason = result.Reason;
         if (result.Code == Result_Code::Log_Lost) {

@@ -33,6 +33,7 @@ struct Site {
     int Passed = 0, Failed = 0;
     int Failures_In_A_Row = 0;
     bool Out = false; // taken out by its failures in a row until the operator puts it back
+    bool Chip_Passed = false; // its last chip, though the log could not take its end
     bool Busy = false;
 };
 

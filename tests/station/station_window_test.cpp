@@ -474,6 +474,10 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     EXPECT_TRUE(banner.contains(") is kept in ")) << "where the chip's end waits for the log: " << banner.toStdString();
     EXPECT_TRUE(banner.endsWith("Bring the log back, then press START")) << banner.toStdString();
     EXPECT_TRUE(op.Readiness().startsWith("NOT READY: The log cannot record")) << op.Readiness().toStdString();
+    // The chips passed: their ends wait for the log, but they are good chips, not failures.
+    EXPECT_TRUE(op.Shows(1, "PASS") && op.Shows(2, "PASS")) << op.Tile_Says(1).toStdString() << " / "
+                                                            << op.Tile_Says(2).toStdString();
+    EXPECT_TRUE(op.Totals().startsWith("passed 2   failed 0")) << op.Totals().toStdString();
     for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_Space, Qt::Key_1})
         op.Key(key);
     QTest::qWait(500);
