@@ -2,6 +2,9 @@
 #pragma once
 #include "main_window.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +18,11 @@ struct Window_Program {
     QString Name;
     // What the program takes after its options, for --help: "" for nothing.
     QString Argument, Argument_Help;
-    // The window, made once the application has taken its own options, from what followed them.
-    std::function<std::unique_ptr<QWidget>(const QStringList& arguments)> Make;
+    // Options of the program's own, beside those every program takes.
+    QList<QCommandLineOption> Options;
+    // The window, made once the application has taken its own options, from the command
+    // line as read (what followed the options: its positional arguments).
+    std::function<std::unique_ptr<QWidget>(const QCommandLineParser& parser)> Make;
     // Once the window is shown; none for nothing.
     std::function<void(QWidget& window)> Shown;
 };

@@ -53,6 +53,12 @@ inline const std::string Repeat_Help =
 inline const std::string Image_Override_Help =
     "With --job: program the image the command line writes in place of the job file's, with a note (refused "
     "without it).";
+inline const std::string Trusted_Keys_Help =
+    "The folder of public keys this line trusts (/etc/kvd738/trusted-keys unless given): while it is there, --job "
+    "runs a job signed by one of them only, unchanged since it was signed.";
+inline const std::string Key_Help =
+    "sign, --save-job: the engineer's secret key FILE (made by kvd738 key new) to sign the job with.";
+inline const std::string Name_Help = "key new: the key's name (the engineer's name or ID); supervisor add: the supervisor's.";
 inline const std::string Since_Help = "report: only chips begun on or after DATE (YYYY-MM-DD).";
 inline const std::string Until_Help = "report: only chips begun on or before DATE (YYYY-MM-DD).";
 inline const std::string Utc_Help = "report: days in UTC, not in the station's local time.";
@@ -202,6 +208,16 @@ inline const std::string Image_Overridden = "image override: %1 is programmed in
 inline const std::string Serving = "the line's page from %1 at %2 (it reads the log and changes nothing)";
 inline const std::string Cannot_Listen = "cannot answer on %1:%2: %3";
 
+// Signed jobs and supervisors.
+inline const std::string Key_Made =
+    "key pair made: %1 holds the secret key (for its owner alone; never share it) and %1.pub the public key of %2 "
+    "(key %3): copy the .pub file into a line's trusted keys' folder";
+inline const std::string Job_Signed = "job %1 signed by %2";
+inline const std::string Job_Saved_Signed = "job saved to %1, signed by %2";
+inline const std::string Supervisor_Added = "supervisor %1 (%2) is in %3";
+inline const std::string Pin_Prompt = "PIN for badge %1: ";
+inline const std::string Pin_Again = "the PIN again: ";
+
 // Usage errors.
 inline const std::string Try_Help = "Try 'kvd738 --help'.";
 inline const std::string No_Part = "no part given: --part NAME (see --list-parts)";
@@ -239,6 +255,15 @@ inline const std::string Report_Operations = "report takes no operations";
 inline const std::string Report_One_Form = "report: give --csv or --json, not both";
 inline const std::string No_Log_File = "production log %1 does not exist";
 inline const std::string Log_Is_Folder = "production log %1 is a folder, not a log file";
+
+inline const std::string Key_Usage = "key new FILE [--name NAME]: makes an engineer's key pair";
+inline const std::string Sign_Usage = "sign JOB --key FILE: signs the job file JOB with the secret key FILE";
+inline const std::string Supervisor_Usage = "supervisor add BADGE --name NAME: adds a supervisor, the PIN asked";
+inline const std::string Trust_Option = "%1 does not take %2";
+inline const std::string Key_Needs_Save = "--key signs with sign or --save-job";
+inline const std::string Signed_Jobs_Only =
+    "%1 is refused: this line runs signed jobs only, and what a signed job writes is its signer's (keys in %2)";
+inline const std::string No_Pin = "no PIN given";
 
 // Listings.
 inline const std::string Present = "present";

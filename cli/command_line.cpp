@@ -7,6 +7,8 @@
 #include "production_log.h"
 #include "production_setup.h"
 #include "production_text_fill.h"
+#include "production_texts.h"
+#include "saved_job.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -265,6 +267,55 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
     return line;
 }
 
+// kvd738 key new FILE, sign JOB --key FILE and supervisor add BADGE --name NAME.
+Command_Line Read_Trust(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    const QStringList words = parser.positionalArguments();
+    Command_Line line;
+    Trust_Request& trust = line.Trust;
+    const auto taken = [&](std::initializer_list<const QCommandLineOption*> options, const QString& command) {
+        return Option_Not_Taken(parser, options, Filled(T::Trust_Option, command, QString("%1")));
+    };
+    std::string refusal;
+    if (words.first() == "key") {
+        if (words.size() != 3 || words[1] != "new")
+            return Usage(T::Key_Usage);
+        if (refusal = taken({&o.Name}, "key new"); !refusal.empty())
+            return Usage(refusal);
+        trust.File = words[2].toStdString();
+        trust.Name = parser.isSet(o.Name) ? parser.value(o.Name).toStdString() : System_User();
+        line.What = Command_Line::Action::Key_New;
+    } else if (words.first() == "sign") {
+        if (words.size() != 2 || !parser.isSet(o.Key))
+            return Usage(T::Sign_Usage);
+        if (refusal = taken({&o.Key}, "sign"); !refusal.empty())
+            return Usage(refusal);
+        trust.File = words[1].toStdString();
+        trust.Key = parser.value(o.Key).toStdString();
+        line.What = Command_Line::Action::Sign;
+    } else {
+        if (words.size() != 3 || words[1] != "add" || !parser.isSet(o.Name))
+            return Usage(T::Supervisor_Usage);
+        if (refusal = taken({&o.Name}, "supervisor add"); !refusal.empty())
+            return Usage(refusal);
+        trust.Badge = words[2].toStdString();
+        trust.Name = parser.value(o.Name).toStdString();
+        line.What = Command_Line::Action::Supervisor_Add;
+    }
+    return line;
+}
+
+// Under signed jobs, what a job writes is its signer's: the first option given that would
+// change it, "" when none is.
+std::string Content_Option(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    for (const QCommandLineOption* option :
+         {&o.Image_Override, &o.Part, &o.Serial, &o.Serial_Step, &o.Serial_Over, &o.Serial_Counter})
+        if (parser.isSet(*option))
+            return "--" + option->names().last().toStdString();
+    return {};
+}
+
 // The run as asked for before it is checked: what the command line typed, with the job
 // file's part, ports and operations where it typed none of its own.
 struct Run_Request {
@@ -295,8 +346,24 @@ Run_Request Merge_Job_File(const QCommandLineParser& parser, const Cli_Options& 
 Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, const QStringList& arguments)
 {
     std::string error;
+    if (parser.isSet(o.Name))
+        return Usage(Filled(T::Trust_Option, "a run", "--name"));
+    if (parser.isSet(o.Key) && !parser.isSet(o.Save_Job))
+        return Usage(T::Key_Needs_Save);
+    const Line_Trust trust = System_Trust(parser.value(o.Trusted_Keys).toStdString());
+    if (parser.isSet(o.Trusted_Keys) && !Signed_Only(trust))
+        return Usage(Filled(Production_Texts::Trusted_Keys_Missing, trust.Trusted_Keys));
+    // A run of a job file meets the line's trust before anything else is read of the job.
+    const bool signed_only = Signed_Only(trust) && parser.isSet(o.Job) && !parser.isSet(o.Save_Job);
+    std::optional<Job_Signer> signer;
     std::optional<Production_Job> file_job;
     if (parser.isSet(o.Job)) {
+        if (!parser.isSet(o.Save_Job)) {
+            if (error = Check_Signed_Job(parser.value(o.Job).toStdString(), trust, signer); !error.empty())
+                return Usage(error);
+            if (const std::string option = Content_Option(parser, o); signed_only && !option.empty())
+                return Usage(Filled(T::Signed_Jobs_Only, option, trust.Trusted_Keys));
+        }
         file_job = Read_Job(parser.value(o.Job).toStdString(), error);
         if (!file_job)
             return Usage(error);
@@ -308,6 +375,8 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
     std::optional<std::vector<Operation_Word>> ordered = Ordered_Words(parser, o, arguments);
     if (!ordered)
         return Usage(T::Apart);
+    if (signed_only && !ordered->empty())
+        return Usage(Filled(T::Signed_Jobs_Only, ordered->front().Text, trust.Trusted_Keys));
     const Run_Request request = Merge_Job_File(parser, o, std::move(*ordered), file_job);
     const std::optional<std::vector<Job_Step>> steps = Read_Steps(request.Words, error);
     if (!steps)
@@ -350,15 +419,19 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
     Job_File_Given given{file_job ? &*file_job : nullptr, request.Operations_From_Job};
     if (file_job && !file_job->Part.empty())
         given.Part = Find_Part(QString::fromStdString(file_job->Part)).Part;
+    job.Production.Signer = signer;
     error = Read_Production(parser, o, given, job);
     if (error.empty())
         error = Check_Own_Files(job);
+    if (error.empty())
+        error = Signed_Loads_Refusal(job);
     if (!error.empty())
         return Usage(error);
     if (job.Production.Image_Override)
         line.Notes.push_back(Filled(T::Image_Overridden, job.Production.Image, file_job->Image));
     if (parser.isSet(o.Save_Job)) {
         line.Job_Path = parser.value(o.Save_Job).toStdString();
+        line.Key_File = parser.value(o.Key).toStdString();
         line.What = Command_Line::Action::Save_Job;
         return line;
     }
@@ -389,6 +462,8 @@ Command_Line Read_Command_Line(QCommandLineParser& parser, const Cli_Options& o,
         return Read_Report(parser, o);
     if (!words.isEmpty() && words.first() == "serve")
         return Read_Serve(parser, o);
+    if (!words.isEmpty() && (words.first() == "key" || words.first() == "sign" || words.first() == "supervisor"))
+        return Read_Trust(parser, o);
     if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv) || parser.isSet(o.By))
         return Usage(T::Report_Only);
     if (parser.isSet(o.Listen))

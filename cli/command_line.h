@@ -22,11 +22,22 @@ struct Report_Request {
     bool Json = false;
 };
 
+// kvd738 key new, sign and supervisor add: an engineer's key pair, a job signed, a supervisor named.
+struct Trust_Request {
+    std::string File;  // key new: the secret key's file; sign: the job file
+    std::string Key;   // sign: the secret key's file
+    std::string Name;  // key new: the key's; supervisor add: the supervisor's
+    std::string Badge; // supervisor add
+};
+
 struct Command_Line {
-    enum class Action { Run, Save_Job, Report, Serve, List_Parts, List_Ports, Help, Version, Usage_Error };
+    enum class Action { Run, Save_Job, Report, Serve, Key_New, Sign, Supervisor_Add, List_Parts, List_Ports, Help, Version,
+                        Usage_Error };
     Action What = Action::Usage_Error;
     kvd::Job Job;
     std::string Job_Path; // for Save_Job: where the job goes
+    std::string Key_File; // for Save_Job: the secret key to sign it with, "" for none
+    Trust_Request Trust;
     Report_Request Report;
     Serve_Request Serve;
     std::string Error; // for Usage_Error: what was wrong, one line

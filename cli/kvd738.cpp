@@ -10,6 +10,7 @@
 #include "report_command.h"
 #include "run_command.h"
 #include "saved_job.h"
+#include "trust_command.h"
 
 #include <QCoreApplication>
 
@@ -35,7 +36,7 @@ void Say(const Command_Line& line, Result_Code code, const std::string& text)
 int Save(const Command_Line& line)
 {
     std::string note;
-    if (const std::string error = Save_Job(line.Job, line.Job_Path, note); !error.empty()) {
+    if (const std::string error = Save_Job(line.Job, line.Job_Path, note, line.Key_File); !error.empty()) {
         Say(line, Result_Code::Usage, error);
         return Exit_Usage;
     }
@@ -45,6 +46,9 @@ int Save(const Command_Line& line)
         QJsonObject saved = Json_Line(Json_Types::Job_Saved);
         saved.insert(Json_Fields::Job, QString::fromStdString(line.Job_Path));
         Print_Json(saved);
+    } else if (!line.Key_File.empty()) {
+        const Job_Signature_Check check = Check_Job_Signature(line.Job_Path, nullptr);
+        std::printf("%s\n", Filled(T::Job_Saved_Signed, line.Job_Path, check.Signer ? Signer_Text(*check.Signer) : "").c_str());
     } else {
         std::printf("%s\n", Filled(T::Job_Saved, line.Job_Path).c_str());
     }
@@ -80,6 +84,12 @@ int Cli_Main(const QStringList& arguments)
         return Run_Serve(line.Serve);
     case Command_Line::Action::Save_Job:
         return Save(line);
+    case Command_Line::Action::Key_New:
+        return Run_Key_New(line.Trust);
+    case Command_Line::Action::Sign:
+        return Run_Sign(line.Trust);
+    case Command_Line::Action::Supervisor_Add:
+        return Run_Supervisor_Add(line.Trust);
     case Command_Line::Action::Run:
         break;
     }

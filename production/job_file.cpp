@@ -1,6 +1,7 @@
 #include "job_file.h"
 
 #include "checksums.h"
+#include "job_signature.h"
 #include "production_log.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
@@ -64,6 +65,26 @@ std::vector<std::string> To_Strings(const QStringList& list)
     return strings;
 }
 
+// The job's text as QSettings reads it: a signed job's without its [signature] group,
+// copied to a scratch file, since QSettings reads files only. File is the file to read.
+struct Job_Source {
+    explicit Job_Source(const QString& path) : File(path)
+    {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray all = in.readAll();
+        const QByteArray text = Unsigned_Text(all);
+        QFile copy(Scratch.filePath("job"));
+        if (text.size() == all.size() || !Scratch.isValid() || !copy.open(QIODevice::WriteOnly)
+            || copy.write(text) != text.size())
+            return;
+        File = copy.fileName();
+    }
+    QTemporaryDir Scratch;
+    QString File;
+};
+
 // The first key the [job] group gives twice: QSettings keeps the last without a word.
 QString Repeated_Key(const QString& file)
 {
@@ -95,7 +116,8 @@ QString Repeated_Key(const QString& file)
 std::string Layout_Refusal(const QString& file, const std::string& path)
 {
     const QFileInfo info(file);
-    QSettings settings(file, QSettings::IniFormat);
+    const Job_Source source(file);
+    QSettings settings(source.File, QSettings::IniFormat);
     if (!info.isFile() || !info.isReadable() || settings.status() != QSettings::NoError)
         return Filled(Production_Texts::Job_Unreadable, path);
     if (!settings.childGroups().contains(Group))
@@ -106,7 +128,7 @@ std::string Layout_Refusal(const QString& file, const std::string& path)
         if (const QString name = key.mid(Group.size() + 1); !Known_Keys.contains(name))
             return Filled(Production_Texts::Job_Unknown_Key, path, name);
     }
-    if (const QString key = Repeated_Key(file); !key.isEmpty())
+    if (const QString key = Repeated_Key(source.File); !key.isEmpty())
         return Filled(Production_Texts::Job_Repeated_Key, path, key);
     return {};
 }
@@ -202,7 +224,8 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
         error = std::move(refusal);
         return std::nullopt;
     }
-    QSettings settings(file, QSettings::IniFormat);
+    const Job_Source source(file);
+    QSettings settings(source.File, QSettings::IniFormat);
     const QDir folder = info.absoluteDir();
     const auto full = [&](const QString& name) { return QDir::cleanPath(folder.absoluteFilePath(name)); };
     settings.beginGroup(Group);
@@ -278,7 +301,7 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
     return job;
 }
 
-bool Write_Job(const std::string& path, const Production_Job& job, std::string& error)
+bool Write_Job(const std::string& path, const Production_Job& job, std::string& error, const std::string& key_file)
 {
     const QString file = QString::fromStdString(path);
     const QFileInfo existing(file);
@@ -296,13 +319,43 @@ bool Write_Job(const std::string& path, const Production_Job& job, std::string& 
     if (!scratch.isValid() || !Write_Draft(draft, existing.absoluteDir(), job))
         return false;
     QFile drafted(draft);
-    QSaveFile target(file);
-    if (!drafted.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+    if (!drafted.open(QIODevice::ReadOnly))
         return false;
-    target.write(drafted.readAll());
-    if (!target.commit())
+    QByteArray text = drafted.readAll();
+    if (!key_file.empty()) {
+        std::string why;
+        const std::optional<QByteArray> signed_text = Signed_Text(text, job.Image, key_file, why);
+        if (!signed_text) {
+            error = why;
+            return false;
+        }
+        text = *signed_text;
+    }
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit())
         return false;
     error.clear();
+    return true;
+}
+
+bool Sign_Job(const std::string& path, const std::string& key_file, std::string& error)
+{
+    const std::optional<Production_Job> job = Read_Job(path, error);
+    if (!job)
+        return false;
+    QFile in(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = Filled(Production_Texts::Job_Unreadable, path);
+        return false;
+    }
+    const std::optional<QByteArray> text = Signed_Text(Unsigned_Text(in.readAll()), job->Image, key_file, error);
+    if (!text)
+        return false;
+    QSaveFile target(in.fileName());
+    if (!target.open(QIODevice::WriteOnly) || target.write(*text) != text->size() || !target.commit()) {
+        error = Filled(Production_Texts::Job_Unwritable, path);
+        return false;
+    }
     return true;
 }
 

@@ -60,13 +60,19 @@ struct Update_Fields {
 // Nothing when there is no colon at all.
 std::optional<Update_Fields> Split_Update(const QString& request);
 
-// The job in path. File names in it (the image, an SQLite log, the files of write, verify
+// The job in path, a signed one's without its signature group. File names in it (the image, an SQLite log, the files of write, verify
 // and read) are taken from the job file's folder and come back as full paths. A key it
 // does not know, a key given twice or no [job] group is refused, naming what it met.
 std::optional<Production_Job> Read_Job(const std::string& path, std::string& error);
-// Writes the job atomically, its file names relative to the job file's folder. An
-// existing file that is not a job file is refused and left as it is.
-bool Write_Job(const std::string& path, const Production_Job& job, std::string& error);
+// Writes the job atomically, its file names relative to the job file's folder, signed with
+// the secret key in key_file when one is given. An existing file that is not a job file
+// is refused and left as it is.
+bool Write_Job(const std::string& path, const Production_Job& job, std::string& error,
+               const std::string& key_file = {});
+
+// Signs the job file at path in place with the secret key in key_file, over its text (an
+// earlier signature left out) and its image's bytes. False and why not.
+bool Sign_Job(const std::string& path, const std::string& key_file, std::string& error);
 
 // The name the log keeps a job's chips under, for the report: the job file's name, or
 // without a job the image file's.

@@ -24,6 +24,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kvd {
 
@@ -64,6 +66,13 @@ bool Exec_Lock(QSqlQuery& query, const char* statement, qint64 key)
     query.prepare(statement);
     query.addBindValue(key);
     return query.exec();
+}
+
+std::string System_User()
+{
+    if (const passwd* user = getpwuid(geteuid()))
+        return user->pw_name;
+    return std::to_string(geteuid());
 }
 
 bool Is_Server_Log(const std::string& location)

@@ -85,6 +85,7 @@ struct Line_Event {
     std::string Kind; // a word for a machine: "site_out", "yield_alarm" …
     std::string Text; // what the operator was told
     std::string Operator{};
+    std::string Supervisor{}; // who approved it: "NAME (badge B)", "" when nobody was asked
 };
 
 // What the report's lines are: one per part, image and day, or one per station, site
@@ -112,6 +113,9 @@ struct Report_Line {
 // A time as the log stores it: UTC, to the millisecond, in ISO form, so that its text sorts
 // as its time does.
 QString Log_Time_Text(const QDateTime& time);
+
+// Who runs this program: the system's user name, as the trail records it.
+std::string System_User();
 
 // Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
 bool Is_Server_Log(const std::string& location);

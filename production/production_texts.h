@@ -21,6 +21,39 @@ inline const std::string Counter_Low = "%1 is nearly spent: it goes on at %2, an
 
 inline const std::string Crc_Changed = "image %1 has CRC-32 %2, the job expects %3: the file has changed";
 
+// Signed jobs: the engineer's keys, the signature a job carries and why a line refuses one.
+inline const std::string Key_Exists = "%1 is there already: a key is never written over";
+inline const std::string Key_Unwritable = "%1 cannot be written: %2";
+inline const std::string Key_Unreadable = "%1 cannot be read as a kvd738 key: %2";
+inline const std::string Key_Bad_Name = "a key's name must be one line of text";
+inline const std::string Key_Readable_By_Others =
+    "%1 may be read by others than its owner: chmod 600 it, and make a new key if anyone else could have read it";
+inline const std::string Crypto_Unavailable = "the cryptography library (libsodium) could not be started";
+inline const std::string Signature_Group_Damaged = "job file %1: its [signature] group is damaged: %2";
+inline const std::string Signature_Text_Changed =
+    "job file %1 has changed since %2 signed it on %3: its text is not what was signed";
+inline const std::string Signature_Image_Changed =
+    "image %1 has changed since %2 signed job file %3 on %4: its SHA-256 is not what was signed";
+inline const std::string Image_Unreadable = "image %1 cannot be read";
+inline const std::string Signature_Image_Unreadable = "image %1 of signed job file %2 cannot be read";
+inline const std::string Signature_Untrusted =
+    "job file %1 is signed by %2 (key %3), a key this line does not trust (none of the keys in %4 is it)";
+inline const std::string Signature_Missing = "job file %1 is not signed: this line runs signed jobs only (keys in %2)";
+inline const std::string Trusted_Keys_Missing = "the trusted keys' folder %1 is not there";
+inline const std::string Trusted_Key_Unreadable = "trusted key %1 cannot be read: %2";
+inline const std::string Signed_By = "%1 (key %2), %3";
+
+// Supervisors: the file of badges, names and PIN hashes, and the check of a badge and PIN.
+inline const std::string Supervisors_Unreadable = "the supervisors' file %1 cannot be read: %2";
+inline const std::string Supervisors_Unwritable = "the supervisors' file %1 cannot be written: %2";
+inline const std::string Supervisor_Bad_Badge = "a badge is one word of letters, digits, - or _: \"%1\" is not";
+inline const std::string Supervisor_Bad_Name = "a supervisor's name is one line of text";
+inline const std::string Supervisor_Short_Pin = "a PIN has at least %1 characters";
+inline const std::string Supervisor_Pins_Differ = "the two PINs differ: nothing is changed";
+inline const std::string Supervisor_Unknown = "badge %1 is not a supervisor's";
+inline const std::string Supervisor_Wrong_Pin = "wrong PIN for badge %1";
+inline const std::string Supervisor_Locked = "badge %1 is locked for %2 s after %3 wrong PINs in a row";
+
 inline const std::string Job_Unreadable = "job file %1 cannot be read";
 inline const std::string Job_Bad_Value = "job file %1: %2 = \"%3\" is not valid";
 inline const std::string Job_No_Group = "job file %1 has no [job] group";

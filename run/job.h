@@ -3,6 +3,7 @@
 #pragma once
 #include "device_family.h"
 #include "job_file.h"
+#include "job_signature.h"
 #include "loaded_image.h"
 #include "serial_number.h"
 
@@ -48,6 +49,7 @@ struct Production_Settings {
     Line_Rules Rules; // a line window's stop rules: kvd738 keeps them in a job it saves
     bool Repeat = false;
     bool Image_Override = false; // --image-override: the run programs another image than its job file's
+    std::optional<Job_Signer> Signer; // who signed the job file, when it is signed
 
     // Whether each chip is checked against the image's CRC-32 and, with a log, recorded.
     bool Active() const { return !Job_File.empty() || !Log.empty(); }

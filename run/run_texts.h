@@ -59,6 +59,8 @@ inline const std::string Read_Over_Own = "%1 is the run's %2: a read never write
 inline const std::string Own_Image = "image";
 inline const std::string Own_Job = "job file";
 inline const std::string Own_Log = "production log";
+inline const std::string Signed_Job_Other_File =
+    "job file %1 writes or verifies %2, which its signature does not cover: a signed job loads its image only";
 inline const std::string Job_Pins_Nothing =
     "job file %1 pins no image_crc32: save it again with --save-job, or give image_crc32=none to run the image unchecked";
 inline const std::string Job_No_Part = "job file %1 names no part it knows: \"%2\"";

@@ -134,7 +134,33 @@ bool Read_Job_File(const std::string& path, Job& job, std::string& error)
     return error.empty();
 }
 
-std::string Save_Job(const Job& job, const std::string& path, std::string& note)
+std::string Check_Signed_Job(const std::string& path, const Line_Trust& trust, std::optional<Job_Signer>& signer)
+{
+    signer.reset();
+    const bool signed_only = Signed_Only(trust);
+    std::string error;
+    std::optional<std::vector<Trusted_Key>> keys;
+    if (signed_only && !(keys = Read_Trusted_Keys(trust.Trusted_Keys, error)))
+        return error;
+    const Job_Signature_Check check = Check_Job_Signature(path, keys ? &*keys : nullptr, trust.Trusted_Keys);
+    if (!Signature_Allows(check, signed_only))
+        return check.Reason;
+    signer = check.Signer;
+    return {};
+}
+
+std::string Signed_Loads_Refusal(const Job& job)
+{
+    const Production_Settings& p = job.Production;
+    if (!p.Signer)
+        return {};
+    for (const Job_Step* step : Loading_Steps(job))
+        if (!Same_File(step->File, p.Image))
+            return Filled(T::Signed_Job_Other_File, p.Job_File, step->File);
+    return {};
+}
+
+std::string Save_Job(const Job& job, const std::string& path, std::string& note, const std::string& key_file)
 {
     const Production_Settings& p = job.Production;
     Production_Job saved;
@@ -173,7 +199,7 @@ std::string Save_Job(const Job& job, const std::string& path, std::string& note)
     }
     saved.Log = p.Log.empty() || Is_Server_Log(p.Log) ? p.Log : Full_Path(p.Log).toStdString();
     std::string error;
-    return Write_Job(path, saved, error) ? std::string() : error;
+    return Write_Job(path, saved, error, key_file) ? std::string() : error;
 }
 
 } // namespace kvd

@@ -33,8 +33,19 @@ void Take_Job_Settings(Production_Settings& settings, const Production_Job& file
 // longer has the CRC-32 the job pins is one such reason.
 bool Read_Job_File(const std::string& path, Job& job, std::string& error);
 
+// The job file at path as a line takes it, before anything else is read of it: under
+// trust (its folder of trusted keys is there) a job not signed, signed by a key not
+// trusted, or changed in its text or image since it was signed is refused; without trust
+// a signature is checked against the key it names, and one that fails is refused all the
+// same. "" and the signer (none for a job not signed), or why not.
+std::string Check_Signed_Job(const std::string& path, const Line_Trust& trust, std::optional<Job_Signer>& signer);
+// A signed job (its settings name the signer) loads its image alone: its writes and
+// verifies name no other file, since its signature covers the image's bytes only. "" or why not.
+std::string Signed_Loads_Refusal(const Job& job);
+
 // Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
 // the log has no counter for it yet, else note says it was left out. "" or why not.
-std::string Save_Job(const Job& job, const std::string& path, std::string& note);
+// key_file: the engineer's secret key to sign it with, "" for none.
+std::string Save_Job(const Job& job, const std::string& path, std::string& note, const std::string& key_file = {});
 
 } // namespace kvd

@@ -38,15 +38,18 @@ std::string State_Word(const Site& site)
     return {};
 }
 
-Station::Station(std::function<void()> changed)
-    : Tell_Changed(std::move(changed)), Context(std::make_unique<QObject>()), Log_Calls(std::make_unique<Station_Log>())
+Station::Station(std::function<void()> changed, Line_Trust trust)
+    : Tell_Changed(std::move(changed)), Trust(std::move(trust)), Supervisors(Trust.Supervisors),
+      Context(std::make_unique<QObject>()), Log_Calls(std::make_unique<Station_Log>())
 {
 }
 
 Station::~Station() = default;
 
-bool Station::Open_Job(const std::string& path)
+bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approved)
 {
+    if (!Approved(Supervised_Act::Open_Job, approved))
+        return false;
     if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
         Raise(Banner::Kind::Job_Kept, 0, Filled(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
         Changed();
@@ -58,6 +61,13 @@ bool Station::Open_Job(const std::string& path)
     Job job;
     Job_Error.clear();
     Read_Job_File(path, job, Job_Error);
+    // The line's trust comes first: a job it refuses says why, whatever else is wrong with it.
+    std::optional<Job_Signer> signer;
+    if (std::string refusal = Check_Signed_Job(path, Trust, signer); !refusal.empty())
+        Job_Error = std::move(refusal);
+    job.Production.Signer = signer;
+    if (Job_Error.empty())
+        Job_Error = Signed_Loads_Refusal(job);
     Run_Job = std::move(job);
     Run_Job.Production.Job_File = path;
     Run_Job.Reach_At_Open = true;
@@ -107,6 +117,7 @@ void Station::Fill_Panel()
     for (const std::string& operation : operations)
         Shown.Operations += (Shown.Operations.empty() ? "" : ", ") + operation;
     Shown.Log = p.Log.empty() ? T::None : p.Log;
+    Shown.Signed = p.Signer ? Signer_Text(*p.Signer) : T::Not_Signed;
     Fill_Counters();
 }
 
@@ -266,28 +277,52 @@ void Station::Stop()
     Changed();
 }
 
-void Station::Put_Back(size_t site)
+void Station::Put_Back(size_t site, const Supervisor_Answer* approved)
 {
-    if (site >= Site_List.size() || !Site_List[site].Out)
+    if (site >= Site_List.size() || !Site_List[site].Out || !Approved(Supervised_Act::Put_Back, approved))
         return;
     Site& s = Site_List[site];
     s.Out = false;
     s.Failures_In_A_Row = 0;
     Clear(Banner::Kind::Site_Out, int(site) + 1);
-    Record(s.Port, T::Event_Site_Back, T::Site_Back_Text);
+    Record(s.Port, T::Event_Site_Back, T::Site_Back_Text, approved);
     Changed();
 }
 
-void Station::Acknowledge()
+void Station::Acknowledge(const Supervisor_Answer* approved)
 {
-    if (!Alarm)
+    if (!Alarm || !Approved(Supervised_Act::Acknowledge, approved))
         return;
     Alarm = false;
     const Run_Counts totals = Totals();
     Alarm_From = totals.Passed + totals.Failed;
     Clear(Banner::Kind::Yield_Alarm);
-    Record("", T::Event_Acknowledged, T::Acknowledged_Text);
+    Record("", T::Event_Acknowledged, T::Acknowledged_Text, approved);
     Changed();
+}
+
+bool Station::Lot_Open() const
+{
+    const Run_Counts totals = Totals();
+    return Loaded && Lot_Size() && !Lot_Done && totals.Passed + totals.Failed > 0;
+}
+
+bool Station::Asks_Supervisor(Supervised_Act act) const
+{
+    return Supervisors.Named() && (act != Supervised_Act::Open_Job || Lot_Open());
+}
+
+bool Station::Approved(Supervised_Act act, const Supervisor_Answer* approved) const
+{
+    return !Asks_Supervisor(act) || (approved && approved->Approved());
+}
+
+Supervisor_Answer Station::Check_Supervisor(const std::string& badge, std::string& pin, const std::string& act)
+{
+    Supervisor_Answer answer = Supervisors.Check(badge, pin);
+    if (!answer.Approved())
+        Record("", T::Event_Supervisor_Refused, Filled(T::Supervisor_Refused_Text, act, answer.Text), &answer);
+    return answer;
 }
 
 Run_Counts Station::Totals() const
@@ -520,12 +555,15 @@ bool Station::Has(Banner::Kind kind) const
 
 // A line event goes to the job's log at once, through the station's own connection; one
 // the log cannot take holds the line as a lost log does.
-void Station::Record(const std::string& port, const std::string& kind, const std::string& text)
+void Station::Record(const std::string& port, const std::string& kind, const std::string& text,
+                     const Supervisor_Answer* approved)
 {
     const std::string& log = Run_Job.Production.Log;
     if (log.empty())
         return;
-    Log_Calls->Record(log, {port, kind, text, Person}, [this, job = Job_Number](const std::string& error) {
+    const std::string supervisor =
+        !approved ? "" : approved->Name.empty() ? approved->Badge : Filled(T::Supervisor_Badge, approved->Name, approved->Badge);
+    Log_Calls->Record(log, {port, kind, text, Person, supervisor}, [this, job = Job_Number](const std::string& error) {
         if (error.empty() || job != Job_Number)
             return;
         Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));

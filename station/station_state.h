@@ -4,7 +4,9 @@
 #pragma once
 #include "gang_run.h"
 #include "job.h"
+#include "job_signature.h"
 #include "run_event.h"
+#include "supervisors.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -40,7 +42,12 @@ struct Site {
 // The job panel's lines, read-only for the operator.
 struct Job_Panel {
     std::string Name, Part, Image, Operations, Serial, Log, Lot;
+    std::string Signed; // who signed the job and when, or that nobody did
 };
+
+// The acts that change what the line does: while the line names supervisors, each asks a
+// supervisor's badge and PIN first.
+enum class Supervised_Act { Acknowledge, Put_Back, Open_Job };
 
 // A chip in the last chips list.
 struct Chip_Line {
@@ -62,17 +69,19 @@ struct Banner {
 
 class Station {
 public:
-    // changed: told after every change the window shows.
-    explicit Station(std::function<void()> changed);
+    // changed: told after every change the window shows. trust: the line's trusted keys
+    // (a job must be signed by one of them while their folder is there) and supervisors.
+    explicit Station(std::function<void()> changed, Line_Trust trust = System_Trust());
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
     // Reads the job file and shows it; a run is opened for it (the log and every board
     // asked) and the job is ready once it is. False, and Not_Ready says why, when the job
-    // cannot run as it stands; false, and a banner says why, while a site works: the job
-    // open stays.
-    bool Open_Job(const std::string& path);
+    // cannot run as it stands (under signed jobs, one not signed by a trusted key or changed
+    // since); false, and a banner says why, while a site works: the job open stays. While a
+    // lot is open and the line names supervisors, approved must be one's approval.
+    bool Open_Job(const std::string& path, const Supervisor_Answer* approved = nullptr);
     void Set_Operator(const std::string& name);
     // Every site that can start, as a round; false when none can.
     bool Start_All();
@@ -81,10 +90,19 @@ public:
     // The chips in work are finished and recorded and the boards leave program mode; the
     // run is opened again for the next start.
     void Stop();
-    // A site taken out by its failures in a row comes back.
-    void Put_Back(size_t site);
-    // The yield alarm is acknowledged: the line may start again.
-    void Acknowledge();
+    // A site taken out by its failures in a row comes back. Where the act asks a supervisor,
+    // approved must be one's approval, else nothing is done.
+    void Put_Back(size_t site, const Supervisor_Answer* approved = nullptr);
+    // The yield alarm is acknowledged: the line may start again; approved as for Put_Back.
+    void Acknowledge(const Supervisor_Answer* approved = nullptr);
+    // Whether act asks a supervisor's badge and PIN now: the line names supervisors (their
+    // file is there), and for another job, a lot is open.
+    bool Asks_Supervisor(Supervised_Act act) const;
+    // Checks a supervisor's badge and PIN for the act (its words, as the dialog shows them); a
+    // refusal is recorded with the badge. The PIN is wiped once checked.
+    Supervisor_Answer Check_Supervisor(const std::string& badge, std::string& pin, const std::string& act);
+    // Whether a lot is open: the job has a lot size, and its lot has begun and is not complete.
+    bool Lot_Open() const;
     // Asks the log for a chip by its serial number: Chip_Story says that it is asked, then
     // the log's answer.
     void Look_Up(const std::string& serial);
@@ -124,12 +142,16 @@ private:
     void Raise(Banner::Kind kind, int site, const std::string& text);
     void Clear(Banner::Kind kind, int site = 0);
     bool Has(Banner::Kind kind) const;
-    void Record(const std::string& port, const std::string& kind, const std::string& text);
+    void Record(const std::string& port, const std::string& kind, const std::string& text,
+                const Supervisor_Answer* approved = nullptr);
+    bool Approved(Supervised_Act act, const Supervisor_Answer* approved) const;
     bool Line_Held() const;
     void Show_Next_Serial();
     void Changed() { Tell_Changed(); }
 
     std::function<void()> Tell_Changed;
+    Line_Trust Trust;
+    Supervisor_Check Supervisors;
     std::unique_ptr<QObject> Context; // what later work is queued on, gone with the station
     Job Run_Job;
     bool Loaded = false;

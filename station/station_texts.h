@@ -35,6 +35,8 @@ inline const std::string Label_Operations = "Operations";
 inline const std::string Label_Serial = "Serial";
 inline const std::string Label_Log = "Log";
 inline const std::string Label_Lot = "Lot";
+inline const std::string Label_Signed = "Signed";
+inline const std::string Not_Signed = "not signed";
 inline const std::string Image_Matches = "%1, CRC-32 %2, the file matches";
 inline const std::string Image_Differs = "%1, CRC-32 %2, the file on disk DIFFERS (%3)";
 inline const std::string Image_Unreadable = "%1, CRC-32 %2, the file cannot be read";
@@ -91,6 +93,20 @@ inline const std::string Event_Lot_Complete = "lot_complete";
 inline const std::string Event_Stopped = "stopped";
 inline const std::string Site_Back_Text = "put back by the operator";
 inline const std::string Acknowledged_Text = "acknowledged by the operator";
+inline const std::string Event_Supervisor_Refused = "supervisor_refused";
+
+// The supervisor's badge and PIN, asked before an act that changes what the line does.
+inline const std::string Supervisor_Title = "Supervisor";
+inline const std::string Supervisor_Asks = "%1: a supervisor's badge and PIN";
+inline const std::string Act_Acknowledge = "Acknowledge the yield alarm";
+inline const std::string Act_Put_Back = "Put back site %1 (%2)";
+inline const std::string Act_Open_Job = "Open job %1 while the lot of %2 is open (%3 of %4 passed)";
+inline const std::string Badge_Field = "Badge";
+inline const std::string Pin_Field = "PIN";
+inline const std::string Approve = "Approve";
+inline const std::string Cancel = "Cancel";
+inline const std::string Supervisor_Refused_Text = "%1 refused: %2";
+inline const std::string Supervisor_Badge = "%1 (badge %2)";
 
 // The window.
 inline const std::string Menu_File = "&File";

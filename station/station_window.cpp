@@ -3,11 +3,13 @@
 #include "about_dialog.h"
 #include "production_text_fill.h"
 #include "station_texts.h"
+#include "supervisor_dialog.h"
 #include "window_style.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -112,7 +114,8 @@ constexpr int Refresh_Totals_Ms = 1000;
 
 } // namespace
 
-Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([this] { Changed(); })
+Station_Window::Station_Window(Line_Trust trust, QWidget* parent)
+    : QMainWindow(parent), Line([this] { Changed(); }, std::move(trust))
 {
     setObjectName("frmStation");
     setWindowTitle(Q(T::Program_Name));
@@ -178,7 +181,10 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     layout->addLayout(controls);
     connect(Start, &QPushButton::clicked, this, [this] { Line.Start_All(); });
     connect(Stop, &QPushButton::clicked, this, [this] { Line.Stop(); });
-    connect(Acknowledge, &QPushButton::clicked, this, [this] { Line.Acknowledge(); });
+    connect(Acknowledge, &QPushButton::clicked, this, [this] {
+        Supervised(Supervised_Act::Acknowledge, T::Act_Acknowledge,
+                   [this](const Supervisor_Answer* approved) { Line.Acknowledge(approved); });
+    });
 
     auto* totals = new QHBoxLayout;
     Totals = Large("lblTotals", 12, central);
@@ -273,6 +279,7 @@ QWidget* Station_Window::Build_Job_Panel()
     Serial = line("lblSerial", T::Label_Serial);
     Log = line("lblLog", T::Label_Log);
     Lot = line("lblLot", T::Label_Lot);
+    Signed = line("lblSigned", T::Label_Signed);
     Readiness = Large("lblReady", 13, panel);
     Readiness->setWordWrap(true);
     form->addRow(Readiness);
@@ -281,7 +288,32 @@ QWidget* Station_Window::Build_Job_Panel()
 
 void Station_Window::Open_Job(const QString& path)
 {
-    Line.Open_Job(path.toStdString());
+    if (!Line.Asks_Supervisor(Supervised_Act::Open_Job)) {
+        Open_Job_Approved(path, nullptr);
+        return;
+    }
+    const Run_Counts totals = Line.Totals();
+    Supervised(Supervised_Act::Open_Job,
+               Filled(T::Act_Open_Job, QFileInfo(path).fileName(), Line.Panel().Name, totals.Passed, *Line.Lot_Size()),
+               [this, path](const Supervisor_Answer* approved) { Open_Job_Approved(path, approved); });
+}
+
+void Station_Window::Supervised(Supervised_Act act, const std::string& words,
+                                std::function<void(const Supervisor_Answer*)> what)
+{
+    if (!Line.Asks_Supervisor(act)) {
+        what(nullptr);
+        return;
+    }
+    auto* dialog = new Supervisor_Dialog(
+        words, [this, words](const std::string& badge, std::string& pin) { return Line.Check_Supervisor(badge, pin, words); },
+        [what](const Supervisor_Answer& answer) { what(&answer); }, this);
+    dialog->open();
+}
+
+void Station_Window::Open_Job_Approved(const QString& path, const Supervisor_Answer* approved)
+{
+    Line.Open_Job(path.toStdString(), approved);
     Build_Tiles();
     if (Line.Operator().empty())
         Operator_Field->setFocus();
@@ -331,7 +363,8 @@ void Station_Window::Build_Tiles()
 void Station_Window::Site_Button(size_t site)
 {
     if (Line.Sites().at(site).Out)
-        Line.Put_Back(site);
+        Supervised(Supervised_Act::Put_Back, Filled(T::Act_Put_Back, site + 1, Line.Sites()[site].Port),
+                   [this, site](const Supervisor_Answer* approved) { Line.Put_Back(site, approved); });
     else
         Line.Start_Site(site);
 }
@@ -387,6 +420,8 @@ void Station_Window::Refresh()
     Serial->setText(Q(panel.Serial));
     Log->setText(Q(panel.Log));
     Lot->setText(Q(panel.Lot));
+    Signed->setText(Q(panel.Signed));
+    Say(Signed, Signed->text());
     if (Operator_Field->text().toStdString() != Line.Operator() && !Operator_Field->hasFocus())
         Operator_Field->setText(Q(Line.Operator()));
 

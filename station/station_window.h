@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -21,7 +23,9 @@ namespace kvd {
 class Station_Window : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Station_Window(QWidget* parent = nullptr);
+    // trust: the line's trusted keys and supervisors (the system's unless a test or
+    // --trusted-keys names others).
+    explicit Station_Window(Line_Trust trust = System_Trust(), QWidget* parent = nullptr);
     ~Station_Window() override;
 
     // Opens the job file, as File ▸ Open Job does.
@@ -44,6 +48,10 @@ private:
     void Build_Tiles();
     void Site_Button(size_t site);
     void Look_Up();
+    void Open_Job_Approved(const QString& path, const Supervisor_Answer* approved);
+    // Does what where act asks no supervisor; else asks one's badge and PIN (act's words)
+    // in a dialog of its own, and does what once one is approved.
+    void Supervised(Supervised_Act act, const std::string& words, std::function<void(const Supervisor_Answer*)> what);
     void Changed();
     void Refresh();
     void Refresh_Tile(size_t site);
@@ -51,7 +59,7 @@ private:
     Station Line;
     bool Refresh_Pending = false;
     QLineEdit *Job_Field, *Operator_Field, *Look_Up_Field;
-    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Log, *Lot, *Readiness, *Totals;
+    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Log, *Lot, *Signed, *Readiness, *Totals;
     QProgressBar* Lot_Progress;
     QVBoxLayout* Banner_Area;
     std::vector<QLabel*> Banner_Labels;
