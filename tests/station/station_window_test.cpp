@@ -6,12 +6,14 @@
 #include "cli_process.h"
 #include "server_log.h"
 #include "job_file.h"
+#include "job_signature.h"
 #include "log_rows.h"
 #include "mcs51_table.h"
 #include "saved_job.h"
 #include "sim_process.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -108,7 +110,8 @@ struct Line {
 // The window as the operator finds it: the job typed or scanned into its field, then the
 // operator's name, each ended by Enter.
 struct Operator {
-    explicit Operator(const Line& line, const QString& name = "Ann")
+    // trust: the line's trusted keys and supervisors; none unless given.
+    explicit Operator(const Line& line, const QString& name = "Ann", Line_Trust trust = {}) : Window(std::move(trust))
     {
         Window.show();
         QTest::keyClicks(Field("txtJob"), line.Job);
@@ -631,6 +634,36 @@ TEST(Station, Another_Job_Opened_While_A_Site_Works_Is_Refused_With_The_Reason)
     ASSERT_TRUE(Wait_Until([&] { return job->text() == "line4.job"; }, 5000)) << job->text().toStdString();
     EXPECT_EQ(op.Banners(), "");
     EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+}
+
+// Under signed jobs a job not signed is shown NOT READY with the reason, and no board is
+// asked anything; signed by a trusted key, the job panel names the signer and the line runs.
+TEST(Station, Under_Signed_Jobs_An_Unsigned_Job_Is_Not_Ready_And_A_Signed_One_Shows_Its_Signer)
+{
+    Line line({Line::Chip()});
+    const QString keys = line.Dir.filePath("trusted-keys"), key = line.Dir.filePath("ann.key");
+    std::string key_id, error;
+    ASSERT_EQ(Make_Key_Pair(key.toStdString(), "Ann Engineer", key_id), "");
+    ASSERT_TRUE(QDir().mkpath(keys));
+    ASSERT_TRUE(QFile::copy(key + ".pub", keys + "/ann.pub"));
+    const Line_Trust trust{keys.toStdString(), line.Dir.filePath("supervisors").toStdString()};
+
+    {
+        Operator op(line, "Ann", trust);
+        EXPECT_EQ(op.Readiness(), "NOT READY: job file " + line.Job + " is not signed: this line runs signed jobs only (keys in "
+                                      + keys + ")");
+        EXPECT_EQ(op.Window.findChild<QLabel*>("lblSigned")->text(), "not signed");
+        op.Key(Qt::Key_Space);
+        QTest::qWait(300);
+        EXPECT_EQ(line.Boards[0]->Lines_Received(), QStringList()) << "no board is asked anything";
+    }
+    ASSERT_TRUE(Sign_Job(line.Job.toStdString(), key.toStdString(), error)) << error;
+    Operator op(line, "Ann", trust);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    const QString signer = Spoken(op.Window.findChild<QLabel*>("lblSigned"));
+    EXPECT_TRUE(signer.startsWith("Ann Engineer (key " + QString::fromStdString(key_id) + "), ")) << signer.toStdString();
+    op.Key(Qt::Key_Space);
+    EXPECT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
 }
 
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.
