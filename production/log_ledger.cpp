@@ -93,6 +93,19 @@ bool Production_Log::Spoil(const QSqlQuery& chip, const std::string& when)
     return spoil.exec() || Fail(spoil);
 }
 
+// A chip's row in the trail, from chip's id, counter_id, serial, port and operator, in that
+// order: how it ended (status) and in words (text).
+Trail_Row Production_Log::Chip_Trail_Row(const QSqlQuery& chip, const char* status, const std::string& text) const
+{
+    const QString serial = chip.value(2).isNull() ? QString() : chip.value(2).toString();
+    Trail_Row row = Trail_Row_Of({"chip", Filled(Production_Texts::Trail_Chip, chip.value(0).toLongLong(),
+                                                 chip.value(3).toString(), text),
+                                  chip.value(3).toString().toStdString(), chip.value(4).toString().toStdString(), "",
+                                  serial.toStdString(), status});
+    row.Chip = std::to_string(chip.value(0).toLongLong());
+    return row;
+}
+
 // A chip is unfinished when the run that began it has ended without it. That run held a
 // lock on the chip's id while the chip ran, which goes when its process does, however it
 // ends and whichever station, container or boot it ran in: in PostgreSQL an advisory lock
@@ -105,7 +118,7 @@ bool Production_Log::Mark_Unfinished()
     if (!Begin())
         return false;
     QSqlQuery running(Db->Db);
-    running.prepare("SELECT id, counter_id, serial FROM chips WHERE status = ?");
+    running.prepare("SELECT id, counter_id, serial, port, \"operator\" FROM chips WHERE status = ?");
     running.addBindValue(QString(Chip_Status::Running));
     if (!running.exec())
         return Fail(running);
@@ -138,6 +151,9 @@ bool Production_Log::Mark_Unfinished()
         if (mark.numRowsAffected() != 1)
             continue;
         if (!Spoil(running, when))
+            return false;
+        Trail_Row trail = Chip_Trail_Row(running, Chip_Status::Unfinished, Production_Texts::Chip_Unfinished);
+        if (!Append_Trail(trail))
             return false;
         ++Unfinished;
     }
@@ -217,6 +233,9 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
                 return std::nullopt;
             }
             said.push_back(Filled(Production_Texts::Counter_Moved, Counter_Text(key), next, start_text));
+            Trail_Row moved = Trail_Row_Of({"counter_moved", said.back(), "", "", "", std::to_string(next), start_text});
+            if (!Append_Trail(moved))
+                return std::nullopt;
             next = *start;
         }
     }
@@ -339,7 +358,7 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
     const Chip_End& end = chip.End;
     QSqlQuery query(Db->Db);
     query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?"
-                  " WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial");
+                  " WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial, port, \"operator\"");
     query.addBindValue(QString::fromStdString(chip.Ended));
     query.addBindValue(QString(end.Passed ? Chip_Status::Passed : Chip_Status::Failed));
     query.addBindValue(QString::fromStdString(end.Failing_Operation));
@@ -364,6 +383,8 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
     found = true;
     if (!end.Passed && !Spoil(query, chip.Ended))
         return false;
+    Trail_Row trail = Chip_Trail_Row(query, end.Passed ? Chip_Status::Passed : Chip_Status::Failed,
+                                     Chip_End_Text(chip) + (end.Passed ? "" : ": " + end.Failing_Operation + ": " + end.Failure_Detail));
     query.finish();
     if (end.Passed) {
         query.prepare("DELETE FROM spoiled_numbers WHERE chip_id = ?");
@@ -381,7 +402,7 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
         if (!query.exec())
             return Fail(query);
     }
-    return Commit();
+    return Append_Trail(trail) && Commit();
 }
 
 // Each kept chip durably in the log before its file goes: a start cut short writes it again

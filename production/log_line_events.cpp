@@ -1,8 +1,8 @@
-// What happens at a line beside its chips, recorded with the station and the time.
+// What happens at a line beside its chips, recorded with the station and the time, in the
+// line's events and its trail.
 #include "log_internals.h"
 
 #include <QSqlQuery>
-#include <QSysInfo>
 #include <QVariant>
 
 namespace kvd {
@@ -15,14 +15,15 @@ bool Production_Log::Record_Line_Event(const Line_Event& event)
     QSqlQuery query(Db->Db);
     query.prepare("INSERT INTO line_events (time, station, port, kind, text, \"operator\") VALUES (?, ?, ?, ?, ?, ?)");
     query.addBindValue(Now());
-    query.addBindValue(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station));
+    query.addBindValue(Station_Name());
     query.addBindValue(QString::fromStdString(event.Port));
     query.addBindValue(QString::fromStdString(event.Kind));
     query.addBindValue(QString::fromStdString(event.Text));
     query.addBindValue(event.Operator.empty() ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(event.Operator));
     if (!query.exec())
         return Fail(query);
-    return Commit();
+    Trail_Row row = Trail_Row_Of({event.Kind, event.Text, event.Port, event.Operator, event.Supervisor});
+    return Append_Trail(row) && Commit();
 }
 
 } // namespace kvd

@@ -16,7 +16,7 @@ namespace {
 
 // The schema this program writes and reads; a log with a lower one is brought up to it,
 // one with a higher one is left alone.
-constexpr int Schema_Version = 4;
+constexpr int Schema_Version = 5;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -88,10 +88,19 @@ bool Production_Log::Create_Schema()
         return false;
     if (found < 4 && !Upgrade_To_4(id))
         return false;
+    if (found < 5 && !Upgrade_To_5(id))
+        return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
     if (!query.exec())
         return Fail(query);
+    Trail_Row made = Trail_Row_Of(
+        found == 0 ? Trail_Act{"log_made", Filled(Production_Texts::Trail_Log_Made, Schema_Version), "", "", "", "",
+                               std::to_string(Schema_Version)}
+                   : Trail_Act{"schema_upgraded", Filled(Production_Texts::Trail_Schema_Upgraded, found, Schema_Version),
+                               "", "", "", std::to_string(found), std::to_string(Schema_Version)});
+    if (!Append_Trail(made))
+        return false;
     Version = Schema_Version;
     return Commit();
 }
@@ -174,6 +183,36 @@ bool Production_Log::Upgrade_To_4(const QString& id)
           QString("CREATE INDEX line_events_time ON line_events (time)")})
         if (!query.exec(statement))
             return Fail(query);
+    return true;
+}
+
+// Version 5 keeps the line's trail: every act that changes what the line does or what it has
+// done, each row chained to the one before by its hash (log_trail.cpp). The line events
+// recorded so far become its first rows, in their order, with their own times.
+bool Production_Log::Upgrade_To_5(const QString& id)
+{
+    QSqlQuery query(Db->Db);
+    if (!query.exec("CREATE TABLE trail (id " + id
+                    + ", position BIGINT NOT NULL UNIQUE, time TEXT NOT NULL, station TEXT NOT NULL,"
+                      " user_name TEXT NOT NULL, \"operator\" TEXT NOT NULL, supervisor TEXT NOT NULL, port TEXT NOT NULL,"
+                      " kind TEXT NOT NULL, text TEXT NOT NULL, value_before TEXT NOT NULL, value_after TEXT NOT NULL,"
+                      " reason TEXT NOT NULL, chip_id BIGINT, previous_hash TEXT NOT NULL, hash TEXT NOT NULL)")
+        || !query.exec("CREATE INDEX trail_time ON trail (time)")
+        || !query.exec("SELECT time, station, port, kind, text, COALESCE(\"operator\", '') FROM line_events ORDER BY id"))
+        return Fail(query);
+    std::vector<Trail_Row> events;
+    while (query.next()) {
+        Trail_Row row;
+        row.Time = query.value(0).toString().toStdString();
+        row.Station = query.value(1).toString().toStdString();
+        row.Act = {query.value(3).toString().toStdString(), query.value(4).toString().toStdString(),
+                   query.value(2).toString().toStdString(), query.value(5).toString().toStdString()};
+        events.push_back(std::move(row));
+    }
+    query.finish();
+    for (Trail_Row& row : events)
+        if (!Append_Trail(row))
+            return false;
     return true;
 }
 

@@ -88,6 +88,38 @@ struct Line_Event {
     std::string Supervisor{}; // who approved it: "NAME (badge B)", "" when nobody was asked
 };
 
+// An act that changes what the line does or what it has done, as the log's trail keeps it
+// with its time, station and the system's user.
+struct Trail_Act {
+    std::string Kind;   // a word for a machine: "job_opened", "site_out", "chip" …
+    std::string Text;   // what happened, in plain words
+    std::string Port{}; // the site's, "" for the whole line
+    std::string Operator{}, Supervisor{};
+    std::string Before{}, After{}; // what it was before and after, where the act changes a value
+    std::string Reason{};          // why, where a reason was asked
+};
+
+// A row of the trail: the act with where it stands in the chain. Its hash is the SHA-256 of
+// every field here but the hash itself, the previous row's hash among them.
+struct Trail_Row {
+    int64_t Position = 0; // from 1, the chain's order
+    std::string Time, Station, User;
+    Trail_Act Act;
+    std::string Chip{}; // the chip's id, for a chip's row
+    std::string Previous_Hash, Hash;
+};
+// The hash a trail row's fields give.
+std::string Trail_Hash(const Trail_Row& row);
+
+// What a walk of the trail found: whether it holds from its first row to its last, else the
+// first row that was changed, removed or put in between.
+struct Trail_Verdict {
+    bool Holds = false;
+    int64_t Rows = 0;
+    std::string Last_Hash; // the last row's, when it holds
+    std::string Text;      // in plain words
+};
+
 // What the report's lines are: one per part, image and day, or one per station, site
 // (station and port), operator, hour or day, so that a bad socket or a bad shift stands out.
 enum class Report_By { Part_Image_Day, Station, Site, Operator, Hour, Day };
@@ -182,8 +214,17 @@ public:
 
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
-    // Records the event with this station and the time now, committed before it returns.
+    // Records the event with this station and the time now, in the line's events and its
+    // trail, committed before it returns.
     bool Record_Line_Event(const Line_Event& event);
+    // Records the act in the trail with this station, the system's user and the time now,
+    // committed before it returns.
+    bool Record_Act(const Trail_Act& act);
+    // The trail's rows in order, those whose time lies in the filter's days (Since, Until,
+    // Utc); row is called for each. False, and Error() says why, when the log cannot answer.
+    bool Trail(const Report_Filter& filter, const std::function<void(const Trail_Row&)>& row);
+    // Walks the whole trail; nothing, and Error() says why, when the log cannot answer.
+    std::optional<Trail_Verdict> Verify_Trail();
 
     // A look into the log for a lookup or the line's page, on a read-only log too: the
     // statement with its ? bound to values in order, row called for each row. False, and
@@ -223,6 +264,14 @@ private:
     bool Upgrade_To_2();
     bool Upgrade_To_3();
     bool Upgrade_To_4(const QString& id);
+    bool Upgrade_To_5(const QString& id);
+    // The row appended to the trail in the transaction under way: its position, previous
+    // hash and hash filled in. PostgreSQL: stations take turns at the chain's end.
+    bool Append_Trail(Trail_Row& row);
+    // A row of this station and user for act, at the time now.
+    Trail_Row Trail_Row_Of(const Trail_Act& act) const;
+    QString Station_Name() const;
+    Trail_Row Chip_Trail_Row(const QSqlQuery& chip, const char* status, const std::string& text) const;
     QString Now() const;
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);

@@ -63,6 +63,21 @@ inline const std::string Job_Repeated_Key = "job file %1: key \"%2\" is given tw
 inline const std::string Job_Not_Replaced = "%1 is not a job file: it is left as it is";
 inline const std::string Job_Unwritable = "job file %1 cannot be written";
 
+// The trail: a hash chain of the acts that change what the line does or has done.
+inline const std::string Trail_Holds = "the trail holds from row 1 to row %1; row %1's hash is %2";
+inline const std::string Trail_Empty = "the trail has no rows";
+inline const std::string Trail_None = "%1 keeps no trail yet (schema %2): the next run on it begins one";
+inline const std::string Trail_Changed = "trail row %1 (%2) was changed: its content no longer gives the hash it holds";
+inline const std::string Trail_Removed = "trail row %1 was removed: row %2 (%3) follows row %4";
+inline const std::string Trail_First_Removed = "trail row 1 was removed: row %1 (%2) is the first";
+inline const std::string Trail_Inserted = "trail row %1 (%2) was put in between: row %1 holds its place already";
+inline const std::string Trail_Broken =
+    "trail row %1 (%2) does not follow row %3: row %3 was replaced, or row %1 put in between";
+inline const std::string Trail_Row_Named = "%1, %2";
+inline const std::string Trail_Log_Made = "the log was made with schema %1";
+inline const std::string Trail_Schema_Upgraded = "the log was brought up from schema %1 to %2";
+inline const std::string Trail_Chip = "chip %1 on %2: %3";
+
 inline const std::string Log_Password_In_Url =
     "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass";
 inline const std::string Log_Bad_Url = "log \"%1\": postgresql://user@host[:port]/db expected";
