@@ -38,13 +38,15 @@ struct Cli_Options {
     QCommandLineOption Trusted_Keys{"trusted-keys", QString::fromStdString(Cli_Texts::Trusted_Keys_Help), "DIR"};
     QCommandLineOption Key{"key", QString::fromStdString(Cli_Texts::Key_Help), "FILE"};
     QCommandLineOption Name{"name", QString::fromStdString(Cli_Texts::Name_Help), "NAME"};
+    QCommandLineOption Trail{"trail", QString::fromStdString(Cli_Texts::Trail_Help)};
+    QCommandLineOption Verify_Trail{"verify-trail", QString::fromStdString(Cli_Texts::Verify_Trail_Help)};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Trusted_Keys, Key, Name});
+                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Trusted_Keys, Key, Name, Trail, Verify_Trail});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

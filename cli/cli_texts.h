@@ -3,6 +3,7 @@
 // failed) are the run's (Run_Texts); the board's and the windows' come from their subsystems.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace kvd::Cli_Texts {
 
@@ -59,6 +60,12 @@ inline const std::string Trusted_Keys_Help =
 inline const std::string Key_Help =
     "sign, --save-job: the engineer's secret key FILE (made by kvd738 key new) to sign the job with.";
 inline const std::string Name_Help = "key new: the key's name (the engineer's name or ID); supervisor add: the supervisor's.";
+inline const std::string Trail_Help =
+    "report: the log's trail, every act that changed what the line does or has done, in order (--since, --until, "
+    "--csv, --json).";
+inline const std::string Verify_Trail_Help =
+    "report: walk the trail's hash chain: exit 0 when it holds from its first row to its last (its last hash "
+    "printed), 1 naming the first row changed, removed or put in between.";
 inline const std::string Since_Help = "report: only chips begun on or after DATE (YYYY-MM-DD).";
 inline const std::string Until_Help = "report: only chips begun on or before DATE (YYYY-MM-DD).";
 inline const std::string Utc_Help = "report: days in UTC, not in the station's local time.";
@@ -253,6 +260,15 @@ inline const std::string Report_Option = "report does not take %1";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
 inline const std::string Report_Operations = "report takes no operations";
 inline const std::string Report_One_Form = "report: give --csv or --json, not both";
+inline const std::string Trail_Option = "report --trail and --verify-trail do not take %1";
+inline const std::string Trail_Last_Hash = "last hash %1";
+inline const std::string Trail_Values = " (before %1, after %2)";
+inline const std::string Trail_Operator = "; operator %1";
+inline const std::string Trail_Supervisor = "; supervisor %1";
+inline const std::string Trail_Reason = "; reason %1";
+inline const std::vector<std::string> Trail_Csv_Headings{
+    "position", "time", "station", "user", "operator", "supervisor", "port", "kind",
+    "text", "before", "after", "reason", "chip_id", "previous_hash", "hash"};
 inline const std::string No_Log_File = "production log %1 does not exist";
 inline const std::string Log_Is_Folder = "production log %1 is a folder, not a log file";
 

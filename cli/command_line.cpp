@@ -213,13 +213,23 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
 {
     if (parser.positionalArguments().size() > 1)
         return Usage(T::Report_Operations);
-    if (const std::string refusal = Option_Not_Taken(
-            parser, {&o.Log, &o.Job, &o.Since, &o.Until, &o.Utc, &o.Csv, &o.By, &o.Serial, &o.Serial_Counter, &o.Json},
-            T::Report_Option);
+    if (const std::string refusal = Option_Not_Taken(parser,
+                                                     {&o.Log, &o.Job, &o.Since, &o.Until, &o.Utc, &o.Csv, &o.By, &o.Serial,
+                                                      &o.Serial_Counter, &o.Json, &o.Trail, &o.Verify_Trail},
+                                                     T::Report_Option);
         !refusal.empty())
         return Usage(refusal);
     Command_Line line;
     Report_Request& report = line.Report;
+    if (parser.isSet(o.Trail) || parser.isSet(o.Verify_Trail)) {
+        const bool verify = parser.isSet(o.Verify_Trail);
+        std::initializer_list<const QCommandLineOption*> taken = {&o.Log, &o.Job, &o.Trail, &o.Verify_Trail};
+        std::initializer_list<const QCommandLineOption*> listed = {&o.Log, &o.Job, &o.Trail, &o.Since, &o.Until,
+                                                                   &o.Utc, &o.Csv, &o.Json};
+        if (const std::string refusal = Option_Not_Taken(parser, verify ? taken : listed, T::Trail_Option); !refusal.empty())
+            return Usage(refusal);
+        report.Trail = verify ? Report_Request::Of_Trail::Verify : Report_Request::Of_Trail::List;
+    }
     report.Csv = parser.isSet(o.Csv);
     report.Json = parser.isSet(o.Json);
     if (report.Csv && report.Json)

@@ -20,6 +20,8 @@ struct Report_Request {
     std::optional<uint64_t> Serial;     // --serial: the chips that carried it, not the counts
     std::optional<std::string> Counter; // --serial-counter: only that counter's
     bool Json = false;
+    enum class Of_Trail { None, List, Verify };
+    Of_Trail Trail = Of_Trail::None; // --trail, --verify-trail: the trail, not the chips
 };
 
 // kvd738 key new, sign and supervisor add: an engineer's key pair, a job signed, a supervisor named.

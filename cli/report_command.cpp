@@ -7,7 +7,9 @@
 #include "json_output.h"
 #include "production_report.h"
 #include "production_text_fill.h"
+#include "production_texts.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -80,6 +82,77 @@ QJsonObject Report_Row(const Report_Line& line)
     return row;
 }
 
+// A trail row as a JSON line, each of its fields named.
+QJsonObject Trail_Json(const Trail_Row& row)
+{
+    namespace F = Json_Fields;
+    QJsonObject line = Json_Line(Json_Types::Trail_Row);
+    line.insert(F::Position, qint64(row.Position));
+    // The act's own time, in place of the line's.
+    line.insert(F::Time, Json_Time(QDateTime::fromString(QString::fromStdString(row.Time), Qt::ISODateWithMs)));
+    for (const auto& [field, value] :
+         {std::pair{F::Station, &row.Station}, std::pair{F::User, &row.User}, std::pair{F::Operator, &row.Act.Operator},
+          std::pair{F::Supervisor, &row.Act.Supervisor}, std::pair{F::Port, &row.Act.Port}, std::pair{F::Kind, &row.Act.Kind},
+          std::pair{F::Text, &row.Act.Text}, std::pair{F::Before, &row.Act.Before}, std::pair{F::After, &row.Act.After},
+          std::pair{F::Reason, &row.Act.Reason}, std::pair{F::Previous_Hash, &row.Previous_Hash},
+          std::pair{F::Hash, &row.Hash}})
+        line.insert(field, QString::fromStdString(*value));
+    if (!row.Chip.empty())
+        line.insert(F::Chip_Id, qint64(std::stoll(row.Chip)));
+    return line;
+}
+
+// A trail row as a line of text: its place, time, station and user, what happened and its
+// values, who stood there and who approved it.
+std::string Trail_Text(const Trail_Row& row)
+{
+    const Trail_Act& act = row.Act;
+    std::string text = std::to_string(row.Position) + "  " + Local_Time_Text(QDateTime::fromString(QString::fromStdString(row.Time), Qt::ISODateWithMs)) + "  " + row.Station + "  "
+                       + row.User + "  " + act.Kind + "  " + act.Text;
+    if (!act.Before.empty() || !act.After.empty())
+        text += Filled(T::Trail_Values, act.Before, act.After);
+    for (const auto& [label, value] : {std::pair{&T::Trail_Operator, &act.Operator},
+                                       std::pair{&T::Trail_Supervisor, &act.Supervisor},
+                                       std::pair{&T::Trail_Reason, &act.Reason}})
+        if (!value->empty())
+            text += Filled(*label, *value);
+    return text + "\n";
+}
+
+int Run_Trail(Production_Log& log, const Report_Request& request)
+{
+    if (request.Trail == Report_Request::Of_Trail::Verify) {
+        const std::optional<Trail_Verdict> verdict = log.Verify_Trail();
+        if (!verdict)
+            return Cannot_Read(log.Error(), false);
+        std::printf("%s\n", verdict->Text.c_str());
+        return verdict->Holds ? Exit_Done : Exit_Chip_Failed;
+    }
+    if (log.Schema() < 5)
+        return Cannot_Read(Filled(Production_Texts::Trail_None, request.Log, log.Schema()), request.Json);
+    std::string last;
+    if (request.Csv)
+        std::fputs(Csv_Line(T::Trail_Csv_Headings).c_str(), stdout);
+    const bool read = log.Trail(request.Filter, [&](const Trail_Row& row) {
+        last = row.Hash;
+        if (request.Json)
+            Print_Json(Trail_Json(row));
+        else if (request.Csv)
+            std::fputs(Csv_Line({std::to_string(row.Position), row.Time, row.Station, row.User, row.Act.Operator,
+                                 row.Act.Supervisor, row.Act.Port, row.Act.Kind, row.Act.Text, row.Act.Before,
+                                 row.Act.After, row.Act.Reason, row.Chip, row.Previous_Hash, row.Hash})
+                           .c_str(),
+                       stdout);
+        else
+            std::fputs(Trail_Text(row).c_str(), stdout);
+    });
+    if (!read)
+        return Cannot_Read(log.Error(), request.Json);
+    if (!request.Json && !request.Csv && !last.empty())
+        std::printf("%s\n", Filled(T::Trail_Last_Hash, last).c_str());
+    return Exit_Done;
+}
+
 } // namespace
 
 std::unique_ptr<Production_Log> Open_Log_To_Read(const std::string& location, std::string& error)
@@ -102,6 +175,8 @@ int Run_Report(const Report_Request& request)
         return Cannot_Read(error, request.Json);
     if (request.Serial)
         return Run_Lookup(*log, request);
+    if (request.Trail != Report_Request::Of_Trail::None)
+        return Run_Trail(*log, request);
     const std::optional<std::vector<Report_Line>> lines = log->Report(request.Filter);
     if (!lines)
         return Cannot_Read(log->Error(), request.Json);

@@ -11,7 +11,7 @@ namespace kvd::Json_Fields {
 
 // Semantic versioning: a new field or type is a minor step, a field renamed, removed or
 // meaning another thing a major one (the README's changelog says what each changed).
-inline constexpr QLatin1StringView Schema_Version{"1.1"};
+inline constexpr QLatin1StringView Schema_Version{"1.2"};
 
 inline constexpr QLatin1StringView Schema{"schema"};
 inline constexpr QLatin1StringView Type{"type"};
@@ -74,6 +74,18 @@ inline constexpr QLatin1StringView Site_Chips{"site_chips"};
 inline constexpr QLatin1StringView Hours{"hours"};
 inline constexpr QLatin1StringView Days{"days"};
 
+// A row of the trail.
+inline constexpr QLatin1StringView Position{"position"};
+inline constexpr QLatin1StringView User{"user"};
+inline constexpr QLatin1StringView Supervisor{"supervisor"};
+inline constexpr QLatin1StringView Kind{"kind"};
+inline constexpr QLatin1StringView Text{"text"};
+inline constexpr QLatin1StringView Before{"before"};
+inline constexpr QLatin1StringView After{"after"};
+inline constexpr QLatin1StringView Chip_Id{"chip_id"};
+inline constexpr QLatin1StringView Previous_Hash{"previous_hash"};
+inline constexpr QLatin1StringView Hash{"hash"};
+
 // A serial number is at most 8 bytes of a field, and JSON's numbers are exact to 2^53:
 // past it the number goes as its decimal text.
 inline QJsonValue Serial_Value(uint64_t serial)
@@ -107,5 +119,6 @@ inline constexpr QLatin1StringView Report_Row{"report_row"};
 inline constexpr QLatin1StringView Chip{"chip"};
 inline constexpr QLatin1StringView Chips{"chips"};
 inline constexpr QLatin1StringView Summary{"summary"};
+inline constexpr QLatin1StringView Trail_Row{"trail_row"};
 
 } // namespace kvd::Json_Types

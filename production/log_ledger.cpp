@@ -94,14 +94,13 @@ bool Production_Log::Spoil(const QSqlQuery& chip, const std::string& when)
 }
 
 // A chip's row in the trail, from chip's id, counter_id, serial, port and operator, in that
-// order: how it ended (status) and in words (text).
+// order: how it ended (status) and in words, its serial number among them (text).
 Trail_Row Production_Log::Chip_Trail_Row(const QSqlQuery& chip, const char* status, const std::string& text) const
 {
-    const QString serial = chip.value(2).isNull() ? QString() : chip.value(2).toString();
     Trail_Row row = Trail_Row_Of({"chip", Filled(Production_Texts::Trail_Chip, chip.value(0).toLongLong(),
                                                  chip.value(3).toString(), text),
                                   chip.value(3).toString().toStdString(), chip.value(4).toString().toStdString(), "",
-                                  serial.toStdString(), status});
+                                  Chip_Status::Running, status});
     row.Chip = std::to_string(chip.value(0).toLongLong());
     return row;
 }

@@ -122,7 +122,7 @@ bool Production_Log::Trail(const Report_Filter& filter, const std::function<void
     const auto start_of = [&](const std::string& day, int later) {
         return Log_Time_Text(QDate::fromString(QString::fromStdString(day), Qt::ISODate).addDays(later).startOfDay(zone));
     };
-    const QString from = filter.Since.empty() ? QString() : start_of(filter.Since, 0);
+    const QString from = filter.Since.empty() ? QString("") : start_of(filter.Since, 0);
     const QString until = filter.Until.empty() ? QString("9999") : start_of(filter.Until, 1);
     return Select("SELECT " + Columns + " FROM trail WHERE time >= ? AND time < ? ORDER BY position, id", {from, until},
                   [&](const QSqlQuery& query) { row(Row_Of(query)); });
