@@ -446,6 +446,7 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
         return line;
     }
     line.What = Command_Line::Action::Run;
+    job.Production.Trail_Job = true;
     return line;
 }
 

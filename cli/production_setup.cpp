@@ -39,6 +39,7 @@ std::string Check_Pin(Job& job, const Job_File_Given& given, const Job_Step* ima
         if (!override)
             return Filled(T::Not_The_Job_Image, image->File, file.Image);
         p.Image_Override = true;
+        p.Job_Image = file.Image;
     }
     std::vector<const Job_Step*> pinned;
     if (given.Operations)

@@ -6,6 +6,7 @@
 #include "json_output.h"
 #include "production_text_fill.h"
 #include "round_prompt.h"
+#include "saved_job.h"
 #include "stop_signals.h"
 #include "text_output.h"
 
@@ -36,8 +37,12 @@ public:
         Text.On_Event(event);
         if (Json)
             Json->On_Event(event);
-        if (event.What == Run_Event::Kind::Run_Ended)
+        Opened = Opened || event.What == Run_Event::Kind::Run_Ready;
+        if (event.What == Run_Event::Kind::Run_Ended) {
             Outcome = event.Outcome;
+            if (event.Outcome == Run_Outcome::Interrupted)
+                Stopped = event.Reason;
+        }
         Seen.insert(event.What);
         if (Awaited.count(event.What) || Outcome)
             Loop.quit();
@@ -56,6 +61,8 @@ public:
     }
 
     std::optional<Run_Outcome> Outcome; // once the run has ended
+    std::string Stopped;                // why it was stopped, when it was
+    bool Opened = false;                // every board got ready: the job's opening is in the trail
 
 private:
     Text_Output& Text;
@@ -63,6 +70,19 @@ private:
     std::set<Run_Event::Kind> Awaited, Seen;
     QEventLoop Loop;
 };
+
+// The trail's record of the job's closing, once the run has opened it there; a log that
+// cannot take it is said, and the run's outcome stays what it was.
+void Record_Job_Closed(const Job& job, const Run_Counts& counts, const std::string& stopped, Text_Output& text)
+{
+    const Production_Settings& p = job.Production;
+    if (!p.Trail_Job || p.Log.empty())
+        return;
+    std::string error;
+    const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, error);
+    if (!log || !log->Record_Act(Job_Closed_Act(job, "", counts.Passed, counts.Failed, stopped)))
+        text.Say(log ? log->Error() : error);
+}
 
 } // namespace
 
@@ -117,6 +137,8 @@ int Run_Command(const Job& job, bool json)
     }
     run.Finish();
     waiter.Wait_For({});
+    if (waiter.Opened)
+        Record_Job_Closed(job, run.Counts(), waiter.Stopped, text);
     return Exit_Code_Of(waiter.Outcome.value_or(Run_Outcome::Interrupted));
 }
 

@@ -20,15 +20,20 @@ constexpr int Schema_Version = 5;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
+// Whether the log has its schema_version table, asked of the catalogue: a database without
+// it answers without an error, and a station's role that may make no table is not refused.
+const char* Has_Version_Table(bool postgres)
+{
+    return postgres ? "SELECT to_regclass('schema_version') IS NOT NULL"
+                    : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'";
+}
+
 } // namespace
 
 bool Production_Log::Check_Schema()
 {
     QSqlQuery query(Db->Db);
-    // Asked of the catalogue, so that a database without the table answers without an error.
-    if (!query.exec(Db->Postgres ? "SELECT to_regclass('schema_version') IS NOT NULL"
-                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")
-        || !query.next()) {
+    if (!query.exec(Has_Version_Table(Db->Postgres)) || !query.next()) {
         if (query.lastError().nativeErrorCode() == "26") // SQLITE_NOTADB: a file of another kind
             return Roll_Back(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
         return Fail(query);
@@ -50,8 +55,12 @@ bool Production_Log::Create_Schema()
     QSqlQuery query(Db->Db);
     if (Db->Postgres && !Exec_Lock(query, "SELECT pg_advisory_xact_lock(?)", Schema_Lock_Key))
         return Fail(query);
-    if (!query.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")
-        || !query.exec("SELECT max(version) FROM schema_version") || !query.next())
+    // PostgreSQL refuses a role that may make no table even a CREATE … IF NOT EXISTS of one that is there.
+    if (!query.exec(Has_Version_Table(Db->Postgres)) || !query.next())
+        return Fail(query);
+    if (!query.value(0).toBool() && !query.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"))
+        return Fail(query);
+    if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
         return Fail(query);
     const int found = query.value(0).toInt(); // 0: a new log
     query.finish();
@@ -193,10 +202,11 @@ bool Production_Log::Upgrade_To_5(const QString& id)
 {
     QSqlQuery query(Db->Db);
     if (!query.exec("CREATE TABLE trail (id " + id
-                    + ", position BIGINT NOT NULL UNIQUE, time TEXT NOT NULL, station TEXT NOT NULL,"
+                    + ", position BIGINT NOT NULL, time TEXT NOT NULL, station TEXT NOT NULL,"
                       " user_name TEXT NOT NULL, \"operator\" TEXT NOT NULL, supervisor TEXT NOT NULL, port TEXT NOT NULL,"
                       " kind TEXT NOT NULL, text TEXT NOT NULL, value_before TEXT NOT NULL, value_after TEXT NOT NULL,"
                       " reason TEXT NOT NULL, chip_id BIGINT, previous_hash TEXT NOT NULL, hash TEXT NOT NULL)")
+        || !query.exec("CREATE INDEX trail_position ON trail (position)")
         || !query.exec("CREATE INDEX trail_time ON trail (time)")
         || !query.exec("SELECT time, station, port, kind, text, COALESCE(\"operator\", '') FROM line_events ORDER BY id"))
         return Fail(query);

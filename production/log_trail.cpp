@@ -44,7 +44,9 @@ Trail_Row Row_Of(const QSqlQuery& query)
     row.Act.Before = next();
     row.Act.After = next();
     row.Act.Reason = next();
-    row.Chip = next();
+    // PostgreSQL gives a NULL number as 0.
+    const QVariant chip = query.value(column++);
+    row.Chip = chip.isNull() ? std::string() : chip.toString().toStdString();
     row.Previous_Hash = next();
     row.Hash = next();
     return row;
@@ -59,7 +61,7 @@ std::string Trail_Hash(const Trail_Row& row)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     // Each field with its length before it, so that no two rows' fields run together alike.
     for (const std::string& field :
-         {std::to_string(row.Position), row.Time, row.Station, row.User, row.Act.Operator, row.Act.Supervisor,
+         {row.Time, row.Station, row.User, row.Act.Operator, row.Act.Supervisor,
           row.Act.Port, row.Act.Kind, row.Act.Text, row.Act.Before, row.Act.After, row.Act.Reason, row.Chip,
           row.Previous_Hash}) {
         hash.addData(QByteArray::number(qsizetype(field.size())) + ':');
@@ -128,8 +130,9 @@ bool Production_Log::Trail(const Report_Filter& filter, const std::function<void
                   [&](const QSqlQuery& query) { row(Row_Of(query)); });
 }
 
-// In the chain's order: each row must give its own hash, stand one place after the row
-// before and name that row's hash. The first fault found is the verdict.
+// In the chain's order: each row must give its own hash and name the hash of the row before
+// it. The first fault found is the verdict, told by what the rows around it still say: a row
+// the next one passes over was put in between; a gap in the places, a row removed.
 std::optional<Trail_Verdict> Production_Log::Verify_Trail()
 {
     Trail_Verdict verdict;
@@ -137,30 +140,32 @@ std::optional<Trail_Verdict> Production_Log::Verify_Trail()
         verdict.Text = Filled(T::Trail_None, Db->Shown, Version);
         return verdict;
     }
-    std::optional<Trail_Row> before;
-    bool found = false;
+    std::optional<Trail_Row> before, two_before;
+    const auto fault = [&](const Trail_Row& row) -> std::string {
+        if (Trail_Hash(row) != row.Hash)
+            return Filled(T::Trail_Changed, row.Position, Named(row));
+        if (row.Previous_Hash == (before ? before->Hash : Genesis.toStdString()))
+            return {};
+        if (!before)
+            return Filled(T::Trail_First_Removed, row.Position, Named(row));
+        if (two_before ? row.Previous_Hash == two_before->Hash : row.Previous_Hash == Genesis.toStdString())
+            return Filled(T::Trail_Inserted, before->Position, Named(*before), row.Position);
+        if (row.Position > before->Position + 1)
+            return Filled(T::Trail_Removed, before->Position + 1, row.Position, Named(row), before->Position);
+        return Filled(T::Trail_Broken, row.Position, Named(row), before->Position);
+    };
     const bool read = Select("SELECT " + Columns + " FROM trail ORDER BY position, id", {}, [&](const QSqlQuery& query) {
-        if (found)
+        if (!verdict.Text.empty())
             return;
         const Trail_Row row = Row_Of(query);
         ++verdict.Rows;
-        const int64_t expected = before ? before->Position + 1 : 1;
-        const std::string previous = before ? before->Hash : Genesis.toStdString();
-        if (Trail_Hash(row) != row.Hash)
-            verdict.Text = Filled(T::Trail_Changed, row.Position, Named(row));
-        else if (row.Position < expected)
-            verdict.Text = Filled(T::Trail_Inserted, row.Position, Named(row));
-        else if (row.Position > expected)
-            verdict.Text = before ? Filled(T::Trail_Removed, expected, row.Position, Named(row), expected - 1)
-                                  : Filled(T::Trail_First_Removed, row.Position, Named(row));
-        else if (row.Previous_Hash != previous)
-            verdict.Text = Filled(T::Trail_Broken, row.Position, Named(row), expected - 1);
-        found = !verdict.Text.empty();
+        verdict.Text = fault(row);
+        two_before = std::move(before);
         before = row;
     });
     if (!read)
         return std::nullopt;
-    if (found)
+    if (!verdict.Text.empty())
         return verdict;
     verdict.Holds = before.has_value();
     verdict.Last_Hash = before ? before->Hash : "";

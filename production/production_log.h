@@ -100,7 +100,8 @@ struct Trail_Act {
 };
 
 // A row of the trail: the act with where it stands in the chain. Its hash is the SHA-256 of
-// every field here but the hash itself, the previous row's hash among them.
+// every field here but its place and the hash itself, the previous row's hash among them:
+// the chain, not the place, holds the order.
 struct Trail_Row {
     int64_t Position = 0; // from 1, the chain's order
     std::string Time, Station, User;

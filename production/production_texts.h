@@ -69,10 +69,10 @@ inline const std::string Trail_Empty = "the trail has no rows";
 inline const std::string Trail_None = "%1 keeps no trail yet (schema %2): the next run on it begins one";
 inline const std::string Trail_Changed = "trail row %1 (%2) was changed: its content no longer gives the hash it holds";
 inline const std::string Trail_Removed = "trail row %1 was removed: row %2 (%3) follows row %4";
-inline const std::string Trail_First_Removed = "trail row 1 was removed: row %1 (%2) is the first";
-inline const std::string Trail_Inserted = "trail row %1 (%2) was put in between: row %1 holds its place already";
+inline const std::string Trail_First_Removed = "the trail's first row was removed: row %1 (%2) follows none";
+inline const std::string Trail_Inserted = "trail row %1 (%2) was put in between: row %3 follows the row before it";
 inline const std::string Trail_Broken =
-    "trail row %1 (%2) does not follow row %3: row %3 was replaced, or row %1 put in between";
+    "trail row %1 (%2) does not follow row %3: row %3 was replaced, or a row between them removed";
 inline const std::string Trail_Row_Named = "%1, %2";
 inline const std::string Trail_Log_Made = "the log was made with schema %1";
 inline const std::string Trail_Schema_Upgraded = "the log was brought up from schema %1 to %2";

@@ -50,6 +50,10 @@ struct Production_Settings {
     bool Repeat = false;
     bool Image_Override = false; // --image-override: the run programs another image than its job file's
     std::optional<Job_Signer> Signer; // who signed the job file, when it is signed
+    std::string Job_Image;            // the job file's own image, which an override replaces
+    // The run's first opening of the log records in its trail that the job was opened (and
+    // any override): a front end that records the job's opening itself leaves it false.
+    bool Trail_Job = false;
 
     // Whether each chip is checked against the image's CRC-32 and, with a log, recorded.
     bool Active() const { return !Job_File.empty() || !Log.empty(); }

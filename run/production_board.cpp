@@ -27,6 +27,13 @@ Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* n
             return Log->Refused_Request() ? Run_Outcome::Refused : Run_Outcome::Unreachable;
         }
     }
+    // The run's first opening records the job's opening in the trail, once.
+    if (notes && p.Trail_Job)
+        for (const Trail_Act& act : Job_Opened_Acts(Run, Operator))
+            if (!Log->Record_Act(act)) {
+                why = Log->Error();
+                return Run_Outcome::Unreachable;
+            }
     return Run_Outcome::Done;
 }
 

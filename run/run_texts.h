@@ -59,6 +59,10 @@ inline const std::string Read_Over_Own = "%1 is the run's %2: a read never write
 inline const std::string Own_Image = "image";
 inline const std::string Own_Job = "job file";
 inline const std::string Own_Log = "production log";
+inline const std::string Trail_Job_Opened = "job %1 opened: %2";
+inline const std::string Trail_Job_Closed = "job %1 closed: %2 chips passed and %3 failed since it was opened";
+inline const std::string Not_Signed = "not signed";
+inline const std::string Image_Overridden_Act = "image %1 programmed in place of image %2 of job %3";
 inline const std::string Signed_Job_Other_File =
     "job file %1 writes or verifies %2, which its signature does not cover: a signed job loads its image only";
 inline const std::string Job_Pins_Nothing =

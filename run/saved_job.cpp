@@ -160,6 +160,24 @@ std::string Signed_Loads_Refusal(const Job& job)
     return {};
 }
 
+std::vector<Trail_Act> Job_Opened_Acts(const Job& job, const std::string& person)
+{
+    const Production_Settings& p = job.Production;
+    const std::string name = Job_Name(p.Job_File, p.Image);
+    const std::string signer = p.Signer ? Signer_Text(*p.Signer) : T::Not_Signed;
+    std::vector<Trail_Act> acts{{"job_opened", Filled(T::Trail_Job_Opened, name, signer), "", person, "", "", signer}};
+    if (p.Image_Override)
+        acts.push_back({"image_override", Filled(T::Image_Overridden_Act, p.Image, p.Job_Image, name), "", person, "",
+                        p.Job_Image, p.Image});
+    return acts;
+}
+
+Trail_Act Job_Closed_Act(const Job& job, const std::string& person, int passed, int failed, const std::string& stopped)
+{
+    const std::string name = Job_Name(job.Production.Job_File, job.Production.Image);
+    return {"job_closed", Filled(T::Trail_Job_Closed, name, passed, failed), "", person, "", "", "", stopped};
+}
+
 std::string Save_Job(const Job& job, const std::string& path, std::string& note, const std::string& key_file)
 {
     const Production_Settings& p = job.Production;

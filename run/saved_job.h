@@ -43,6 +43,12 @@ std::string Check_Signed_Job(const std::string& path, const Line_Trust& trust, s
 // verifies name no other file, since its signature covers the image's bytes only. "" or why not.
 std::string Signed_Loads_Refusal(const Job& job);
 
+// What the trail records of a job file opened for a run (with its signer, or not signed,
+// and its image replaced on purpose), and of its closing, with the run's counts and why it
+// was stopped ("" when it was not).
+std::vector<Trail_Act> Job_Opened_Acts(const Job& job, const std::string& person);
+Trail_Act Job_Closed_Act(const Job& job, const std::string& person, int passed, int failed, const std::string& stopped);
+
 // Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
 // the log has no counter for it yet, else note says it was left out. "" or why not.
 // key_file: the engineer's secret key to sign it with, "" for none.

@@ -25,12 +25,13 @@ Station_Log::~Station_Log()
     Thread.wait();
 }
 
-template <typename Answer> void Station_Log::Ask(std::function<Answer()> work, std::function<void(const Answer&)> done)
+template <typename Answer>
+void Station_Log::Ask(std::function<Answer()> work, std::function<void(const Answer&)> done, bool even_stopping)
 {
     QMetaObject::invokeMethod(
         There.get(),
-        [this, work = std::move(work), done = std::move(done)] {
-            if (Stopping)
+        [this, work = std::move(work), done = std::move(done), even_stopping] {
+            if (Stopping && !even_stopping)
                 return;
             Answer answer = work();
             QMetaObject::invokeMethod(
@@ -48,25 +49,34 @@ std::unique_ptr<Production_Log> Station_Log::Open(const std::string& location, s
     return log;
 }
 
+std::string Station_Log::Write(const std::string& location, const std::function<bool(Production_Log&)>& write)
+{
+    std::string error;
+    if (Event_Location != location)
+        Event_Log.reset();
+    Event_Location = location;
+    if (!Event_Log)
+        Event_Log = Open(location, error, Production_Log::Access::Create);
+    if (Event_Log && write(*Event_Log))
+        return std::string();
+    if (Event_Log)
+        error = Event_Log->Error();
+    Event_Log.reset(); // opened again for the next event: the log may be back by then
+    return error;
+}
+
 void Station_Log::Record(const std::string& location, const Line_Event& event,
                          std::function<void(const std::string&)> done)
 {
-    Ask<std::string>(
-        [this, location, event] {
-            std::string error;
-            if (Event_Location != location)
-                Event_Log.reset();
-            Event_Location = location;
-            if (!Event_Log)
-                Event_Log = Open(location, error, Production_Log::Access::Create);
-            if (Event_Log && Event_Log->Record_Line_Event(event))
-                return std::string();
-            if (Event_Log)
-                error = Event_Log->Error();
-            Event_Log.reset(); // opened again for the next event: the log may be back by then
-            return error;
-        },
-        std::move(done));
+    Ask<std::string>([this, location, event] { return Write(location, [&](Production_Log& log) { return log.Record_Line_Event(event); }); },
+                     std::move(done));
+}
+
+void Station_Log::Record_Act(const std::string& location, const Trail_Act& act,
+                             std::function<void(const std::string&)> done)
+{
+    Ask<std::string>([this, location, act] { return Write(location, [&](Production_Log& log) { return log.Record_Act(act); }); },
+                     std::move(done), true);
 }
 
 void Station_Log::Next_Serial(const std::string& location, const Counter_Key& key, std::optional<uint64_t> start,

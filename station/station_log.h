@@ -29,6 +29,9 @@ public:
 
     // Records the event in the log at location; done hears "" or why it could not.
     void Record(const std::string& location, const Line_Event& event, std::function<void(const std::string&)> done);
+    // Records the act in the log's trail the same way; asked before the station goes, it is
+    // still written (a server that does not answer is cut shortly).
+    void Record_Act(const std::string& location, const Trail_Act& act, std::function<void(const std::string&)> done);
     // The number the key's counter hands out next, as the log at location holds it (only
     // looked at), or start for a counter not begun yet; done hears it.
     void Next_Serial(const std::string& location, const Counter_Key& key, std::optional<uint64_t> start,
@@ -40,7 +43,11 @@ public:
 
 private:
     // work runs on the log's thread; its answer is told to done on the owner's.
-    template <typename Answer> void Ask(std::function<Answer()> work, std::function<void(const Answer&)> done);
+    // even_stopping: the work runs when asked before the station goes, as a record of its closing.
+    template <typename Answer>
+    void Ask(std::function<Answer()> work, std::function<void(const Answer&)> done, bool even_stopping = false);
+    // write on the events' connection, opened when there is none; "" or why not.
+    std::string Write(const std::string& location, const std::function<bool(Production_Log&)>& write);
     std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
                                          Production_Log::Access access);
 

@@ -44,7 +44,7 @@ Station::Station(std::function<void()> changed, Line_Trust trust)
 {
 }
 
-Station::~Station() = default;
+Station::~Station() { Record_Job_Closed(); }
 
 bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approved)
 {
@@ -55,6 +55,7 @@ bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approve
         Changed();
         return false;
     }
+    Record_Job_Closed();
     Retire_Run();
     Loaded = true;
     Open_Error.clear();
@@ -86,8 +87,11 @@ bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approve
     Next_Number.reset();
     Story.clear();
     Fill_Panel();
-    if (Job_Error.empty())
+    if (Job_Error.empty()) {
+        for (const Trail_Act& act : Job_Opened_Acts(Run_Job, Person))
+            Record_Act(act);
         Open_Run();
+    }
     Changed();
     return Job_Error.empty();
 }
@@ -564,6 +568,27 @@ void Station::Record(const std::string& port, const std::string& kind, const std
     const std::string supervisor =
         !approved ? "" : approved->Name.empty() ? approved->Badge : Filled(T::Supervisor_Badge, approved->Name, approved->Badge);
     Log_Calls->Record(log, {port, kind, text, Person, supervisor}, [this, job = Job_Number](const std::string& error) {
+        if (error.empty() || job != Job_Number)
+            return;
+        Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));
+        Changed();
+    });
+}
+
+void Station::Record_Job_Closed()
+{
+    if (!Loaded || !Job_Error.empty())
+        return;
+    const Run_Counts totals = Totals();
+    Record_Act(Job_Closed_Act(Run_Job, Person, totals.Passed, totals.Failed, ""));
+}
+
+void Station::Record_Act(const Trail_Act& act)
+{
+    const std::string& log = Run_Job.Production.Log;
+    if (log.empty())
+        return;
+    Log_Calls->Record_Act(log, act, [this, job = Job_Number](const std::string& error) {
         if (error.empty() || job != Job_Number)
             return;
         Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));

@@ -144,6 +144,9 @@ private:
     bool Has(Banner::Kind kind) const;
     void Record(const std::string& port, const std::string& kind, const std::string& text,
                 const Supervisor_Answer* approved = nullptr);
+    // The job's closing in the trail, when it was opened there.
+    void Record_Job_Closed();
+    void Record_Act(const Trail_Act& act);
     bool Approved(Supervised_Act act, const Supervisor_Answer* approved) const;
     bool Line_Held() const;
     void Show_Next_Serial();
