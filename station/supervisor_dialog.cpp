@@ -50,7 +50,8 @@ Supervisor_Dialog::Supervisor_Dialog(const std::string& act,
     Refusal->setStyleSheet("color: #c62828");
     layout->addWidget(Refusal);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* approve = buttons->addButton(Q(T::Approve), QDialogButtonBox::AcceptRole);
+    // Not the accept role: the box would make it the default, which Enter in a field clicks too.
+    QPushButton* approve = buttons->addButton(Q(T::Approve), QDialogButtonBox::ActionRole);
     approve->setObjectName("cmdApprove");
     QPushButton* cancel = buttons->addButton(Q(T::Cancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName("cmdCancel");

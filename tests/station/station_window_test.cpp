@@ -7,12 +7,15 @@
 #include "server_log.h"
 #include "job_file.h"
 #include "job_signature.h"
+#include "supervisors.h"
 #include "log_rows.h"
 #include "mcs51_table.h"
 #include "saved_job.h"
 #include "sim_process.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -664,6 +667,92 @@ TEST(Station, Under_Signed_Jobs_An_Unsigned_Job_Is_Not_Ready_And_A_Signed_One_Sh
     EXPECT_TRUE(signer.startsWith("Ann Engineer (key " + QString::fromStdString(key_id) + "), ")) << signer.toStdString();
     op.Key(Qt::Key_Space);
     EXPECT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+}
+
+// The dialog's field that has the focus: where a badge scanner or the supervisor types.
+QLineEdit* Focused_Field()
+{
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+// A supervisor's act, typed into the dialog as a badge scanner and a keypad type: the badge
+// and Enter, the PIN and Enter. After a refusal the PIN field has the focus: Shift+Tab goes
+// back to the badge.
+void Type_Badge_And_Pin(const QString& badge, const QString& pin)
+{
+    ASSERT_TRUE(Wait_Until([] { return Focused_Field() && Focused_Field()->window()->objectName() == "dlgSupervisor"; }, 5000));
+    if (Focused_Field()->objectName() == "txtPin")
+        QTest::keyClick(Focused_Field(), Qt::Key_Backtab);
+    ASSERT_EQ(Focused_Field()->objectName(), "txtBadge");
+    QLineEdit* field = Focused_Field();
+    field->selectAll();
+    QTest::keyClicks(field, badge);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(Focused_Field()->objectName(), "txtPin");
+    QTest::keyClicks(Focused_Field(), pin);
+    QTest::keyClick(Focused_Field(), Qt::Key_Return);
+}
+
+// With supervisors named, putting back a site taken out asks a supervisor's badge and PIN: a
+// wrong PIN is refused and recorded, the right one puts the site back with the supervisor
+// recorded, and five wrong PINs in a row lock the badge, whatever PIN comes next.
+TEST(Station, A_Supervisor_Puts_A_Site_Back_With_The_Right_Pin_And_Five_Wrong_Ones_Lock_The_Badge)
+{
+    Line_Rules rules;
+    rules.Failures_In_A_Row = 1;
+    Line line({Failing_Chip()}, rules);
+    const std::string supervisors = line.Dir.filePath("supervisors").toStdString();
+    for (const auto& [badge, name, pin] : {std::tuple{"4711", "Eve Supervisor", "246813"}, std::tuple{"0815", "Sam Shift", "975310"}}) {
+        std::string secret = pin;
+        ASSERT_EQ(Add_Supervisor(supervisors, badge, name, secret), "");
+    }
+    Operator op(line, "Ann", {line.Dir.filePath("no-keys").toStdString(), supervisors});
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    const auto dialog = [&] { return op.Window.findChild<QDialog*>("dlgSupervisor"); };
+    const auto refusal = [&] { return dialog() ? dialog()->findChild<QLabel*>("lblRefusal")->text() : QString(); };
+    const auto take_out = [&] {
+        op.Key(Qt::Key_1);
+        ASSERT_TRUE(op.Wait_Shows(1, "taken out")) << op.Tile_Says(1).toStdString();
+    };
+    const QString port = line.Boards[0]->Folder() + "/COM1";
+    const QString act = "Put back site 1 (" + port + ") refused: ";
+
+    take_out();
+    op.Button("cmdSite1")->click();
+    ASSERT_TRUE(Wait_Until([&] { return dialog() && dialog()->isVisible(); }, 5000));
+    Type_Badge_And_Pin("4711", "000000");
+    EXPECT_EQ(refusal(), "wrong PIN for badge 4711");
+    EXPECT_TRUE(op.Shows(1, "taken out")) << op.Tile_Says(1).toStdString();
+    Type_Badge_And_Pin("4711", "246813");
+    EXPECT_TRUE(Wait_Until([&] { return !dialog(); }, 5000)) << "the dialog closes once approved";
+    EXPECT_FALSE(op.Shows(1, "taken out")) << op.Tile_Says(1).toStdString();
+
+    take_out();
+    op.Button("cmdSite1")->click();
+    ASSERT_TRUE(Wait_Until([&] { return dialog() && dialog()->isVisible(); }, 5000));
+    for (int wrong = 1; wrong <= 4; ++wrong)
+        Type_Badge_And_Pin("0815", "000000");
+    Type_Badge_And_Pin("0815", "000000");
+    EXPECT_EQ(refusal(), "badge 0815 is locked for 60 s after 5 wrong PINs in a row");
+    Type_Badge_And_Pin("0815", "975310");
+    EXPECT_TRUE(refusal().startsWith("badge 0815 is locked for ")) << refusal().toStdString();
+    EXPECT_TRUE(op.Shows(1, "taken out")) << op.Tile_Says(1).toStdString();
+    dialog()->findChild<QPushButton*>("cmdCancel")->click();
+
+    const QString eve = "Eve Supervisor (badge 4711)", sam = "Sam Shift (badge 0815)";
+    QStringList expected{"site_out||", "supervisor_refused|" + eve + "|" + act + "wrong PIN for badge 4711",
+                         "site_back|" + eve + "|put back by the operator", "site_out||"};
+    for (int wrong = 1; wrong <= 4; ++wrong)
+        expected << "supervisor_refused|" + sam + "|" + act + "wrong PIN for badge 0815";
+    expected << "supervisor_refused|" + sam + "|" + act + "badge 0815 is locked for 60 s after 5 wrong PINs in a row";
+    const QString trail = "SELECT kind || '|' || supervisor || '|' || CASE WHEN kind = 'site_out' THEN '' ELSE text END"
+                          " FROM trail WHERE kind IN ('site_out', 'site_back', 'supervisor_refused') ORDER BY position";
+    Wait_Until([&] { return Column(test::Log_Rows(line.Log), trail).size() >= expected.size() + 1; }, 10000);
+    QStringList recorded = Column(test::Log_Rows(line.Log), trail);
+    ASSERT_EQ(recorded.size(), expected.size() + 1) << recorded.join('\n').toStdString();
+    EXPECT_TRUE(recorded.takeLast().startsWith("supervisor_refused|" + sam + "|" + act + "badge 0815 is locked for "));
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(test::Run_Cli({"report", "--log", line.Log, "--verify-trail"}).Code, 0);
 }
 
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.
