@@ -459,7 +459,8 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
             started.append(int(i) + 1);
     if (started.isEmpty()) {
         const std::string why = Line.Not_Ready();
-        return Refusal(Codes::Refused, why.empty() ? T::Nothing_Started : why);
+        const bool working = std::find(busy.begin(), busy.end(), true) != busy.end();
+        return Refusal(Codes::Refused, !why.empty() ? why : working ? T::Round_Waits : T::Nothing_Started);
     }
     Reply reply;
     reply.Fields.insert(F::Sites, started);

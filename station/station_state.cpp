@@ -246,7 +246,9 @@ bool Station::Start_All()
         Changed();
         return false;
     }
-    // Up to the lot's room: each site that can start, added while they still can together.
+    // A round begins once no site works: up to the lot's room, each site that can start.
+    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; }))
+        return false;
     std::vector<size_t> sites;
     for (size_t i = 0; i < Site_List.size(); ++i) {
         sites.push_back(i);

@@ -94,7 +94,7 @@ public:
     // open stays.
     bool Open_Job(const std::string& path);
     void Set_Operator(const std::string& name);
-    // Every site that can start, as a round; false when none can.
+    // Every site that can start, as a round once no site works; false when none can.
     bool Start_All();
     // One site (from 0) on its own, while the others work.
     bool Start_Site(size_t site);
