@@ -80,7 +80,8 @@ QJsonObject Station_Json(const Station& station)
         if (const std::optional<uint64_t> lot = station.Lot_Size())
             json.insert(F::Lot_Size, F::Serial_Value(*lot));
     }
-    const std::string why = station.Not_Ready();
+    // A start may name the operator: ready says whether the line itself could begin chips.
+    const std::string why = station.Line_Not_Ready();
     json.insert(F::Ready, why.empty());
     if (!why.empty())
         json.insert(F::Reason, Text(why));

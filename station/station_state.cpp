@@ -187,6 +187,12 @@ bool Station::Ready() const { return Not_Ready().empty(); }
 
 std::string Station::Not_Ready() const
 {
+    const std::string line = Line_Not_Ready();
+    return !line.empty() ? line : Person.empty() ? T::Operator_First : "";
+}
+
+std::string Station::Line_Not_Ready() const
+{
     if (!Loaded)
         return T::No_Job;
     if (!Job_Error.empty())
@@ -202,8 +208,6 @@ std::string Station::Not_Ready() const
         for (const Banner& banner : Shown_Banners)
             if (banner.What == kind)
                 return banner.Text;
-    if (Person.empty())
-        return T::Operator_First;
     return {};
 }
 

@@ -124,8 +124,11 @@ public:
     const Job& Current_Job() const { return Run_Job; }
     const Job_Panel& Panel() const { return Shown; }
     bool Ready() const;
-    // Why nothing can start ("" when something can): the job, the log, the boards, a stop rule.
+    // Why nothing can start ("" when something can): the job, the log, the boards, a stop
+    // rule, then no operator known.
     std::string Not_Ready() const;
+    // The same but for the operator: whether the line itself could begin chips.
+    std::string Line_Not_Ready() const;
     bool Can_Start(size_t site) const;
     const std::string& Operator() const { return Person; }
     const std::vector<Site>& Sites() const { return Site_List; }
