@@ -47,10 +47,15 @@ std::optional<QByteArray> Read_Control_Token(const std::string& path, std::strin
         error = Filled(T::Token_Unreadable, path, file.errorString());
         return std::nullopt;
     }
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (file.permissions() & others) {
-        error = Filled(T::Token_Open, path, QString::number(uint(file.permissions()) & 0777, 8));
+    // The file's mode as chmod writes it, from Qt's flags.
+    using P = QFileDevice;
+    const P::Permission bits[] = {P::ReadOwner, P::WriteOwner, P::ExeOwner, P::ReadGroup, P::WriteGroup,
+                                  P::ExeGroup,  P::ReadOther,  P::WriteOther, P::ExeOther};
+    uint mode = 0;
+    for (const P::Permission bit : bits)
+        mode = mode << 1 | (file.permissions() & bit ? 1 : 0);
+    if (mode & 077) {
+        error = Filled(T::Token_Open, path, QString::number(mode, 8));
         return std::nullopt;
     }
     // A token is a line of text; a file that is more than that is not one.

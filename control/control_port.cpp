@@ -111,10 +111,12 @@ Control_Port::Control_Port(Station& station, Control_Settings settings) : Line(s
 Control_Port::~Control_Port()
 {
     Line.Set_Watcher(nullptr);
-    // The sockets are the servers' children and go with them, their clients with them.
-    Clients.clear();
-    if (Local_Server)
-        Local_Server->close();
+    // The sockets are the servers' children and go with them; what a socket tells as it
+    // goes is heard by no one.
+    for (const std::unique_ptr<Client>& client : Clients)
+        QObject::disconnect(client->Socket, nullptr, this, nullptr);
+    Local_Server.reset();
+    Tcp_Server.reset();
 }
 
 std::string Control_Port::Listen()
@@ -456,7 +458,7 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
     QJsonArray started;
     for (size_t i = 0; i < Line.Sites().size(); ++i)
         if (Line.Sites()[i].Busy && !busy[i])
-            started.append(int(i) + 1);
+            started.append(Site_Json(Line.Sites()[i], i));
     if (started.isEmpty()) {
         const std::string why = Line.Not_Ready();
         const bool working = std::find(busy.begin(), busy.end(), true) != busy.end();

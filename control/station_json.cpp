@@ -43,6 +43,8 @@ QString Banner_Json(Banner::Kind kind)
     return "stopped";
 }
 
+} // namespace
+
 QJsonObject Site_Json(const Site& site, size_t index)
 {
     QJsonObject json{{F::Site, int(index) + 1},
@@ -60,8 +62,6 @@ QJsonObject Site_Json(const Site& site, size_t index)
         json.insert(F::Reason, Text(site.Reason));
     return json;
 }
-
-} // namespace
 
 QJsonObject Station_Json(const Station& station)
 {
