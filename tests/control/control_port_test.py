@@ -323,6 +323,7 @@ class Control_Port(unittest.TestCase):
             seen.append(json.loads(text))
         client.kill()
         client.wait()
+        client.stdout.close()
         self.assertEqual(line.rows("SELECT count(*) FROM chips WHERE status = 'running'"), [(2,)])
 
         after = Client(self, where)
