@@ -259,17 +259,21 @@ bool Station::Start_All()
         if (!Start_Refusal(sites).empty())
             sites.pop_back();
     }
-    return Start_Sites(sites);
+    return Begin(sites, true);
 }
 
-bool Station::Start_Site(size_t site) { return Start_Sites({site}); }
+bool Station::Start_Site(size_t site) { return Begin({site}, false); }
 
+// Together as a round, which ends once they all have, when no other site works.
 bool Station::Start_Sites(const std::vector<size_t>& sites)
+{
+    return Begin(sites, sites.size() > 1 && std::none_of(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; }));
+}
+
+bool Station::Begin(const std::vector<size_t>& sites, bool round)
 {
     if (sites.empty() || !Start_Refusal(sites).empty())
         return false;
-    // Together as a round, which ends once they all have, when no other site works.
-    const bool round = sites.size() > 1 && std::none_of(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; });
     std::vector<size_t> started;
     if (round) {
         if (!Run->Start_Round(sites))

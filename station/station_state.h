@@ -146,6 +146,8 @@ public:
 private:
     struct Ear;
     void Heard(Ear& ear, const Run_Event& event);
+    // The sites, each able to start, as a round or each on its own.
+    bool Begin(const std::vector<size_t>& sites, bool round);
     void On_Event(const Run_Event& event);
     void Open_Run();
     void Retire_Run();
