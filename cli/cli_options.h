@@ -37,7 +37,7 @@ struct Cli_Options {
     QCommandLineOption Listen{"listen", QString::fromStdString(Cli_Texts::Listen_Help), "ADDRESS:PORT"};
     QCommandLineOption Control{"control", QString::fromStdString(Cli_Texts::Control_Help), "ADDRESS"};
     QCommandLineOption Control_Token{"control-token", QString::fromStdString(Cli_Texts::Control_Token_Help), "FILE"};
-    QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME"};
+    QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME|BADGE"};
 
     void Set_Up(QCommandLineParser& parser) const
     {

@@ -164,7 +164,7 @@ unless --image-override. --save-job writes over no file but a job file.
                 serial number's chips; /api/v1/summary and /api/v1/chips as
                 JSON, the chips also as CSV (format=csv). It answers on
                 127.0.0.1 unless --listen names another address.
-  kvd738 station JOB --control ADDRESS [--control-token FILE] [--operator NAME]
+  kvd738 station JOB --control ADDRESS [--control-token FILE] [--operator NAME|BADGE]
                 a station without a window, driven by a handler or a line's
                 controller through its control port: JSON lines both ways
                 (requests hello, open, start, stop, put_back, acknowledge,
