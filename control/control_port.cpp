@@ -320,19 +320,6 @@ Control_Port::Reply Control_Port::Act(Client& client, const QString& type, const
         if (person.isString())
             Line.Set_Operator(person.toString().toStdString());
     }
-    // A site's number, from 1: out of range when it is a whole number the job has no site for.
-    const auto site_number = [&](const QJsonValue& value, size_t& site) -> std::optional<Reply> {
-        const size_t count = Line.Has_Job() ? Line.Sites().size() : 0;
-        const std::optional<qint64> number = Whole(value);
-        if (!number)
-            return Refusal(Codes::Bad_Value, Filled(T::Bad_Field, F::Site, Filled(T::Site_Number, count)));
-        if (*number < 1 || size_t(*number) > count)
-            return Refusal(Codes::Out_Of_Range, count ? Filled(T::Out_Of_Range, *number, count)
-                                                      : Filled(T::No_Job_Sites, *number));
-        site = size_t(*number - 1);
-        return std::nullopt;
-    };
-
     Reply reply;
     if (type == Types::Hello) {
         reply.Fields = Status(client);
@@ -354,7 +341,7 @@ Control_Port::Reply Control_Port::Act(Client& client, const QString& type, const
         if (!request.contains(F::Site))
             return Refusal(Codes::Missing_Field, Filled(T::Missing_Field, type, F::Site));
         size_t site = 0;
-        if (std::optional<Reply> refused = site_number(request.value(F::Site), site))
+        if (std::optional<Reply> refused = Site_Of(request.value(F::Site), Filled(T::Bad_Field, F::Site, T::Site_Number), site))
             return *refused;
         if (!Line.Sites()[site].Out)
             return Refusal(Codes::Refused, Filled(T::Not_Out, site + 1));
@@ -367,6 +354,20 @@ Control_Port::Reply Control_Port::Act(Client& client, const QString& type, const
         reply = Chips_Since(request);
     }
     return reply;
+}
+
+// A site's number, from 1, as its place among the job's sites: bad when it is no whole
+// number (not_one says so, its %1 the job's sites), out of range when the job has no such site.
+std::optional<Control_Port::Reply> Control_Port::Site_Of(const QJsonValue& value, const std::string& not_one, size_t& site) const
+{
+    const size_t count = Line.Has_Job() ? Line.Sites().size() : 0;
+    const std::optional<qint64> number = Whole(value);
+    if (!number)
+        return Refusal(Codes::Bad_Value, Filled(not_one, count));
+    if (*number < 1 || size_t(*number) > count)
+        return Refusal(Codes::Out_Of_Range, count ? Filled(T::Out_Of_Range, *number, count) : Filled(T::No_Job_Sites, *number));
+    site = size_t(*number - 1);
+    return std::nullopt;
 }
 
 Control_Port::Reply Control_Port::Open(const QJsonObject& request)
@@ -427,18 +428,14 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
 {
     std::vector<size_t> sites;
     const QJsonValue given = request.value(F::Sites);
-    const size_t count = Line.Has_Job() ? Line.Sites().size() : 0;
+    const std::string not_sites = Filled(T::Bad_Field, F::Sites, T::Site_List);
     if (!given.isUndefined()) {
         if (!given.isArray() || given.toArray().isEmpty())
-            return Refusal(Codes::Bad_Value, Filled(T::Bad_Field, F::Sites, Filled(T::Site_List, count)));
+            return Refusal(Codes::Bad_Value, Filled(not_sites, Line.Has_Job() ? Line.Sites().size() : 0));
         for (const QJsonValue value : given.toArray()) {
-            const std::optional<qint64> number = Whole(value);
-            if (!number)
-                return Refusal(Codes::Bad_Value, Filled(T::Bad_Field, F::Sites, Filled(T::Site_List, count)));
-            if (*number < 1 || size_t(*number) > count)
-                return Refusal(Codes::Out_Of_Range, count ? Filled(T::Out_Of_Range, *number, count)
-                                                          : Filled(T::No_Job_Sites, *number));
-            sites.push_back(size_t(*number - 1));
+            sites.push_back(0);
+            if (std::optional<Reply> refused = Site_Of(value, not_sites, sites.back()))
+                return *refused;
         }
     }
     if (!Line.Has_Job())

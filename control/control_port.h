@@ -12,6 +12,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QIODevice;
@@ -55,6 +56,7 @@ private:
     Reply Open(const QJsonObject& request);
     Reply Start(const QJsonObject& request);
     Reply Chips_Since(const QJsonObject& request);
+    std::optional<Reply> Site_Of(const QJsonValue& value, const std::string& not_one, size_t& site) const;
     QJsonObject Status(const Client& client) const;
     void Send(Client& client, const QJsonObject& line);
     void Send_All(const QJsonObject& line);
