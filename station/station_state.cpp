@@ -547,8 +547,7 @@ void Station::Raise(Banner::Kind kind, int site, const std::string& text)
 {
     Drop(kind, site);
     Shown_Banners.push_back({kind, site, text});
-    const std::string port = site > 0 && size_t(site) <= Site_List.size() ? Site_List[size_t(site - 1)].Port : "";
-    Tell({Station_Event::Kind::Banner_Raised, site, port, kind, text});
+    Tell({Station_Event::Kind::Banner_Raised, site, Port_Of(site), kind, text});
     // What holds the line until someone acts.
     if (kind == Banner::Kind::Yield_Alarm || kind == Banner::Kind::Lot_Complete || kind == Banner::Kind::Log_Lost
         || kind == Banner::Kind::Image_Changed)
@@ -559,8 +558,12 @@ void Station::Clear(Banner::Kind kind, int site)
 {
     if (!Drop(kind, site))
         return;
-    const std::string port = site > 0 && size_t(site) <= Site_List.size() ? Site_List[size_t(site - 1)].Port : "";
-    Tell({Station_Event::Kind::Banner_Cleared, site, port, kind, {}});
+    Tell({Station_Event::Kind::Banner_Cleared, site, Port_Of(site), kind, {}});
+}
+
+std::string Station::Port_Of(int site) const
+{
+    return site > 0 && size_t(site) <= Site_List.size() ? Site_List[size_t(site - 1)].Port : "";
 }
 
 size_t Station::Drop(Banner::Kind kind, int site)

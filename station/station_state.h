@@ -161,6 +161,8 @@ private:
     // Takes the banners of the kind and site away; how many there were.
     size_t Drop(Banner::Kind kind, int site);
     void Tell(const Station_Event& event);
+    // The site's port (site from 1), "" for the line.
+    std::string Port_Of(int site) const;
     bool Has(Banner::Kind kind) const;
     void Record(const std::string& port, const std::string& kind, const std::string& text);
     bool Line_Held() const;
