@@ -76,12 +76,19 @@ int Run_Window_Program(int argc, char** argv, const Window_Program& program)
         QCoreApplication core(argc, argv); // so that the help names the program as it was called
         parser.isSet(version) ? parser.showVersion() : parser.showHelp();
     }
+    if (program.Check)
+        if (const std::string why = program.Check(parser); !why.empty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(program.Name), why.c_str());
+            return 2;
+        }
 
     QApplication app(argc, argv);
     parser.process(app);
     const QString screenshot = parser.value(screenshot_option);
 
     const std::unique_ptr<QWidget> made = program.Make(parser);
+    if (!made)
+        return 3;
     QWidget& window = *made;
     // The picture is taken on a timer that also runs inside a dialog's own loop: a first
     // start's settings message is up before the start-up ends.

@@ -4,12 +4,12 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kvd {
 
@@ -18,10 +18,12 @@ struct Window_Program {
     QString Name;
     // What the program takes after its options, for --help: "" for nothing.
     QString Argument, Argument_Help;
-    // Options of the program's own, beside those every program takes.
+    // Options of its own, beside --screenshot.
     QList<QCommandLineOption> Options;
-    // The window, made once the application has taken its own options, from the command
-    // line as read (what followed the options: its positional arguments).
+    // Checks them before any window: "" or why the command line cannot run (exit 2).
+    std::function<std::string(const QCommandLineParser& parser)> Check;
+    // The window, made once the application has taken its own options, from what followed
+    // them; none ends the program with exit code 3, once the maker has said why.
     std::function<std::unique_ptr<QWidget>(const QCommandLineParser& parser)> Make;
     // Once the window is shown; none for nothing.
     std::function<void(QWidget& window)> Shown;

@@ -35,6 +35,9 @@ struct Cli_Options {
     QCommandLineOption By{"by", QString::fromStdString(Cli_Texts::By_Help), "station|site|operator|hour|day"};
     QCommandLineOption Json{"json", QString::fromStdString(Cli_Texts::Json_Help)};
     QCommandLineOption Listen{"listen", QString::fromStdString(Cli_Texts::Listen_Help), "ADDRESS:PORT"};
+    QCommandLineOption Control{"control", QString::fromStdString(Cli_Texts::Control_Help), "ADDRESS"};
+    QCommandLineOption Control_Token{"control-token", QString::fromStdString(Cli_Texts::Control_Token_Help), "FILE"};
+    QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME|BADGE"};
     QCommandLineOption Trusted_Keys{"trusted-keys", QString::fromStdString(Cli_Texts::Trusted_Keys_Help), "DIR"};
     QCommandLineOption Key{"key", QString::fromStdString(Cli_Texts::Key_Help), "FILE"};
     QCommandLineOption Name{"name", QString::fromStdString(Cli_Texts::Name_Help), "NAME"};
@@ -46,7 +49,8 @@ struct Cli_Options {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Trusted_Keys, Key, Name, Trail, Verify_Trail});
+                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Control, Control_Token, Operator,
+                           Trusted_Keys, Key, Name, Trail, Verify_Trail});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

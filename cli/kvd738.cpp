@@ -10,6 +10,7 @@
 #include "report_command.h"
 #include "run_command.h"
 #include "saved_job.h"
+#include "station_command.h"
 #include "trust_command.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,8 @@ int Cli_Main(const QStringList& arguments)
         return Run_Report(line.Report);
     case Command_Line::Action::Serve:
         return Run_Serve(line.Serve);
+    case Command_Line::Action::Station:
+        return Run_Station(line.Station);
     case Command_Line::Action::Save_Job:
         return Save(line);
     case Command_Line::Action::Key_New:
