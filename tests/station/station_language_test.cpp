@@ -181,8 +181,9 @@ QStringList Cut_Off(QMainWindow& window)
     return cut;
 }
 
-// The window as the operator sees it once its layouts have taken the new texts in.
-void Settle() { QTest::qWait(100); }
+// The window as the operator sees it once its layouts have taken the new texts in and it
+// has drawn itself again (each second, with the chips per hour), its large words fitted.
+void Settle() { QTest::qWait(1200); }
 
 bool Busy(const Station& station)
 {
