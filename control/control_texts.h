@@ -72,8 +72,10 @@ inline const std::string Job_Unreadable = "%1 cannot be read: %2";
 // Acts that have nothing to act on.
 inline const std::string Not_Out = "site %1 is not taken out";
 inline const std::string No_Alarm = "no alarm is raised";
+// A client of the port is no supervisor: what asks one is done at Station's window.
 inline const std::string Supervisor_At_Station =
-    "%1 asks a supervisor's badge and PIN, which only the station's window takes: this line names supervisors";
+    "%1 asks a supervisor's badge and PIN while this line names supervisors, and a control port's client is none: "
+    "a supervisor approves it at Station's window";
 inline const std::string Nothing_To_Stop = "no job is open";
 
 // Chips asked for.

@@ -229,11 +229,16 @@ std::optional<std::vector<Trusted_Key>> Read_Trusted_Keys(const std::string& fol
     return keys;
 }
 
-std::string Signer_Text(const Job_Signer& signer)
+std::string Signed_Time_Text(const Job_Signer& signer)
 {
     const QDateTime time = QDateTime::fromString(QString::fromStdString(signer.Time), Qt::ISODate);
-    return Filled(T::Signed_By, signer.Name, signer.Key_Id,
-                  time.isValid() ? time.toLocalTime().toString("yyyy-MM-dd HH:mm t") : QString::fromStdString(signer.Time));
+    return (time.isValid() ? time.toLocalTime().toString("yyyy-MM-dd HH:mm t") : QString::fromStdString(signer.Time))
+        .toStdString();
+}
+
+std::string Signer_Text(const Job_Signer& signer)
+{
+    return Filled(T::Signed_By, signer.Name, signer.Key_Id, Signed_Time_Text(signer));
 }
 
 QByteArray Unsigned_Text(const QByteArray& file)

@@ -47,6 +47,8 @@ struct Job_Signer {
     bool Trusted = false;
 };
 std::string Signer_Text(const Job_Signer& signer);
+// When it was signed, in the station's local time.
+std::string Signed_Time_Text(const Job_Signer& signer);
 
 struct Job_Signature_Check {
     enum class Verdict { Unsigned, Good, Damaged, Text_Changed, Image_Changed, Untrusted };

@@ -126,6 +126,7 @@ Supervisor_Answer Supervisor_Check::Check(const std::string& badge, std::string&
     const Clock::time_point now = Now();
     if (now < tries.Locked_Until) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(tries.Locked_Until - now).count();
+        answer.Locked_Seconds = left;
         return refused(Supervisor_Answer::Kind::Locked, Filled(T::Supervisor_Locked, badge, left, Wrong_Pins_To_Lock));
     }
     if (sodium_init() < 0)
@@ -140,6 +141,7 @@ Supervisor_Answer Supervisor_Check::Check(const std::string& badge, std::string&
     if (++tries.Wrong >= Wrong_Pins_To_Lock) {
         tries.Wrong = 0;
         tries.Locked_Until = now + Lock_Time;
+        answer.Locked_Seconds = Lock_Time.count();
         return refused(Supervisor_Answer::Kind::Locked,
                        Filled(T::Supervisor_Locked, badge, qlonglong(Lock_Time.count()), Wrong_Pins_To_Lock));
     }

@@ -37,6 +37,7 @@ struct Supervisor_Answer {
     Kind What = Kind::Unknown_Badge;
     std::string Badge, Name; // Name: the supervisor's, once the badge is known
     std::string Text;        // why not, in plain words; "" when approved
+    long long Locked_Seconds = 0; // Locked: how long the badge stays locked
     bool Approved() const { return What == Kind::Approved; }
 };
 

@@ -160,12 +160,12 @@ std::string Signed_Loads_Refusal(const Job& job)
     return {};
 }
 
-std::vector<Trail_Act> Job_Opened_Acts(const Job& job, const std::string& person)
+std::vector<Trail_Act> Job_Opened_Acts(const Job& job, const std::string& person, const std::string& supervisor)
 {
     const Production_Settings& p = job.Production;
     const std::string name = Job_Name(p.Job_File, p.Image);
     const std::string signer = p.Signer ? Signer_Text(*p.Signer) : T::Not_Signed;
-    std::vector<Trail_Act> acts{{"job_opened", Filled(T::Trail_Job_Opened, name, signer), "", person, "", "", signer}};
+    std::vector<Trail_Act> acts{{"job_opened", Filled(T::Trail_Job_Opened, name, signer), "", person, supervisor, "", signer}};
     if (p.Image_Override)
         acts.push_back({"image_override", Filled(T::Image_Overridden_Act, p.Image, p.Job_Image, name), "", person, "",
                         p.Job_Image, p.Image});

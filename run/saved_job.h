@@ -46,7 +46,7 @@ std::string Signed_Loads_Refusal(const Job& job);
 // What the trail records of a job file opened for a run (with its signer, or not signed,
 // and its image replaced on purpose), and of its closing, with the run's counts and why it
 // was stopped ("" when it was not).
-std::vector<Trail_Act> Job_Opened_Acts(const Job& job, const std::string& person);
+std::vector<Trail_Act> Job_Opened_Acts(const Job& job, const std::string& person, const std::string& supervisor = "");
 Trail_Act Job_Closed_Act(const Job& job, const std::string& person, int passed, int failed, const std::string& stopped);
 
 // Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while

@@ -1,6 +1,6 @@
 #include "supervisor_dialog.h"
 
-#include "production_text_fill.h"
+#include "station_state.h"
 #include "station_texts.h"
 
 #include <QAccessible>
@@ -16,33 +16,33 @@ namespace kvd {
 namespace T = Station_Texts;
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Tr(const std::string& text) { return Station_Words(text, Station_Message::In::Shown); }
 } // namespace
 
-Supervisor_Dialog::Supervisor_Dialog(const std::string& act,
+Supervisor_Dialog::Supervisor_Dialog(const QString& act,
                                      std::function<Supervisor_Answer(const std::string&, std::string&)> check,
                                      std::function<void(const Supervisor_Answer&)> approved, QWidget* parent)
     : QDialog(parent), Check(std::move(check)), Approved(std::move(approved))
 {
     setObjectName("dlgSupervisor");
-    setWindowTitle(Q(T::Supervisor_Title));
+    setWindowTitle(Tr(T::Supervisor_Title));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    auto* asks = new QLabel(Q(Filled(T::Supervisor_Asks, act)), this);
+    auto* asks = new QLabel(Tr(T::Supervisor_Asks).arg(act), this);
     asks->setObjectName("lblAct");
     asks->setWordWrap(true);
     layout->addWidget(asks);
     auto* form = new QFormLayout;
     Badge = new QLineEdit(this);
     Badge->setObjectName("txtBadge");
-    Badge->setAccessibleName(Q(T::Badge_Field));
+    Badge->setAccessibleName(Tr(T::Badge_Field));
     Pin = new QLineEdit(this);
     Pin->setObjectName("txtPin");
-    Pin->setAccessibleName(Q(T::Pin_Field));
+    Pin->setAccessibleName(Tr(T::Pin_Field));
     Pin->setEchoMode(QLineEdit::Password);
-    form->addRow(Q(T::Badge_Field), Badge);
-    form->addRow(Q(T::Pin_Field), Pin);
+    form->addRow(Tr(T::Badge_Field), Badge);
+    form->addRow(Tr(T::Pin_Field), Pin);
     layout->addLayout(form);
     Refusal = new QLabel(this);
     Refusal->setObjectName("lblRefusal");
@@ -51,9 +51,9 @@ Supervisor_Dialog::Supervisor_Dialog(const std::string& act,
     layout->addWidget(Refusal);
     auto* buttons = new QDialogButtonBox(this);
     // Not the accept role: the box would make it the default, which Enter in a field clicks too.
-    QPushButton* approve = buttons->addButton(Q(T::Approve), QDialogButtonBox::ActionRole);
+    QPushButton* approve = buttons->addButton(Tr(T::Approve), QDialogButtonBox::ActionRole);
     approve->setObjectName("cmdApprove");
-    QPushButton* cancel = buttons->addButton(Q(T::Cancel), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(Tr(T::Cancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName("cmdCancel");
     // Enter belongs to the fields: a badge scanned ends with it, and the PIN's is the approval.
     for (QPushButton* button : {approve, cancel}) {
@@ -74,7 +74,7 @@ void Supervisor_Dialog::Try()
     Pin->clear();
     const Supervisor_Answer answer = Check(Badge->text().trimmed().toStdString(), pin);
     if (!answer.Approved()) {
-        Refusal->setText(Q(answer.Text));
+        Refusal->setText(Refusal_Words(answer).Shown());
         Refusal->setAccessibleName(Refusal->text());
         QAccessibleEvent event(Refusal, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);

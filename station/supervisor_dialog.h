@@ -16,9 +16,9 @@ namespace kvd {
 class Supervisor_Dialog : public QDialog {
     Q_OBJECT
 public:
-    // check: the station's check of a badge and PIN; approved: told once one is approved,
-    // after the dialog has closed.
-    Supervisor_Dialog(const std::string& act, std::function<Supervisor_Answer(const std::string&, std::string&)> check,
+    // act: what is asked, in the operator's language; check: the station's check of a badge
+    // and PIN; approved: told once one is approved, after the dialog has closed.
+    Supervisor_Dialog(const QString& act, std::function<Supervisor_Answer(const std::string&, std::string&)> check,
                       std::function<void(const Supervisor_Answer&)> approved, QWidget* parent);
 
 private:

@@ -4,6 +4,7 @@
 #include "cli_process.h"
 #include "sim_process.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +185,34 @@ TEST(Cli_Trust, A_Line_Of_Signed_Jobs_Refuses_Each_Job_It_Cannot_Trust_Before_A_
         EXPECT_TRUE(run.Err.contains(c.Reason)) << run;
         EXPECT_EQ(bench.Sim.Lines_Received(), QStringList()) << "nothing reaches the board";
     }
+}
+
+// kvd738 station takes the line's trusted keys as kvd738 --job does: an unsigned job is
+// refused with its reason before the control port answers or a board is asked; a signed one
+// is served.
+TEST(Cli_Trust, A_Headless_Station_Under_Signed_Jobs_Refuses_An_Unsigned_Job_And_Serves_A_Signed_One)
+{
+    Signing_Bench bench;
+    const QString plain = bench.Path("plain.job"), signed_job = bench.Path("signed.job");
+    ASSERT_EQ(bench.Save(plain, {}).Code, 0);
+    ASSERT_EQ(bench.Save(signed_job, bench.Engineer).Code, 0);
+    const QString control = "unix:" + bench.Path("line.control");
+
+    const test::Cli_Run refused = bench.Run({"station", plain, "--control", control, "--trusted-keys", bench.Trusted});
+    EXPECT_EQ(refused.Code, 2) << refused;
+    EXPECT_TRUE(refused.Err.contains("plain.job is not signed: this line runs signed jobs only")) << refused;
+    EXPECT_EQ(bench.Sim.Lines_Received(), QStringList()) << "nothing reaches the board";
+
+    test::Cli_Process station({"station", signed_job, "--control", control, "--trusted-keys", bench.Trusted},
+                              bench.Dir.path());
+    QDeadlineTimer deadline(30000);
+    while (bench.Sim.Lines_Received().isEmpty() && !deadline.hasExpired())
+        station.Process.waitForReadyRead(100);
+    EXPECT_FALSE(bench.Sim.Lines_Received().isEmpty()) << "the signed job's board is asked";
+    station.Process.terminate();
+    const test::Cli_Run served = station.Finish();
+    EXPECT_EQ(served.Code, 130) << served;
+    EXPECT_TRUE(served.Out.contains("signed.job: a station driven through its control port")) << served;
 }
 
 // Without trusted keys nothing changes for a job not signed; a signature is still checked.

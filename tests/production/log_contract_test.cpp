@@ -872,8 +872,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     }
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 4);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(log->Schema(), 5);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "5"}));
     EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"});
 
     QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
@@ -885,6 +885,47 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
                      " || COALESCE(\"operator\", '-') FROM line_events ORDER BY id"),
               (std::vector<std::string>{"2026-03-01T06:00:00.000Z|bench-7|COM2|site_out|Site 2 (COM2) is taken out|ana",
                                         "2026-03-01T06:01:30.000Z|bench-7||stopped|the operator stopped the line|-"}));
+    // The trail begins with the upgrade, in one step from the third schema to this one, and
+    // goes on with each event; its chain holds.
+    EXPECT_EQ(Column("SELECT position || '|' || kind || '|' || value_before || '|' || value_after || '|' || \"operator\""
+                     " FROM trail ORDER BY position"),
+              (std::vector<std::string>{"1|schema_upgraded|3|5|", "2|site_out|||ana", "3|stopped|||"}));
+    const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
+    ASSERT_TRUE(verdict) << log->Error();
+    EXPECT_TRUE(verdict->Holds) << verdict->Text;
+}
+
+// A log of the fourth schema keeps its line events: they become the trail's first rows, in
+// their order with their own times and stations, and the upgrade follows them.
+TEST_P(Log_Contract, The_Line_Events_Of_A_Fourth_Schema_Log_Become_The_Trails_First_Rows)
+{
+    {
+        auto log = Open();
+        ASSERT_TRUE(log);
+        QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
+        log->Record_As("bench-7", [&at] { return at; });
+        ASSERT_TRUE(log->Record_Line_Event({"COM2", "site_out", "Site 2 (COM2) is taken out", "ana"})) << log->Error();
+        at = at.addSecs(90);
+        ASSERT_TRUE(log->Record_Line_Event({"", "stopped", "the operator stopped the line"})) << log->Error();
+    }
+    // The same log as the fourth schema left it: its line events, no trail.
+    for (const char* statement : {"DROP TABLE trail", "DELETE FROM schema_version", "INSERT INTO schema_version (version) VALUES (4)"}) {
+        QSqlQuery old(Raw());
+        ASSERT_TRUE(old.exec(statement)) << statement << ": " << old.lastError().text().toStdString();
+    }
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Schema(), 5);
+    const std::vector<std::string> rows = Column("SELECT position || '|' || time || '|' || station || '|' || port || '|' || kind"
+                                                 " || '|' || text || '|' || \"operator\" FROM trail ORDER BY position");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "1|2026-03-01T06:00:00.000Z|bench-7|COM2|site_out|Site 2 (COM2) is taken out|ana");
+    EXPECT_EQ(rows[1], "2|2026-03-01T06:01:30.000Z|bench-7||stopped|the operator stopped the line|");
+    EXPECT_EQ(Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail WHERE position = 3"),
+              std::vector<std::string>{"schema_upgraded|4|5"});
+    const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
+    ASSERT_TRUE(verdict) << log->Error();
+    EXPECT_TRUE(verdict->Holds) << verdict->Text;
 }
 
 // A board that comes back: every chip that carried its number, each with its whole story,

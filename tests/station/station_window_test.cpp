@@ -1,187 +1,27 @@
 // Station driven as an operator drives it, through its fields, keys and buttons, and read
 // through the accessibility interfaces, on real simulators over pseudo-terminals with a
 // real SQLite log.
-#include "station_window.h"
+#include "station_line.h"
 
 #include "cli_process.h"
 #include "control_port.h"
-#include "server_log.h"
-#include "job_file.h"
 #include "job_signature.h"
 #include "supervisors.h"
-#include "log_rows.h"
-#include "mcs51_table.h"
-#include "saved_job.h"
-#include "sim_process.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
-#include <vector>
 
 namespace kvd {
 namespace {
-
-using test::Sim_Process;
-
-using test::Process_Cluster;
-using test::Server_Log;
-
-const QString Part = "AT89C2051";
-const char* const Erase = "10"; // the board's erase command, as the traffic log shows it
-// A board that refuses every block written: each chip fails at its write.
-QStringList Failing_Chip() { return {"--chip", Part, "--refuse", "11"}; }
-
-// What assistive technology reads of a widget.
-QString Spoken(QWidget* widget)
-{
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-// A bound on a hang only: the simulators answer in well under a second a chip.
-bool Wait_Until(const std::function<bool()>& done, int ms = 60000) { return QTest::qWaitFor(done, ms); }
-
-// A line: boards, each a simulator with its own arguments, and a job that programs the
-// 8051 blink image with a serial number into each, its log beside it.
-struct Line {
-    // erase_first: the job erases each chip before its write, as a fresh line's does; log:
-    // where the job keeps its log, an SQLite file beside it when "".
-    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true,
-                  const QString& log = {})
-    {
-        if (!log.isEmpty())
-            Log = log;
-        for (const QStringList& arguments : boards)
-            Boards.push_back(std::make_unique<Sim_Process>(arguments));
-        const QString image = Dir.filePath("app.ihx");
-        QFile::copy(test::Fixture("blink_51.ihx"), image);
-        Production_Job job;
-        job.Part = Part.toStdString();
-        for (const auto& board : Boards)
-            job.Ports.push_back((board->Folder() + "/COM1").toStdString());
-        job.Operations = {"write " + image.toStdString(), "verify " + image.toStdString()};
-        if (erase_first)
-            job.Operations.insert(job.Operations.begin(), "erase");
-        job.Image = image.toStdString();
-        job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
-        job.Serial_Start = 100000;
-        job.Log = Log.toStdString();
-        job.Rules = rules;
-        std::string error;
-        const std::optional<uint32_t> crc =
-            File_Crc({Job_Operation::Write, image.toStdString()}, *Find_Device(Osprey_Family().Table, job.Part), error);
-        EXPECT_TRUE(crc) << error;
-        job.Image_Crc = crc;
-        EXPECT_TRUE(Write_Job(Job.toStdString(), job, error)) << error;
-    }
-    static QStringList Chip() { return {"--chip", Part}; }
-    // A board whose chip takes a few seconds: 38400 baud and a moment before each reply.
-    static QStringList Slow_Chip() { return {"--chip", Part, "--baud", "38400", "--delay", "2"}; }
-
-    int Erases(size_t board) const { return int(Boards.at(board)->Lines_Received().count(Erase)); }
-    // The board switched off and its port gone, as a pulled adapter's: its link goes too, so
-    // that the freed pseudo-terminal, which another test's board may get, is never reached.
-    void Pull(size_t board)
-    {
-        Boards.at(board)->Kill();
-        QFile::remove(Boards[board]->Folder() + "/COM1");
-    }
-
-    QTemporaryDir Dir;
-    QString Job = Dir.filePath("line3.job"), Log = Dir.filePath("line3.db");
-    std::vector<std::unique_ptr<Sim_Process>> Boards;
-};
-
-// The window as the operator finds it: the job typed or scanned into its field, then the
-// operator's name, each ended by Enter.
-struct Operator {
-    // trust: the line's trusted keys and supervisors; none unless given.
-    explicit Operator(const Line& line, const QString& name = "Ann", Line_Trust trust = {}) : Window(std::move(trust))
-    {
-        Window.show();
-        QTest::keyClicks(Field("txtJob"), line.Job);
-        QTest::keyClick(Field("txtJob"), Qt::Key_Return);
-        if (!name.isEmpty()) {
-            QTest::keyClicks(Field("txtOperator"), name);
-            QTest::keyClick(Field("txtOperator"), Qt::Key_Return);
-        }
-    }
-    QLineEdit* Field(const char* name) { return Window.findChild<QLineEdit*>(name); }
-    QWidget* Tile(int site) { return Window.findChild<QFrame*>(QString("tileSite%1").arg(site)); }
-    QPushButton* Button(const QString& name) { return Window.findChild<QPushButton*>(name); }
-    QString Readiness() { return Spoken(Window.findChild<QLabel*>("lblReady")); }
-    QString Tile_Says(int site) { return Spoken(Tile(site)); }
-    // Whether site's tile reads state (its words after "Site N (port): ").
-    bool Shows(int site, const QString& state)
-    {
-        const QString said = Tile_Says(site);
-        return said.mid(said.indexOf("): ") + 3).startsWith(state);
-    }
-    bool Wait_Shows(int site, const QString& state) { return Wait_Until([&] { return Shows(site, state); }); }
-    bool Wait_Ready() { return Wait_Until([&] { return Readiness() == "ready"; }); }
-    void Key(Qt::Key key) { QTest::keyClick(&Window, key); }
-    QString Banners()
-    {
-        QStringList said;
-        for (QLabel* label : Window.findChildren<QLabel*>(QRegularExpression("^lblBanner")))
-            said << Spoken(label);
-        return said.join('\n');
-    }
-    QString Totals() { return Spoken(Window.findChild<QLabel*>("lblTotals")); }
-
-    Station_Window Window;
-};
-
-// One column of the log's rows, read through the test's own connection.
-QStringList Column(const test::Log_Rows& rows, const QString& statement)
-{
-    QSqlQuery query(QSqlDatabase::database(rows.Connection_Name()));
-    EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
-// The line events the log holds: "kind|port|operator", oldest first.
-QStringList Line_Events(const QString& log)
-{
-    return Column(test::Log_Rows(log), "SELECT kind || '|' || port || '|' || COALESCE(\"operator\", '') FROM line_events ORDER BY id");
-}
-
-// The station records its line events from a thread of its own: they are in the log shortly.
-void Expect_Line_Events(const QString& log, const QStringList& events)
-{
-    Wait_Until([&] { return Line_Events(log) == events; }, 10000);
-    EXPECT_EQ(Line_Events(log), events);
-}
-
-// The serial number a PASS tile says it wrote.
-qint64 Serial_On(const QString& tile)
-{
-    const QRegularExpressionMatch m = QRegularExpression("serial (\\d+)").match(tile);
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
 
 TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That_The_Log_Holds)
 {
@@ -812,6 +652,84 @@ TEST(Station, A_Controller_Drives_The_Window_S_Station_In_The_Operator_S_Sight)
     op.Button("cmdStop")->click();
     ASSERT_TRUE(hear(of_type("line_stopped")));
     EXPECT_EQ(heard.back()["reason"], "the operator stopped the line");
+}
+
+// While the line names supervisors, a control port's client is none: the acts that ask one
+// are refused to it with the reason and change nothing; at the window, the next job after a
+// complete lot (a new lot) asks a supervisor, who is recorded with the job's opening.
+TEST(Station, A_Controller_Is_Refused_What_Asks_A_Supervisor_And_A_New_Lot_Asks_One_At_The_Window)
+{
+    Line_Rules rules;
+    rules.Failures_In_A_Row = 1;
+    rules.Alarm = Line_Rules::Yield_Alarm{90, 2};
+    rules.Lot_Size = 1;
+    Line line({Failing_Chip(), Line::Chip()}, rules);
+    const QString other = line.Dir.filePath("line4.job");
+    ASSERT_TRUE(QFile::copy(line.Job, other));
+    const std::string supervisors = line.Dir.filePath("supervisors").toStdString();
+    std::string pin = "246813";
+    ASSERT_EQ(Add_Supervisor(supervisors, "4711", "Eve Supervisor", pin), "");
+    Operator op(line, "Ann", {line.Dir.filePath("no-keys").toStdString(), supervisors});
+    const QString path = line.Dir.filePath("station.control");
+    std::string error;
+    const std::optional<Control_Settings> settings = Read_Control_Settings("unix:" + path.toStdString(), "", error);
+    ASSERT_TRUE(settings) << error;
+    auto port = std::make_unique<Control_Port>(op.Window.State(), *settings);
+    ASSERT_EQ(port->Listen(), "");
+    op.Window.Keep(std::move(port));
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    // A round as large as the lot's room: site 1 fails and is taken out; then site 2 passes,
+    // the lot of one is complete and the yield of 50% raises the alarm.
+    const Station& state = op.Window.State();
+    const auto idle = [&] { return std::none_of(state.Sites().begin(), state.Sites().end(), [](const Site& s) { return s.Busy; }); };
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return state.Sites()[0].Out && idle(); })) << op.Tile_Says(1).toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return state.Alarm_Raised() && !state.Lot_Open() && idle(); })) << op.Banners().toStdString();
+
+    QLocalSocket controller;
+    controller.connectToServer(path);
+    ASSERT_TRUE(Wait_Until([&] { return controller.state() == QLocalSocket::ConnectedState; }, 5000));
+    const auto ask = [&](const QJsonObject& request) {
+        controller.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
+        QJsonObject reply;
+        EXPECT_TRUE(Wait_Until([&] {
+            while (controller.canReadLine()) {
+                reply = QJsonDocument::fromJson(controller.readLine()).object();
+                if (reply["type"] == "reply" && reply["id"] == request["id"])
+                    return true;
+            }
+            return false;
+        }));
+        return reply;
+    };
+    const QString why = " asks a supervisor's badge and PIN while this line names supervisors, and a control port's client "
+                        "is none: a supervisor approves it at Station's window";
+    for (const auto& [request, type] :
+         {std::pair{QJsonObject{{"type", "put_back"}, {"id", 1}, {"site", 1}}, "put_back"},
+          std::pair{QJsonObject{{"type", "acknowledge"}, {"id", 2}}, "acknowledge"},
+          std::pair{QJsonObject{{"type", "open"}, {"id", 3}, {"job", other}}, "open"}}) {
+        SCOPED_TRACE(type);
+        const QJsonObject reply = ask(request);
+        EXPECT_FALSE(reply["ok"].toBool());
+        EXPECT_EQ(reply["code"], "refused");
+        EXPECT_EQ(reply["error"].toString(), type + why);
+    }
+    EXPECT_TRUE(state.Sites()[0].Out && state.Alarm_Raised());
+    EXPECT_EQ(op.Window.findChild<QLabel*>("lblJob")->text(), "line3.job");
+
+    QTest::keyClicks(op.Field("txtJob"), other);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    const auto dialog = [&] { return op.Window.findChild<QDialog*>("dlgSupervisor"); };
+    ASSERT_TRUE(Wait_Until([&] { return dialog() && dialog()->isVisible(); }, 5000));
+    EXPECT_EQ(dialog()->findChild<QLabel*>("lblAct")->text(),
+              "Start a new lot with job line4.job (the lot of line3.job is complete: 1 passed): a supervisor's badge and PIN");
+    Type_Badge_And_Pin("4711", "246813");
+    ASSERT_TRUE(Wait_Until([&] { return op.Window.findChild<QLabel*>("lblJob")->text() == "line4.job"; }, 5000));
+    const QString trail = "SELECT kind || '|' || supervisor FROM trail WHERE kind IN ('job_opened', 'job_closed') ORDER BY position";
+    const QStringList expected{"job_opened|", "job_closed|", "job_opened|Eve Supervisor (badge 4711)"};
+    Wait_Until([&] { return Column(test::Log_Rows(line.Log), trail) == expected; }, 10000);
+    EXPECT_EQ(Column(test::Log_Rows(line.Log), trail), expected);
 }
 
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.
