@@ -141,6 +141,14 @@ class Json_Lines(unittest.TestCase):
         self.assertEqual([operation["operation"] for operation in chips[0]["operations"]], ["write", "verify"])
         code, rows, err = self.run_kvd738(["report", "--log", log, "--by", "site"], 0)
         self.assertEqual(sorted((row["port"], row["passed"]) for row in rows), [("COM1", 1), ("COM2", 1)])
+        # The trail: the log made, the job opened, each chip, the job closed, each row chained to
+        # the one before it.
+        code, trail, err = self.run_kvd738(["report", "--log", log, "--trail"], 0)
+        self.assertEqual([(row["type"], row["position"], row["kind"]) for row in trail],
+                         [("trail_row", 1, "log_made"), ("trail_row", 2, "job_opened"), ("trail_row", 3, "chip"),
+                          ("trail_row", 4, "chip"), ("trail_row", 5, "job_closed")])
+        self.assertEqual([row["previous_hash"] for row in trail[1:]], [row["hash"] for row in trail[:-1]])
+        self.assertEqual(sorted(row["port"] for row in trail if row["kind"] == "chip"), ["COM1", "COM2"])
         code, lines, err = self.run_kvd738(["report", "--log", log, "--serial", "99"], 1)
         self.assertEqual([(line["type"], line["code"]) for line in lines], [("error", "not_found")])
         self.check_the_api(log, 7)

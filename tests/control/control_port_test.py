@@ -370,6 +370,9 @@ class Control_Port(unittest.TestCase):
         texts = [text for (text,) in line.wait_rows("SELECT text FROM line_events WHERE kind = 'control_refused'", 3)]
         self.assertEqual(len(texts), 3)
         self.assertTrue(all(text.startswith("a client of the control port at 127.0.0.1:") for text in texts), texts)
+        # Each refusal is an act of the line's trail too, in the same words.
+        trail = [text for (text,) in line.wait_rows("SELECT text FROM trail WHERE kind = 'control_refused' ORDER BY position", 3)]
+        self.assertEqual(sorted(trail), sorted(texts))
         station.send_signal(signal.SIGTERM)
         out, err = station.communicate(timeout=60)
         self.assertEqual(station.returncode, 130)
