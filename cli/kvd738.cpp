@@ -10,6 +10,7 @@
 #include "report_command.h"
 #include "run_command.h"
 #include "saved_job.h"
+#include "stop_signals.h"
 
 #include <QCoreApplication>
 
@@ -54,6 +55,9 @@ int Save(const Command_Line& line)
 int Cli_Main(const QStringList& arguments)
 {
     const Command_Line line = Parse_Command_Line(arguments);
+    // A stop signal is the run's to handle; every other command ends as the system ends it.
+    if (line.What != Command_Line::Action::Run)
+        Stop_Signals::Give_Back();
     for (const std::string& note : line.Notes)
         Say(line, Result_Code::Image_Override, note);
     switch (line.What) {
@@ -91,6 +95,8 @@ int Cli_Main(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a Ctrl-C from the first moment says so and exits 130.
+    kvd::Stop_Signals::Take_Early(kvd::Cli_Texts::Program, kvd::Exit_Interrupted);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromStdString(kvd::Cli_Texts::Program));
     return kvd::Cli_Main(QCoreApplication::arguments());

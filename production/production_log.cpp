@@ -8,7 +8,6 @@
 #include "server_watch.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,7 +16,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
-#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -26,12 +24,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace kvd {
@@ -173,6 +174,52 @@ std::string Check_Server_Address(const std::string& location, QRegularExpression
     return {};
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a station waits for another's lock on an SQLite log.
+constexpr std::chrono::milliseconds Busy_Wait{30000};
+// Once the run stops, the calls still made (the chips' ends) wait for a lock this much
+// longer together, so that a stopped run or a closed window ends within a second.
+constexpr std::chrono::milliseconds Busy_Stop_Grace{700};
+
+// An SQLite connection's wait for another connection's lock, in place of SQLite's own busy
+// timeout, which no stop can cut: the same 30 s, cut shortly after the run stops.
+struct Sqlite_Wait {
+    const std::atomic<bool>* Stop = nullptr;
+    Clock::time_point Since;
+    std::optional<Clock::time_point> Stopped_At; // when the stop was first seen
+
+    // Whether to wait on, the tries'th time the lock was found taken; waits a moment first.
+    bool Go_On(int tries)
+    {
+        const Clock::time_point now = Clock::now();
+        if (tries == 0)
+            Since = now;
+        if (!Stopped_At && Stop && Stop->load())
+            Stopped_At = now;
+        if (now - Since >= Busy_Wait || (Stopped_At && now - *Stopped_At >= Busy_Stop_Grace))
+            return false;
+        sqlite3_sleep(10);
+        return true;
+    }
+};
+
+extern "C" int Sqlite_Busy(void* wait, int tries) { return static_cast<Sqlite_Wait*>(wait)->Go_On(tries) ? 1 : 0; }
+
+// SQLite waits for a lock through wait, on the connection that db has open.
+void Wait_For_Locks(const QSqlDatabase& db, Sqlite_Wait& wait)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData()))
+        sqlite3_busy_handler(connection, Sqlite_Busy, &wait);
+}
+
+} // namespace
+
 struct Production_Log::Connection {
     QString Name;
     bool Postgres = false;
@@ -183,6 +230,7 @@ struct Production_Log::Connection {
     bool Batch = false;       // Begin_Batch's transaction is open: the calls share it
     int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
     std::unique_ptr<Server_Watch> Watch; // PostgreSQL
+    Sqlite_Wait Wait;                    // SQLite
 
     ~Connection()
     {
@@ -200,20 +248,14 @@ Production_Log::~Production_Log() = default;
 
 namespace {
 
-// How long a station waits for another's lock on an SQLite log.
-constexpr int Busy_Wait_Ms = 30000;
-
 // SQLite answers a change of journal mode that meets another connection's lock with
-// "busy" at once, without the busy timeout's wait: stations opening a fresh log together
-// would fail. Such a statement is tried again for as long as the busy timeout allows.
-bool Exec_Waiting(QSqlQuery& query, const QString& statement)
+// "busy" at once, without the busy handler's wait: stations opening a fresh log together
+// would fail. Such a statement is tried again for as long as the wait allows.
+bool Exec_Waiting(QSqlQuery& query, const QString& statement, Sqlite_Wait& wait)
 {
-    QDeadlineTimer deadline(Busy_Wait_Ms);
-    while (!query.exec(statement)) {
-        if (query.lastError().nativeErrorCode() != "5" || deadline.hasExpired()) // SQLITE_BUSY
+    for (int tries = 0; !query.exec(statement); ++tries)
+        if (query.lastError().nativeErrorCode() != "5" || !wait.Go_On(tries)) // SQLITE_BUSY
             return false;
-        QThread::msleep(10);
-    }
     return true;
 }
 
@@ -230,7 +272,8 @@ QString Read_Only_Uri(const QString& path, bool immutable)
 
 } // namespace
 
-std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
+std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access,
+                                                     const std::atomic<bool>* stop)
 {
     const bool read_only = access == Access::Read_Only;
     static std::atomic<int> opened{0};
@@ -259,17 +302,21 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         Read_Server_Settings(match.captured(5), settings);
         connection->Db.setConnectOptions(settings.Connect_Options);
         connection->Watch = std::make_unique<Server_Watch>(settings.Statement_Timeout);
+        if (stop)
+            connection->Watch->Stop_With(*stop);
     } else {
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setDatabaseName(read_only ? Read_Only_Uri(text, false) : text);
-        // Eight processes writing at once wait their turn rather than fail.
-        connection->Db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(Busy_Wait_Ms)
-                                         + (read_only ? ";QSQLITE_OPEN_URI" : ""));
+        if (read_only)
+            connection->Db.setConnectOptions("QSQLITE_OPEN_URI");
+        connection->Wait.Stop = stop;
     }
     if (!connection->Db.open()) {
         error = Filled(Production_Texts::Log_Fault, location, Reason(connection->Db.lastError()));
         return nullptr;
     }
+    // Eight processes writing at once wait their turn rather than fail.
+    Wait_For_Locks(connection->Db, connection->Wait);
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
     Connection& db = *log->Db;
     const Server_Watch::Call watched(db.Watch.get(), db.Db);
@@ -292,7 +339,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         if (!read && !db.Postgres && !QFileInfo::exists(text + "-wal")) {
             db.Db.close();
             db.Db.setDatabaseName(Read_Only_Uri(text, true));
-            read = db.Db.open() ? log->Check_Schema() : log->Fail(Reason(db.Db.lastError()));
+            const bool opened = db.Db.open();
+            if (opened)
+                Wait_For_Locks(db.Db, db.Wait);
+            read = opened ? log->Check_Schema() : log->Fail(Reason(db.Db.lastError()));
         }
         if (!read) {
             error = log->Error();
@@ -305,7 +355,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     db.Durable = true;
     if (!db.Postgres) {
         for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
-            if (!Exec_Waiting(query, statement)) {
+            if (!Exec_Waiting(query, statement, db.Wait)) {
                 log->Fail(query);
                 error = log->Error();
                 return nullptr;
@@ -355,6 +405,7 @@ bool Production_Log::Fail(const QSqlQuery& query)
 
 void Production_Log::Stop_With(const std::atomic<bool>& stop)
 {
+    Db->Wait.Stop = &stop;
     if (Db->Watch)
         Db->Watch->Stop_With(stop);
 }
@@ -769,17 +820,17 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
     return counter;
 }
 
-std::optional<uint64_t> Production_Log::Counter_Next(const Counter_Key& key)
+bool Production_Log::Counter_Next(const Counter_Key& key, std::optional<uint64_t>& next)
 {
+    next.reset();
     if (Version < 2) // a log whose counters were kept by job: its spaces begin when it is brought up to date
-        return std::nullopt;
-    QSqlQuery query(Db->Db);
-    query.prepare("SELECT next_number FROM counters WHERE name = ? AND space = ?");
-    query.addBindValue(QString::fromStdString(key.Name));
-    query.addBindValue(Space_Text(key.Part, key.Field));
-    if (!query.exec() || !query.next())
-        return std::nullopt;
-    return uint64_t(query.value(0).toLongLong());
+        return true;
+    const bool read = Select("SELECT next_number FROM counters WHERE name = ? AND space = ?",
+                             {QString::fromStdString(key.Name), Space_Text(key.Part, key.Field)},
+                             [&](const QSqlQuery& row) { next = uint64_t(row.value(0).toLongLong()); });
+    if (!read)
+        next.reset();
+    return read;
 }
 
 std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter)

@@ -47,6 +47,8 @@ Station::~Station() = default;
 
 bool Station::Open_Job(const std::string& path)
 {
+    if (Closing)
+        return false;
     if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
         Raise(Banner::Kind::Job_Kept, 0, Filled(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
         Changed();
@@ -137,16 +139,18 @@ void Station::Show_Next_Serial()
     }
     const QString next = !Next_Number   ? QString::fromStdString(T::Asking_The_Log)
                          : *Next_Number ? QString::number(**Next_Number)
-                                        : QString::fromStdString(T::None);
+                                        : QString::fromStdString(T::Unknown);
     Shown.Serial = Filled(T::Serial_Next, Serial_Field_Text(*p.Serial), next);
 }
 
 void Station::Open_Run()
 {
+    if (Closing)
+        return;
     Retire_Run();
     Open_Error.clear();
     Run_Ear = std::make_unique<Ear>(*this);
-    Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear);
+    Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear, Holds);
     Run->Set_Operator(Person);
     for (Site& site : Site_List)
         if (!site.Busy && site.State != Site_State::Unreachable)
@@ -183,7 +187,9 @@ bool Station::Line_Held() const
 
 bool Station::Ready() const { return Not_Ready().empty(); }
 
-std::string Station::Not_Ready() const
+std::string Station::Not_Ready() const { return Held_Because(true); }
+
+std::string Station::Held_Because(bool image) const
 {
     if (!Loaded)
         return T::No_Job;
@@ -198,7 +204,7 @@ std::string Station::Not_Ready() const
     for (Banner::Kind kind : {Banner::Kind::Image_Changed, Banner::Kind::Log_Lost, Banner::Kind::Yield_Alarm,
                               Banner::Kind::Lot_Complete})
         for (const Banner& banner : Shown_Banners)
-            if (banner.What == kind)
+            if (banner.What == kind && (image || kind != Banner::Kind::Image_Changed))
                 return banner.Text;
     if (Person.empty())
         return T::Operator_First;
@@ -207,7 +213,7 @@ std::string Station::Not_Ready() const
 
 bool Station::Can_Start(size_t site) const
 {
-    if (site >= Site_List.size() || !Ready() || !Run->Can_Begin())
+    if (site >= Site_List.size() || !Start_Allowed())
         return false;
     const Site& s = Site_List[site];
     if (s.Busy || s.Out)
@@ -219,13 +225,19 @@ bool Station::Can_Start(size_t site) const
     return true;
 }
 
+// A changed image's banner keeps nothing from starting: each start looks at the image again.
+bool Station::Start_Allowed() const { return !Closing && Held_Because(false).empty() && Run->Can_Begin(); }
+
 bool Station::Start_All()
 {
-    // A run that could not get ready, or whose log stopped recording, is opened again once
-    // no site works: a board plugged back in, a log back (which then takes the chips' ends
-    // the journal kept).
+    if (Closing)
+        return false;
+    // A run that could not get ready (even one still ending), or whose log stopped recording,
+    // is opened again once no site works: a board plugged back in or let go by another
+    // program, a log back (which then takes the chips' ends the journal kept).
     const bool idle = std::none_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; });
-    if (Loaded && Job_Error.empty() && (!Run || (Has(Banner::Kind::Log_Lost) && idle))) {
+    const bool failed = !Run || (!Run_Ready && !Open_Error.empty());
+    if (Loaded && Job_Error.empty() && (failed || (Has(Banner::Kind::Log_Lost) && idle))) {
         Open_Run();
         Changed();
         return false;
@@ -240,9 +252,8 @@ bool Station::Start_All()
     if (sites.empty() || !Run->Start_Round(sites))
         return false;
     for (size_t i : sites)
-        Site_List[i].Busy = true;
-    Clear(Banner::Kind::Job_Kept);
-    Changed();
+        Site_List[i].Busy = Run->Busy(i);
+    Start_Went();
     return true;
 }
 
@@ -251,9 +262,19 @@ bool Station::Start_Site(size_t site)
     if (!Can_Start(site) || !Run->Start_Board(site))
         return false;
     Site_List[site].Busy = true;
-    Clear(Banner::Kind::Job_Kept);
-    Changed();
+    Start_Went();
     return true;
+}
+
+// The run looked at the image before it started anything: it is the job's again.
+void Station::Start_Went()
+{
+    Clear(Banner::Kind::Job_Kept);
+    if (Has(Banner::Kind::Image_Changed)) {
+        Clear(Banner::Kind::Image_Changed);
+        Fill_Panel();
+    }
+    Changed();
 }
 
 void Station::Stop()
@@ -264,6 +285,28 @@ void Station::Stop()
     Run->Finish();
     Record("", T::Event_Stopped, T::Stop_Reason);
     Changed();
+}
+
+void Station::Shut_Down(std::function<void()> ended)
+{
+    Closing = true;
+    Shut_Heard = std::move(ended);
+    if (Run) {
+        Run->Stop(T::Closing_Reason);
+        Run->Finish();
+    }
+    // Never inside the caller's own call: the window that asks is still closing.
+    QMetaObject::invokeMethod(Context.get(), [this] { Tell_If_Shut(); }, Qt::QueuedConnection);
+    Changed();
+}
+
+void Station::Tell_If_Shut()
+{
+    if (!Shut() || !Shut_Heard)
+        return;
+    const std::function<void()> heard = std::move(Shut_Heard);
+    Shut_Heard = nullptr;
+    heard();
 }
 
 void Station::Put_Back(size_t site)
@@ -321,6 +364,7 @@ void Station::Heard(Ear& ear, const Run_Event& event)
             Ending_Runs.erase(std::remove_if(Ending_Runs.begin(), Ending_Runs.end(),
                                              [&](const auto& run) { return run.first.get() == gone; }),
                               Ending_Runs.end());
+            Tell_If_Shut();
         },
         Qt::QueuedConnection);
 }
@@ -338,6 +382,7 @@ void Station::On_Event(const Run_Event& event)
                 s.State = Site_State::Waiting;
         Clear(Banner::Kind::Stopped);
         Clear(Banner::Kind::Log_Lost);
+        Fill_Counters(); // the log may have come back: its counter as it stands
         break;
     case Kind::Board_Unreachable:
         if (!site)
@@ -345,7 +390,14 @@ void Station::On_Event(const Run_Event& event)
         site->State = Site_State::Unreachable;
         site->Reason = event.Text;
         if (!Run_Ready)
-            Open_Error = Filled(T::Board_Banner, number, site->Port, event.Text);
+            Open_Error = Filled(event.Code == Result_Code::Port_Held ? T::Board_Held : T::Board_Banner, number,
+                                site->Port, event.Text);
+        break;
+    case Kind::Note:
+        if (event.Code == Result_Code::Image_Changed) {
+            Raise(Banner::Kind::Image_Changed, 0, Filled(T::Image_Banner, event.Text));
+            Fill_Panel(); // the job panel shows the file as it is now
+        }
         break;
     case Kind::Log_Trouble: {
         const std::string text = event.Detail.empty() ? event.Text : Filled(T::Log_Kept, event.Text, event.Detail);
@@ -358,10 +410,8 @@ void Station::On_Event(const Run_Event& event)
     case Kind::Chip_Begun:
         if (!First_Chip.isValid())
             First_Chip = QDateTime::currentDateTime();
-        if (site) {
+        if (site)
             site->Serial = event.Serial;
-            site->Chip_Passed = false;
-        }
         break;
     case Kind::Operation_Begun:
         if (!site)
@@ -410,7 +460,7 @@ void Station::On_Event(const Run_Event& event)
             QMetaObject::invokeMethod(
                 Context.get(),
                 [this] {
-                    if (!Run && Loaded && Job_Error.empty()) {
+                    if (!Run && Loaded && Job_Error.empty() && !Closing) {
                         Open_Run();
                         Changed();
                     }
@@ -429,7 +479,6 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
     const bool passed = result.Outcome == Run_Outcome::Done;
-    site.Chip_Passed = passed;
     ++(passed ? site.Passed : site.Failed);
     site.Failures_In_A_Row = passed ? 0 : site.Failures_In_A_Row + 1;
     Chip_Line line{QDateTime::currentDateTime(), number, result.Serial, passed, {}};
@@ -446,15 +495,23 @@ void Station::Board_Idle(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
     site.Busy = false;
+    // The chip of this start passed, though the log may not have taken its end (the log's
+    // banner says what to do): PASS is said of that chip alone, never inferred.
+    if (result.Passed) {
+        site.State = Site_State::Passed;
+        return;
+    }
+    // A start that began no chip (the log refused it, a stop cut its wait) is no FAIL and
+    // no PASS: the site is idle, and says why.
+    const bool begun = result.Chip || result.Outcome == Run_Outcome::Chip_Failed;
+    if (!begun && (result.Code == Result_Code::Log_Lost || result.Outcome == Run_Outcome::Interrupted)) {
+        site.State = Site_State::Idle;
+        site.Reason = Filled(T::Not_Begun, result.Reason);
+        return;
+    }
     switch (result.Outcome) {
     case Run_Outcome::Done: site.State = Site_State::Passed; break;
     case Run_Outcome::Unreachable:
-        // A chip whose end the log could not take is what it was; the log's banner says
-        // what to do.
-        if (result.Code == Result_Code::Log_Lost && site.Chip_Passed) {
-            site.State = Site_State::Passed;
-            break;
-        }
         if (site.Reason.empty())
             site.Reason = result.Reason;
         if (result.Code == Result_Code::Log_Lost) {

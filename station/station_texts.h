@@ -19,6 +19,7 @@ inline const std::string Site = "Site %1";                 // the tile's heading
 inline const std::string Site_Named = "Site %1 (%2): %3";  // a tile read aloud: "Site 1 (COM1): PASS"
 inline const std::string Serial_Written = "serial %1";
 inline const std::string Failed_At = "%1: %2";             // "verify: at 0x0123: file 3C, chip FF …"
+inline const std::string Not_Begun = "no chip begun: %1";  // an idle tile's start that the log refused
 inline const std::string Site_Counts = "passed %1, failed %2";
 inline const std::string Start_Site = "Start %1"; // a tile's button
 inline const std::string Put_Back = "Put back";
@@ -40,6 +41,7 @@ inline const std::string Image_Differs = "%1, CRC-32 %2, the file on disk DIFFER
 inline const std::string Image_Unreadable = "%1, CRC-32 %2, the file cannot be read";
 inline const std::string Serial_Next = "%1, next %2";
 inline const std::string Asking_The_Log = "(asking the log …)";
+inline const std::string Unknown = "unknown"; // the next number, while the log cannot be read
 inline const std::string None = "none";
 inline const std::string Lot_Of = "%1 of %2";
 inline const std::string Not_Ready = "NOT READY: %1";
@@ -63,10 +65,13 @@ inline const std::string Log_Banner = "The log cannot record: %1. No chip starts
 inline const std::string Log_Kept = "%1 (%2)";
 inline const std::string Board_Banner =
     "Site %1 (%2) does not answer: %3. Plug its board back in, then start the site again; the other sites go on";
+inline const std::string Board_Held =
+    "Site %1 (%2) is %3. Close the job or end the run there, then press START";
 inline const std::string Image_Banner =
     "The image has changed: %1. No chip starts; put the job's image back or open a new job";
 inline const std::string Stopped_Banner = "Stopped: the chips in work were finished and recorded. Start goes on";
 inline const std::string Stop_Reason = "the operator stopped the line";
+inline const std::string Closing_Reason = "the station is closing";
 inline const std::string Job_Kept_Banner =
     "%1 is not opened: another job cannot be opened while a site works. Let the chips in work finish (or press STOP), then open it again";
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -18,6 +19,8 @@ class QFrame;
 
 namespace kvd {
 
+class Stop_Signals;
+
 class Station_Window : public QMainWindow {
     Q_OBJECT
 public:
@@ -27,10 +30,15 @@ public:
     // Opens the job file, as File ▸ Open Job does.
     void Open_Job(const QString& path);
     const Station& State() const { return Line; }
+    // From now on SIGTERM, SIGINT, SIGHUP (and a closed pipe or a file past its limit) end
+    // the station as closing the window does. One window of a process takes them.
+    void Stop_On_Signals();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The chips in work are finished and recorded first: the window stays up meanwhile.
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Tile {
@@ -47,6 +55,7 @@ private:
     void Changed();
     void Refresh();
     void Refresh_Tile(size_t site);
+    void Keep_Texts_Whole();
 
     Station Line;
     bool Refresh_Pending = false;
@@ -60,6 +69,7 @@ private:
     QPushButton *Start, *Stop, *Acknowledge;
     QTableWidget* Chips;
     QPlainTextEdit* Chip_Story;
+    std::unique_ptr<Stop_Signals> Signals;
 };
 
 } // namespace kvd
