@@ -1,6 +1,7 @@
 // Prints how long a round of four sites takes in Station's window next to kvd738 running
-// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log), taking
-// turns, and how late a timer of the window's thread fired while Station's rounds ran.
+// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log), with and
+// without the signature's check, taking turns, and how late a timer of the window's thread
+// fired while Station's rounds ran.
 // --picture FILE saves the window mid-round, as the README shows it.
 #include "cli_process.h"
 #include "job_file.h"
@@ -103,30 +104,27 @@ int main(int argc, char** argv)
     }
     qputenv("KVD738_PORT_DIR", dir.path().toLocal8Bit());
 
-    Station_Window window;
-    window.show();
-    window.Open_Job(job_file);
-    const Station& station = window.State();
-    const auto idle = [&] {
-        return std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; });
-    };
-    auto* field = window.findChild<QLineEdit*>("txtOperator");
-    QTest::keyClicks(field, "bench");
-    QTest::keyClick(field, Qt::Key_Return);
-    if (!QTest::qWaitFor([&] { return station.Ready(); }, 30000)) {
-        std::fprintf(stderr, "Station not ready: %s\n", station.Not_Ready().c_str());
-        return 1;
-    }
-
+    // A round in Station's window: the window is made for it and goes after it, since a
+    // station holds its boards while its job is open and kvd738 takes its turn on them.
     Tick_Watch ticks;
-    std::vector<double> rounds, commands;
-    for (int turn = 0; turn < Turns; ++turn) {
+    const auto station_round = [&](bool last) {
+        Station_Window window;
+        window.show();
+        window.Open_Job(job_file);
+        const Station& station = window.State();
+        auto* field = window.findChild<QLineEdit*>("txtOperator");
+        QTest::keyClicks(field, "bench");
+        QTest::keyClick(field, Qt::Key_Return);
+        Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
+        const auto idle = [&] {
+            return std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; });
+        };
         const int before = station.Totals().Passed;
         QElapsedTimer clock;
         ticks.Start();
         clock.start();
         QTest::keyClick(&window, Qt::Key_Space);
-        if (turn == Turns - 1 && !picture.isEmpty()) {
+        if (last && !picture.isEmpty()) {
             Wait_For("a third of every site's write", [&] {
                 return std::all_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) {
                     return s.Operation == "write" && s.Total && s.Done > s.Total / 3;
@@ -135,20 +133,32 @@ int main(int argc, char** argv)
             std::printf(window.grab().save(picture) ? "picture saved: %s\n" : "picture failed: %s\n", qPrintable(picture));
         }
         Wait_For("the round's end", [&] { return station.Totals().Passed == before + 4 && idle(); }, 120000);
-        rounds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         ticks.Stop();
-
+        return seconds;
+    };
+    const auto command = [&](const QStringList& options) {
+        QElapsedTimer clock;
         clock.start();
-        const test::Cli_Run run = test::Cli_Process({"--quiet", "--job", job_file}, dir.path()).Finish(-1);
-        commands.push_back(double(clock.nsecsElapsed()) / 1e9);
+        const test::Cli_Run run = test::Cli_Process(QStringList{"--quiet", "--job", job_file} + options, dir.path()).Finish(-1);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         if (run.Code != 0)
             std::fprintf(stderr, "kvd738: exit %d\n%s", run.Code, qPrintable(run.Err));
-        Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
+        return seconds;
+    };
+
+    std::vector<double> rounds, commands, unchecked;
+    for (int turn = 0; turn < Turns; ++turn) {
+        rounds.push_back(station_round(turn == Turns - 1));
+        commands.push_back(command({}));
+        unchecked.push_back(command({"--no-signature-check"}));
     }
-    const double round = Median(rounds), command = Median(commands);
+    const double round = Median(rounds), checked = Median(commands), plain = Median(unchecked);
     std::printf("a round of four %s sites (erase, write with a serial number, verify; an SQLite log) at 38400 baud, "
                 "median of %d taking turns: Station %.3f s, kvd738 %.3f s, Station / kvd738: %.3f\n",
-                part, Turns, round, command, round / command);
+                part, Turns, round, checked, round / checked);
+    std::printf("the same with kvd738 --no-signature-check: %.3f s; the signature's check / without: %.3f\n", plain,
+                checked / plain);
     std::printf("the window's 10 ms timer during Station's rounds: at most %.1f ms late\n", ticks.Worst);
     return 0;
 }
