@@ -514,6 +514,16 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     EXPECT_EQ(server.Rows->Chips().size(), 4u);
 }
 
+// The line's first chip passes, and the job panel's next number is then the counter's.
+void Pass_First_Chip(Operator& op)
+{
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
+    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
+}
+
 // A log server that stops answering holds the station's own calls to it (a chip looked up,
 // a line event) up to its time-outs, never the window: a timer on the window's thread goes
 // on beating, the look-up says that it is asked, and each call ends with the log's reason.
@@ -523,11 +533,7 @@ TEST(Station, A_Log_Server_That_Stops_Answering_Never_Holds_The_Window)
     ASSERT_FALSE(server.Location.isEmpty());
     Line line({Line::Chip()}, {}, true, server.Location);
     Operator op(line);
-    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
-    op.Key(Qt::Key_Space);
-    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
-    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
-    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Pass_First_Chip(op));
 
     ASSERT_TRUE(Process_Cluster().Freeze()) << Process_Cluster().Error().toStdString();
     struct Thaw {
@@ -748,9 +754,7 @@ TEST(Station, A_Start_The_Log_Refuses_Shows_No_Pass)
     ASSERT_FALSE(server.Location.isEmpty());
     Line line({Line::Chip()}, {}, true, server.Location);
     Operator op(line);
-    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
-    op.Key(Qt::Key_Space);
-    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    ASSERT_NO_FATAL_FAILURE(Pass_First_Chip(op));
     Process_Cluster().Stop();
     struct Restart {
         ~Restart() { Process_Cluster().Start(); }
@@ -802,11 +806,8 @@ TEST(Station, The_Next_Serial_Number_Is_Unknown_While_The_Log_Cannot_Be_Read)
     ASSERT_FALSE(server.Location.isEmpty());
     Line line({Line::Chip()}, {}, true, server.Location);
     Operator op(line);
-    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
-    op.Key(Qt::Key_Space);
-    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    ASSERT_NO_FATAL_FAILURE(Pass_First_Chip(op));
     auto* serial = op.Window.findChild<QLabel*>("lblSerial");
-    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
 
     Process_Cluster().Stop();
     struct Restart {
