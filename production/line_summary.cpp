@@ -15,8 +15,6 @@ namespace F = Json_Fields;
 
 namespace {
 
-QString Log_Time_Text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-
 // The chips begun in [from, to) that ended (or were found unfinished), counted; to invalid
 // for no end. A range of the index on the start and the status: a day of a busy line is
 // counted without reading its rows.

@@ -109,6 +109,10 @@ struct Report_Line {
     std::string Hour{}; // "14:00", with its Day
 };
 
+// A time as the log stores it: UTC, to the millisecond, in ISO form, so that its text sorts
+// as its time does.
+QString Log_Time_Text(const QDateTime& time);
+
 // Whether the log is a PostgreSQL server's (postgresql:// or postgres://), not an SQLite file.
 bool Is_Server_Log(const std::string& location);
 // Why a server log's address cannot be used as written (a password in it, not the form

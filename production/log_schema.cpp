@@ -1,0 +1,180 @@
+// The log's tables: made on a new log, checked on every log, and an older log's brought up
+// to this program's in one transaction.
+#include "log_internals.h"
+
+#include "production_text_fill.h"
+#include "production_texts.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace kvd {
+
+namespace {
+
+// The schema this program writes and reads; a log with a lower one is brought up to it,
+// one with a higher one is left alone.
+constexpr int Schema_Version = 4;
+// Serialises the first use of a PostgreSQL database by several stations at once.
+constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
+
+} // namespace
+
+bool Production_Log::Check_Schema()
+{
+    QSqlQuery query(Db->Db);
+    // Asked of the catalogue, so that a database without the table answers without an error.
+    if (!query.exec(Db->Postgres ? "SELECT to_regclass('schema_version') IS NOT NULL"
+                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")
+        || !query.next()) {
+        if (query.lastError().nativeErrorCode() == "26") // SQLITE_NOTADB: a file of another kind
+            return Roll_Back(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+        return Fail(query);
+    }
+    if (!query.value(0).toBool())
+        return Roll_Back(Filled(Production_Texts::Log_Not_A_Log, Db->Shown));
+    if (!query.exec("SELECT max(version) FROM schema_version") || !query.next())
+        return Fail(query);
+    Version = query.value(0).toInt();
+    if (Version > Schema_Version)
+        return Roll_Back(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, Version, Schema_Version));
+    return true;
+}
+
+bool Production_Log::Create_Schema()
+{
+    if (!Begin())
+        return false;
+    QSqlQuery query(Db->Db);
+    if (Db->Postgres && !Exec_Lock(query, "SELECT pg_advisory_xact_lock(?)", Schema_Lock_Key))
+        return Fail(query);
+    if (!query.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")
+        || !query.exec("SELECT max(version) FROM schema_version") || !query.next())
+        return Fail(query);
+    const int found = query.value(0).toInt(); // 0: a new log
+    query.finish();
+    if (found > Schema_Version)
+        return Roll_Back(Filled(Production_Texts::Log_Newer_Schema, Db->Shown, found, Schema_Version));
+    Version = found;
+    if (found == Schema_Version)
+        return Commit();
+    // A new log is made as the first program made it and brought up from there, as an old
+    // one is: both end with the same tables.
+    const QString id = Db->Postgres ? "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY";
+    const QStringList version_1{
+        "CREATE TABLE counters (id " + id
+            + ", job TEXT NOT NULL, field TEXT NOT NULL, next_number BIGINT NOT NULL, UNIQUE (job, field))",
+        "CREATE TABLE chips (id " + id
+            + ", job TEXT NOT NULL, started TEXT NOT NULL, ended TEXT, station TEXT NOT NULL,"
+              " process BIGINT NOT NULL, run TEXT NOT NULL, port TEXT NOT NULL, part TEXT NOT NULL, image_file TEXT NOT NULL,"
+              " image_crc BIGINT NOT NULL, counter_id BIGINT REFERENCES counters (id), serial BIGINT,"
+              " status TEXT NOT NULL, failing_operation TEXT, failure_detail TEXT, exit_code INTEGER)",
+        "CREATE INDEX chips_status ON chips (status)",
+        "CREATE INDEX chips_started ON chips (started)",
+        "CREATE TABLE chip_operations (chip_id BIGINT NOT NULL REFERENCES chips (id), position INTEGER NOT NULL,"
+        " operation TEXT NOT NULL, result TEXT NOT NULL, PRIMARY KEY (chip_id, position))",
+        "CREATE TABLE spoiled_numbers (counter_id BIGINT NOT NULL REFERENCES counters (id), number BIGINT NOT NULL,"
+        " chip_id BIGINT REFERENCES chips (id), spoiled TEXT NOT NULL, PRIMARY KEY (counter_id, number))",
+    };
+    if (found < 1)
+        for (const QString& statement : version_1)
+            if (!query.exec(statement))
+                return Fail(query);
+    if (found < 2 && !Upgrade_To_2())
+        return false;
+    if (found < 3 && !Upgrade_To_3())
+        return false;
+    if (found < 4 && !Upgrade_To_4(id))
+        return false;
+    query.prepare("INSERT INTO schema_version (version) VALUES (?)");
+    query.addBindValue(Schema_Version);
+    if (!query.exec())
+        return Fail(query);
+    Version = Schema_Version;
+    return Commit();
+}
+
+// Version 1 kept a counter per job file's (or image's) name and field with its form, so
+// that copies of a job handed out the same numbers again. From version 2 a counter is a
+// number space: a name ("" unless one is given on purpose) and a space, the part and the
+// field's place ("AT89S52 0x1FF0:4"). The old counters' chips keep pointing at them, where
+// their numbers were each handed out once; the unique index of a counter's numbers holds
+// there, even where two old counters of one space handed out the same numbers. Each space
+// gets a new counter that goes on above every number any old counter of it handed out,
+// and the old ones hand out no more: a version 1 program still running stops at its next
+// chip with a spent counter rather than hand a number of the space out again.
+bool Production_Log::Upgrade_To_2()
+{
+    QSqlQuery query(Db->Db);
+    std::map<QString, qlonglong> spaces; // each space's first number
+    if (!query.exec("SELECT counters.field, chips.part, max(counters.next_number), max(chips.serial) FROM counters"
+                    " JOIN chips ON chips.counter_id = counters.id GROUP BY counters.field, chips.part"))
+        return Fail(query);
+    while (query.next()) {
+        std::string why;
+        const std::optional<Serial_Field> field = Parse_Serial_Field(query.value(0).toString().toStdString(), why);
+        if (!field)
+            return Fail(why);
+        qlonglong& next = spaces[Space_Text(query.value(1).toString().toStdString(), *field)];
+        next = std::max({next, query.value(2).toLongLong(), query.value(3).toLongLong() + 1});
+    }
+    query.finish();
+    const QStringList statements{
+        "ALTER TABLE counters RENAME COLUMN job TO name",
+        "ALTER TABLE counters RENAME COLUMN field TO space",
+        "ALTER TABLE chips ADD COLUMN image_override INTEGER NOT NULL DEFAULT 0",
+        "CREATE UNIQUE INDEX chips_number ON chips (counter_id, serial)",
+    };
+    for (const QString& statement : statements)
+        if (!query.exec(statement))
+            return Fail(query);
+    query.prepare("UPDATE counters SET next_number = ?");
+    query.addBindValue(std::numeric_limits<qlonglong>::max());
+    if (!query.exec())
+        return Fail(query);
+    for (const auto& [space, next] : spaces) {
+        query.prepare("INSERT INTO counters (name, space, next_number) VALUES ('', ?, ?)");
+        query.addBindValue(space);
+        query.addBindValue(next);
+        if (!query.exec())
+            return Fail(query);
+    }
+    return true;
+}
+
+// Version 3 looks chips up on a log of millions: by serial number whatever the counter, by
+// station and time, and counts a period's chips from an index of the start and the status
+// alone (in place of the first schema's index of the start); and it records who stood at
+// the station, where known.
+bool Production_Log::Upgrade_To_3()
+{
+    QSqlQuery query(Db->Db);
+    for (const char* statement : {"ALTER TABLE chips ADD COLUMN \"operator\" TEXT",
+                                  "CREATE INDEX chips_serial ON chips (serial)",
+                                  "CREATE INDEX chips_station ON chips (station, started)",
+                                  "DROP INDEX chips_started",
+                                  "CREATE INDEX chips_time ON chips (started, status)"})
+        if (!query.exec(statement))
+            return Fail(query);
+    return true;
+}
+
+// Version 4 records what happens at a line beside its chips: a site taken out and put
+// back, a yield alarm and its acknowledgement, a lot complete, a stop, each with its time,
+// station, site and operator.
+bool Production_Log::Upgrade_To_4(const QString& id)
+{
+    QSqlQuery query(Db->Db);
+    for (const QString& statement :
+         {"CREATE TABLE line_events (id " + id
+              + ", time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL, kind TEXT NOT NULL,"
+                " text TEXT NOT NULL, \"operator\" TEXT)",
+          QString("CREATE INDEX line_events_time ON line_events (time)")})
+        if (!query.exec(statement))
+            return Fail(query);
+    return true;
+}
+
+} // namespace kvd
