@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -816,7 +817,8 @@ TEST(Station, The_Next_Serial_Number_Is_Unknown_While_The_Log_Cannot_Be_Read)
     QTest::keyClicks(op.Field("txtJob"), line.Job);
     QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
     EXPECT_TRUE(Wait_Until([&] { return serial->text().endsWith("next unknown"); }, 20000)) << serial->text().toStdString();
-    EXPECT_TRUE(Wait_Until([&] { return op.Readiness().startsWith("NOT READY"); }, 20000)) << op.Readiness().toStdString();
+    EXPECT_TRUE(Wait_Until([&] { return op.Readiness().startsWith("NOT READY: the log cannot be reached"); }, 20000))
+        << op.Readiness().toStdString();
     EXPECT_TRUE(serial->text().endsWith("next unknown")) << serial->text().toStdString();
 
     ASSERT_TRUE(Process_Cluster().Start()) << Process_Cluster().Error().toStdString();
@@ -1006,11 +1008,21 @@ TEST(Station, A_Station_Holds_Its_Boards_And_Another_Program_Is_Refused_Naming_T
 
     test::Cli_Process station({line.Job}, {}, {}, STATION_PATH);
     const QString held = holder("Station", station.Process.processId());
-    QString probe;
+    // Its hold's file names it once it has both boards (looked at, not taken: a program
+    // that tried would hold the board a moment itself).
+    const auto hold_file = [](const QString& port) {
+        return "/run/lock/kvd738-hold" + QFileInfo(port).canonicalFilePath().replace('/', '_');
+    };
+    const QByteArray names = "Station " + QByteArray::number(station.Process.processId());
     ASSERT_TRUE(Wait_Until([&] {
-        probe = test::Cli_Process({"-p", Part, "-P", site_2, "id"}, {}).Finish().Err;
-        return probe.contains(held);
-    })) << "the other Station holds the boards: " << probe.toStdString() << station.Process.readAllStandardError().toStdString();
+        return std::all_of(line.Boards.begin(), line.Boards.end(), [&](const auto& board) {
+            QFile file(hold_file(board->Folder() + "/COM1"));
+            return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == names;
+        });
+    })) << "the other Station holds the boards";
+    const test::Cli_Run refused = test::Cli_Process({"-p", Part, "-P", site_2, "id"}, {}).Finish();
+    EXPECT_EQ(refused.Code, 3) << refused;
+    EXPECT_TRUE(refused.Err.contains(held)) << refused;
     Operator op(line);
     EXPECT_TRUE(Wait_Until([&] { return op.Readiness().contains(held); })) << op.Readiness().toStdString();
     station.Process.kill();
