@@ -785,7 +785,8 @@ TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
     EXPECT_EQ(help.Code, 0);
     for (const char* option : {"--serial <ADDR:BYTES[:FORM]>", "--serial-start <N>", "--serial-step <K>", "--serial-over",
                                "--serial-counter <NAME>", "--log <FILE|URL>", "postgresql://user@host[:port]/db",
-                               "--job <FILE>", "--save-job <FILE>", "--repeat", "--image-override", "--since <DATE>",
+                               "--job <FILE>", "--save-job <FILE>", "--repeat", "--image-override",
+                               "--no-signature-check", "What starts a chip:", "--since <DATE>",
                                "--until <DATE>", "--utc", "--csv", "image_crc32=none",
                                "kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]",
                                "--by <station|site|operator|hour|day>", "--json", "--listen <ADDRESS:PORT>",
