@@ -1,8 +1,8 @@
 // Prints how long a round of four sites takes in Station's window next to kvd738 running
 // the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log), with and
-// without the signature's check, taking turns, and how late a timer of the window's thread
-// fired while Station's rounds ran.
-// --picture FILE saves the window mid-round, as the README shows it.
+// without the signature's check, and next to kvd738 station driven over its control port,
+// taking turns, and how late a timer of the window's thread fired while Station's rounds
+// ran. --picture FILE saves the window mid-round, as the README shows it.
 #include "cli_process.h"
 #include "job_file.h"
 #include "mcs51_table.h"
@@ -13,7 +13,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -104,8 +108,9 @@ int main(int argc, char** argv)
     }
     qputenv("KVD738_PORT_DIR", dir.path().toLocal8Bit());
 
-    // A round in Station's window: the window is made for it and goes after it, since a
-    // station holds its boards while its job is open and kvd738 takes its turn on them.
+    // Each takes its turn on the boards: a station holds them while its job is open, and
+    // kvd738 while it runs. So Station's window and kvd738 station are made for their
+    // rounds and go after them; their openings are not timed.
     Tick_Watch ticks;
     const auto station_round = [&](bool last) {
         Station_Window window;
@@ -146,19 +151,66 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kvd738: exit %d\n%s", run.Code, qPrintable(run.Err));
         return seconds;
     };
+    // The same job in kvd738 station, a round over its control port (start to round_ended).
+    const QString control = dir.filePath("station.control");
+    const auto controlled_round = [&] {
+        QProcess headless;
+        headless.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        headless.start(KVD738_CLI_PATH, {"station", job_file, "--control", "unix:" + control, "--operator", "bench"});
+        Wait_For("kvd738 station's control port", [&] { return headless.canReadLine(); }, 30000);
+        QLocalSocket client;
+        client.connectToServer(control);
+        Wait_For("the connection", [&] { return client.state() == QLocalSocket::ConnectedState; }, 10000);
+        // Reads up to the first line of the type, in the event loop the window shares.
+        const auto until = [&](const char* type) {
+            QJsonObject line;
+            Wait_For(type, [&] {
+                while (client.canReadLine()) {
+                    line = QJsonDocument::fromJson(client.readLine()).object();
+                    if (line["type"] == type)
+                        return true;
+                }
+                return false;
+            }, 120000);
+            return line;
+        };
+        int asked = 0;
+        const auto ask = [&](const char* type) {
+            client.write(QJsonDocument(QJsonObject{{"type", type}, {"id", ++asked}}).toJson(QJsonDocument::Compact) + '\n');
+            client.flush();
+        };
+        ask("hello");
+        if (!until("reply")["ready"].toBool())
+            until("run_ready");
+        QElapsedTimer clock;
+        clock.start();
+        ask("start");
+        const QJsonObject ended = until("round_ended");
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (ended["passed"].toInt() != 4)
+            std::fprintf(stderr, "kvd738 station: %s", QJsonDocument(ended).toJson().constData());
+        headless.terminate();
+        headless.waitForFinished(60000);
+        return seconds;
+    };
 
-    std::vector<double> rounds, commands, unchecked;
+    std::vector<double> rounds, commands, unchecked, controlled;
     for (int turn = 0; turn < Turns; ++turn) {
         rounds.push_back(station_round(turn == Turns - 1));
         commands.push_back(command({}));
         unchecked.push_back(command({"--no-signature-check"}));
+        controlled.push_back(controlled_round());
     }
-    const double round = Median(rounds), checked = Median(commands), plain = Median(unchecked);
+    const double round = Median(rounds), checked = Median(commands), plain = Median(unchecked),
+                 over_port = Median(controlled);
     std::printf("a round of four %s sites (erase, write with a serial number, verify; an SQLite log) at 38400 baud, "
                 "median of %d taking turns: Station %.3f s, kvd738 %.3f s, Station / kvd738: %.3f\n",
                 part, Turns, round, checked, round / checked);
     std::printf("the same with kvd738 --no-signature-check: %.3f s; the signature's check / without: %.3f\n", plain,
                 checked / plain);
+    std::printf("the same round over kvd738 station's control port (start to round_ended): %.3f s, control port / "
+                "Station: %.3f\n",
+                over_port, over_port / round);
     std::printf("the window's 10 ms timer during Station's rounds: at most %.1f ms late\n", ticks.Worst);
     return 0;
 }

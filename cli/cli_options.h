@@ -36,13 +36,17 @@ struct Cli_Options {
     QCommandLineOption By{"by", QString::fromStdString(Cli_Texts::By_Help), "station|site|operator|hour|day"};
     QCommandLineOption Json{"json", QString::fromStdString(Cli_Texts::Json_Help)};
     QCommandLineOption Listen{"listen", QString::fromStdString(Cli_Texts::Listen_Help), "ADDRESS:PORT"};
+    QCommandLineOption Control{"control", QString::fromStdString(Cli_Texts::Control_Help), "ADDRESS"};
+    QCommandLineOption Control_Token{"control-token", QString::fromStdString(Cli_Texts::Control_Token_Help), "FILE"};
+    QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME|BADGE"};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, No_Signature_Check, Since, Until, Utc, Csv, By, Json, Listen});
+                           Image_Override, No_Signature_Check, Since, Until, Utc, Csv, By, Json, Listen, Control,
+                           Control_Token, Operator});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

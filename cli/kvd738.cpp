@@ -10,6 +10,7 @@
 #include "report_command.h"
 #include "run_command.h"
 #include "saved_job.h"
+#include "station_command.h"
 #include "stop_signals.h"
 
 #include <QCoreApplication>
@@ -55,8 +56,9 @@ int Save(const Command_Line& line)
 int Cli_Main(const QStringList& arguments)
 {
     const Command_Line line = Parse_Command_Line(arguments);
-    // A stop signal is the run's to handle; every other command ends as the system ends it.
-    if (line.What != Command_Line::Action::Run)
+    // A stop signal is a run's or a station's to handle; every other command ends as the
+    // system ends it.
+    if (line.What != Command_Line::Action::Run && line.What != Command_Line::Action::Station)
         Stop_Signals::Give_Back();
     for (const std::string& note : line.Notes)
         Say(line, Result_Code::Image_Override, note);
@@ -82,6 +84,8 @@ int Cli_Main(const QStringList& arguments)
         return Run_Report(line.Report);
     case Command_Line::Action::Serve:
         return Run_Serve(line.Serve);
+    case Command_Line::Action::Station:
+        return Run_Station(line.Station);
     case Command_Line::Action::Save_Job:
         return Save(line);
     case Command_Line::Action::Run:

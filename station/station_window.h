@@ -33,6 +33,11 @@ public:
     // From now on SIGTERM, SIGINT, SIGHUP (and a closed pipe or a file past its limit) end
     // the station as closing the window does. One window of a process takes them.
     void Stop_On_Signals();
+    // The station itself, for what drives it beside the window's keys (a control port).
+    Station& State() { return Line; }
+    // Keeps helper (a control port over the station) for the window's life; it goes
+    // before the station does.
+    void Keep(std::unique_ptr<QObject> helper) { Kept.push_back(std::move(helper)); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,6 +75,7 @@ private:
     QTableWidget* Chips;
     QPlainTextEdit* Chip_Story;
     std::unique_ptr<Stop_Signals> Signals;
+    std::vector<std::unique_ptr<QObject>> Kept; // after Line: destroyed before it
 };
 
 } // namespace kvd
