@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace kvd {
 
@@ -108,6 +109,9 @@ struct Gang_Run::Slot final : Board_Events {
 
     // The owner's thread alone.
     bool Opened = false, Ready = false, Busy = false, In_Round = false, Closed = false;
+    // Started in the round under way (which sites joining it while it works extend): its
+    // end tells this board's result, and no other's.
+    bool Round_Member = false;
     Opening Open_Result;
     Board_Result Last, Worst;
 };
@@ -370,7 +374,7 @@ bool Gang_Run::Start_Round(const std::vector<size_t>& boards)
     Round_Left += held.size();
     for (size_t board : held) {
         Slot& slot = *Slots[board];
-        slot.Busy = slot.In_Round = true;
+        slot.Busy = slot.In_Round = slot.Round_Member = true;
         slot.Ask_Chip(routes, Operator);
     }
     return true;
@@ -457,7 +461,8 @@ void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
     ++Count.Round;
     Run_Event event = Event_Of(Run_Event::Kind::Round_Ended);
     for (const auto& s : Slots)
-        event.Boards.push_back(s->Last);
+        if (std::exchange(s->Round_Member, false))
+            event.Boards.push_back(s->Last);
     Deliver(std::move(event));
 }
 

@@ -1,6 +1,7 @@
 // frmStation: the operator's window of a line: the job, a tile per site in large words and
 // colours, the start keys, the banners, the totals and the last chips, over Station.
 #pragma once
+#include "station_language.h"
 #include "station_state.h"
 
 #include <QMainWindow>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -38,12 +41,17 @@ public:
     // Keeps helper (a control port over the station) for the window's life; it goes
     // before the station does.
     void Keep(std::unique_ptr<QObject> helper) { Kept.push_back(std::move(helper)); }
+    // Every text on screen in the language (a code of Station_Languages()), as the Language
+    // menu does; false for a language not shipped.
+    bool Use_Language(const std::string& code);
+    const std::string& Language() const { return Languages.Current(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // The chips in work are finished and recorded first: the window stays up meanwhile.
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Tile {
@@ -54,6 +62,10 @@ private:
     };
     void Build_Menus();
     QWidget* Build_Job_Panel();
+    // The texts that change only with the language.
+    void Retranslate();
+    // The language kept for a new operator, if any; true when it changed.
+    bool Follow_Operator();
     void Build_Tiles();
     void Site_Button(size_t site);
     void Look_Up();
@@ -63,7 +75,13 @@ private:
     void Keep_Texts_Whole();
 
     Station Line;
+    Language_Switch Languages;
+    std::string Operator_Seen; // the operator whose language was last looked for
     bool Refresh_Pending = false;
+    QMenu *File_Menu, *Language_Menu, *Help_Menu;
+    QAction *Open_Action, *Quit_Action, *About_Action;
+    std::vector<std::pair<QLabel*, const std::string*>> Panel_Labels; // a label and its text
+    QPushButton* Look_Up_Button;
     QLineEdit *Job_Field, *Operator_Field, *Look_Up_Field;
     QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Log, *Lot, *Readiness, *Totals;
     QProgressBar* Lot_Progress;
