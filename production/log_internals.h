@@ -7,7 +7,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -24,6 +27,17 @@ inline const char* const Failed = "failed";
 inline const char* const Unfinished = "unfinished";
 } // namespace Chip_Status
 
+// An SQLite connection's wait for another connection's lock, in place of SQLite's own busy
+// timeout, which no stop can cut: up to 30 s, cut shortly after the run stops.
+struct Sqlite_Wait {
+    const std::atomic<bool>* Stop = nullptr;
+    std::chrono::steady_clock::time_point Since;
+    std::optional<std::chrono::steady_clock::time_point> Stopped_At; // when the stop was first seen
+
+    // Whether to wait on, the tries'th time the lock was found taken; waits a moment first.
+    bool Go_On(int tries);
+};
+
 struct Production_Log::Connection {
     QString Name;
     bool Postgres = false;
@@ -34,6 +48,7 @@ struct Production_Log::Connection {
     bool Batch = false;       // Begin_Batch's transaction is open: the calls share it
     int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
     std::unique_ptr<Server_Watch> Watch; // PostgreSQL
+    Sqlite_Wait Wait;                    // SQLite
 
     ~Connection()
     {

@@ -12,11 +12,9 @@ Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* n
     const Production_Settings& p = Run.Production;
     if (p.Log.empty())
         return Run_Outcome::Done;
-    Log = Production_Log::Open(p.Log, why);
+    Log = Production_Log::Open(p.Log, why, Production_Log::Access::Create, Stop);
     if (!Log)
         return Run_Outcome::Unreachable;
-    if (Stop)
-        Log->Stop_With(*Stop);
     if (p.Serial) {
         std::vector<std::string> unsaid;
         const Counter_Start rule = p.Serial_Start_Moves ? Counter_Start::Move : Counter_Start::Seed;

@@ -78,7 +78,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.3")
+            self.assertEqual(line["schema"], "1.4")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -100,8 +100,9 @@ class Json_Lines(unittest.TestCase):
         unreachable = self.of_type(lines, "board_unreachable")
         self.assertEqual([(line["port"], line["code"]) for line in unreachable], [("COM2", "unreachable")])
         refused = self.of_type(lines, "operation_ended", "COM1")
-        self.assertEqual([(line["operation"], line["code"]) for line in refused], [("lock", "lock_refused")])
-        self.assertTrue(refused[0]["result"].startswith("FAILED, "), refused)
+        # The signature, read before anything else, then the lock the board refused.
+        self.assertEqual([(line["operation"], line["code"]) for line in refused], [("id", "ok"), ("lock", "lock_refused")])
+        self.assertTrue(refused[1]["result"].startswith("FAILED, "), refused)
         ended = {line["port"]: line["result"] for line in self.of_type(lines, "chip_ended")}
         self.assertEqual(ended, {"COM1": "failed", "COM3": "passed"})
         round_ended = self.of_type(lines, "round_ended")
@@ -166,7 +167,7 @@ class Json_Lines(unittest.TestCase):
                 with urllib.request.urlopen(url + path, timeout=30) as answer:
                     body = json.loads(answer.read())
                 self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
-                self.assertEqual((body["type"], body["schema"]), (kind, "1.3"))
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.4"))
             self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
         finally:
             serve.kill()
