@@ -38,6 +38,7 @@ public:
         if (Json)
             Json->On_Event(event);
         Opened = Opened || event.What == Run_Event::Kind::Run_Ready;
+        Log_Troubled = Log_Troubled || event.What == Run_Event::Kind::Log_Trouble;
         if (event.What == Run_Event::Kind::Run_Ended) {
             Outcome = event.Outcome;
             if (event.Outcome == Run_Outcome::Interrupted)
@@ -63,6 +64,7 @@ public:
     std::optional<Run_Outcome> Outcome; // once the run has ended
     std::string Stopped;                // why it was stopped, when it was
     bool Opened = false;                // every board got ready: the job's opening is in the trail
+    bool Log_Troubled = false;          // the log failed a board during the run
 
 private:
     Text_Output& Text;
@@ -72,11 +74,14 @@ private:
 };
 
 // The trail's record of the job's closing, once the run has opened it there; a log that
-// cannot take it is said, and the run's outcome stays what it was.
-void Record_Job_Closed(const Job& job, const Run_Counts& counts, const std::string& stopped, Text_Output& text)
+// cannot take it is said, and the run's outcome stays what it was. A log that failed during
+// the run (said then) is not asked again: a server that has stopped answering would hold
+// the program's end for its whole connection time-out.
+void Record_Job_Closed(const Job& job, const Run_Counts& counts, const std::string& stopped, bool log_troubled,
+                       Text_Output& text)
 {
     const Production_Settings& p = job.Production;
-    if (!p.Trail_Job || p.Log.empty())
+    if (!p.Trail_Job || p.Log.empty() || log_troubled)
         return;
     std::string error;
     const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, error);
@@ -138,7 +143,7 @@ int Run_Command(const Job& job, bool json)
     run.Finish();
     waiter.Wait_For({});
     if (waiter.Opened)
-        Record_Job_Closed(job, run.Counts(), waiter.Stopped, text);
+        Record_Job_Closed(job, run.Counts(), waiter.Stopped, waiter.Log_Troubled, text);
     return Exit_Code_Of(waiter.Outcome.value_or(Run_Outcome::Interrupted));
 }
 

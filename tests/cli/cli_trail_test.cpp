@@ -7,6 +7,8 @@
 #include "server_log.h"
 #include "sim_process.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -150,6 +152,35 @@ TEST_P(Trail_Test, Verify_Trail_Names_A_Row_Edited_Deleted_Or_Put_In_Between)
             said.replace("%" + QString::number(row), times[row - 1]);
         EXPECT_EQ(verified.Out, said + "\n") << verified;
     }
+}
+
+// report --trail --csv lists the rows of the days asked, every field in its column.
+TEST_P(Trail_Test, The_Trail_Lists_The_Days_Asked_As_Csv)
+{
+    Trail_Log log(GetParam());
+    {
+        std::string error;
+        const std::unique_ptr<Production_Log> writer = Production_Log::Open(log.Location.toStdString(), error);
+        ASSERT_TRUE(writer) << error;
+        QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
+        writer->Record_As("bench-7", [&at] { return at; });
+        for (const Line_Event& event : {Line_Event{"COM1", "site_out", "taken out", "Ann"},
+                                        Line_Event{"COM1", "site_back", "put back, as asked", "Ann", "Eve (badge 4711)"},
+                                        Line_Event{"", "stopped", "the operator stopped the line", "Ann"}}) {
+            ASSERT_TRUE(writer->Record_Line_Event(event)) << writer->Error();
+            at = at.addDays(1);
+        }
+    }
+    const test::Cli_Run listed = test::Run_Cli(
+        {"report", "--log", log.Location, "--trail", "--csv", "--since", "2026-03-02", "--until", "2026-03-02", "--utc"});
+    EXPECT_EQ(listed.Code, 0) << listed;
+    const QStringList lines = listed.Out.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << listed;
+    EXPECT_EQ(lines[0], "position,time,station,user,operator,supervisor,port,kind,text,before,after,reason,chip_id,"
+                        "previous_hash,hash");
+    const QStringList hashes = log.Column("SELECT previous_hash || ',' || hash FROM trail WHERE position = 3");
+    EXPECT_EQ(lines[1], "3,2026-03-02T06:00:00.000Z,bench-7," + QString::fromStdString(System_User())
+                            + ",Ann,Eve (badge 4711),COM1,site_back,\"put back, as asked\",,,,," + hashes.value(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Trail_Test, testing::Values(false, true),

@@ -383,13 +383,7 @@ Round_Record Round_In(const std::string& code)
     Line line({Line::Chip(), Failing_Chip()}, Mid_Round::Rules(), true, {}, true);
     Operator op(line);
     const Station& station = op.Window.State();
-    const QString path = line.Dir.filePath("station.control");
-    std::string error;
-    const std::optional<Control_Settings> settings = Read_Control_Settings("unix:" + path.toStdString(), "", error);
-    EXPECT_TRUE(settings) << error;
-    auto port = std::make_unique<Control_Port>(op.Window.State(), *settings);
-    EXPECT_EQ(port->Listen(), "");
-    op.Window.Keep(std::move(port));
+    const QString path = Control_Beside(op, line);
     QLocalSocket controller;
     controller.connectToServer(path);
     EXPECT_TRUE(Wait_Until([&] { return controller.state() == QLocalSocket::ConnectedState; }, 5000));

@@ -3,6 +3,8 @@
 #pragma once
 #include "station_window.h"
 
+#include "control_port.h"
+
 #include "fixture_files.h"
 #include "job_file.h"
 #include "log_rows.h"
@@ -153,6 +155,22 @@ struct Operator {
 
     Station_Window Window;
 };
+
+// A control port beside the window's keys, as Station's --control gives one, on a Unix
+// socket in the line's folder: the socket's path.
+QString Control_Beside(Operator& op, const Line& line)
+{
+    const QString path = line.Dir.filePath("station.control");
+    std::string error;
+    const std::optional<Control_Settings> settings = Read_Control_Settings("unix:" + path.toStdString(), "", error);
+    EXPECT_TRUE(settings) << error;
+    if (!settings)
+        return {};
+    auto port = std::make_unique<Control_Port>(op.Window.State(), *settings);
+    EXPECT_EQ(port->Listen(), "");
+    op.Window.Keep(std::move(port));
+    return path;
+}
 
 // One column of the log's rows, read through the test's own connection.
 QStringList Column(const test::Log_Rows& rows, const QString& statement)

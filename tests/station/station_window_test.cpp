@@ -1011,13 +1011,7 @@ TEST(Station, A_Controller_Drives_The_Window_S_Station_In_The_Operator_S_Sight)
     const QString other = line.Dir.filePath("line4.job");
     ASSERT_TRUE(QFile::copy(line.Job, other));
     Operator op(line);
-    const QString path = line.Dir.filePath("station.control");
-    std::string error;
-    const std::optional<Control_Settings> settings = Read_Control_Settings("unix:" + path.toStdString(), "", error);
-    ASSERT_TRUE(settings) << error;
-    auto port = std::make_unique<Control_Port>(op.Window.State(), *settings);
-    ASSERT_EQ(port->Listen(), "");
-    op.Window.Keep(std::move(port));
+    const QString path = Control_Beside(op, line);
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
 
     QLocalSocket controller;
@@ -1076,13 +1070,7 @@ TEST(Station, A_Controller_Is_Refused_What_Asks_A_Supervisor_And_A_New_Lot_Asks_
     std::string pin = "246813";
     ASSERT_EQ(Add_Supervisor(supervisors, "4711", "Eve Supervisor", pin), "");
     Operator op(line, "Ann", {line.Dir.filePath("no-keys").toStdString(), supervisors});
-    const QString path = line.Dir.filePath("station.control");
-    std::string error;
-    const std::optional<Control_Settings> settings = Read_Control_Settings("unix:" + path.toStdString(), "", error);
-    ASSERT_TRUE(settings) << error;
-    auto port = std::make_unique<Control_Port>(op.Window.State(), *settings);
-    ASSERT_EQ(port->Listen(), "");
-    op.Window.Keep(std::move(port));
+    const QString path = Control_Beside(op, line);
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     // A round as large as the lot's room: site 1 fails and is taken out; then site 2 passes,
     // the lot of one is complete and the yield of 50% raises the alarm.
