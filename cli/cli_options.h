@@ -35,13 +35,22 @@ struct Cli_Options {
     QCommandLineOption By{"by", QString::fromStdString(Cli_Texts::By_Help), "station|site|operator|hour|day"};
     QCommandLineOption Json{"json", QString::fromStdString(Cli_Texts::Json_Help)};
     QCommandLineOption Listen{"listen", QString::fromStdString(Cli_Texts::Listen_Help), "ADDRESS:PORT"};
+    QCommandLineOption Field{"field", QString::fromStdString(Cli_Texts::Field_Help), "ADDR:BYTES:FORM=SOURCE"};
+    QCommandLineOption Name{"name", QString::fromStdString(Cli_Texts::Name_Help), "NAME"};
+    QCommandLineOption Column{"column", QString::fromStdString(Cli_Texts::Column_Help), "COLUMN"};
+    QCommandLineOption Secret{"secret", QString::fromStdString(Cli_Texts::Secret_Help)};
+    QCommandLineOption Rule{"rule", QString::fromStdString(Cli_Texts::Rule_Help), "once|again_if_unwritten"};
+    QCommandLineOption Line{"line", QString::fromStdString(Cli_Texts::Line_Help), "N[,N...]"};
+    QCommandLineOption File{"file", QString::fromStdString(Cli_Texts::File_Help), "FILE"};
+    QCommandLineOption Reason{"reason", QString::fromStdString(Cli_Texts::Reason_Help), "TEXT"};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen});
+                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Field, Name, Column, Secret,
+                           Rule, Line, File, Reason});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

@@ -22,13 +22,27 @@ struct Report_Request {
     bool Json = false;
 };
 
+// kvd738 list: the log's lists shown, one list's status, a file imported, records withdrawn.
+struct List_Request {
+    enum class Kind { Show, Status, Import, Withdraw };
+    Kind What = Kind::Show;
+    std::string Log;
+    List_Import Import;          // import: the file into the list
+    std::string Name;            // status, withdraw
+    std::string File;            // withdraw: the file the lines are in, "" when the list tells
+    std::vector<int64_t> Lines;  // withdraw
+    std::string Reason;          // withdraw
+    bool Json = false;
+};
+
 struct Command_Line {
-    enum class Action { Run, Save_Job, Report, Serve, List_Parts, List_Ports, Help, Version, Usage_Error };
+    enum class Action { Run, Save_Job, Report, Serve, List, List_Parts, List_Ports, Help, Version, Usage_Error };
     Action What = Action::Usage_Error;
     kvd::Job Job;
     std::string Job_Path; // for Save_Job: where the job goes
     Report_Request Report;
     Serve_Request Serve;
+    List_Request List;
     std::string Error; // for Usage_Error: what was wrong, one line
     std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first
     bool Json = false; // --json: standard output carries JSON lines, whatever the action

@@ -38,6 +38,7 @@ public:
             Json->On_Event(event);
         if (event.What == Run_Event::Kind::Run_Ended)
             Outcome = event.Outcome;
+        Refused = Refused || event.What == Run_Event::Kind::Round_Refused;
         Seen.insert(event.What);
         if (Awaited.count(event.What) || Outcome)
             Loop.quit();
@@ -56,6 +57,7 @@ public:
     }
 
     std::optional<Run_Outcome> Outcome; // once the run has ended
+    bool Refused = false;               // a round was refused
 
 private:
     Text_Output& Text;
@@ -106,8 +108,9 @@ int Run_Command(const Job& job, bool json)
         text.Ask(T::Next_Round);
     });
     while (run.Start_Round()) {
-        waiter.Wait_For({Kind::Round_Ended});
-        if (!job.Production.Repeat || !run.Can_Begin())
+        waiter.Wait_For({Kind::Round_Ended, Kind::Round_Refused});
+        // A list short of records ends the run, as a spent counter does: nothing began.
+        if (!job.Production.Repeat || !run.Can_Begin() || waiter.Refused)
             break;
         text.Ask(T::Next_Round);
         const bool next = prompt.Next_Round([&] { return run.Stopped(); });

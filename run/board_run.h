@@ -25,12 +25,14 @@ public:
 };
 
 // What a chip of a production run is programmed from: the run's image, checked against
-// its CRC-32 each time it is loaded, with the chip's serial number in.
+// its CRC-32 each time it is loaded, with the chip's own fields in: its serial number, its
+// list's records, its date.
 struct Chip_Image {
     std::string File;
     uint32_t Crc = 0;
-    std::optional<Serial_Field> Field; // none: no serial number
-    uint64_t Serial = 0;
+    std::vector<Field_Stamp> Stamps;
+    std::optional<uint64_t> Serial;  // the number among them
+    std::vector<Field_Value> Fields; // what each field took, as the operator may read it
 };
 
 // What goes on around each chip once its board answers: its number and its row in the

@@ -40,13 +40,15 @@ public:
     // before Run_Ready. A job of sums works on its files alone and ends at once.
     void Open();
     // Every board begins a chip; Round_Ended once all of them have ended. False, and
-    // nothing begun, unless chips may begin and every board is idle.
+    // nothing begun, unless chips may begin and every board is idle. Where the job takes
+    // a list's records, the chips begin once the log has said the lists hold a free record
+    // for each of them; else Round_Refused says how many are left, and nothing begins.
     bool Start_Round();
     // The same for the boards given (their places among the job's ports): a round of a
     // line's sites, less those it keeps out. False, and nothing begun, for none.
     bool Start_Round(const std::vector<size_t>& boards);
-    // One board begins a chip while the others go on; false unless chips may begin and
-    // that board is idle. Each start of a board, alone or in a round, ends in its
+    // One board begins a chip while the others go on (once the lists are found to hold a
+    // record for it, as for a round); false unless chips may begin and that board is idle. Each start of a board, alone or in a round, ends in its
     // Board_Idle: from then on it may start again.
     bool Start_Board(size_t board);
     // Every board ends the exchange under way, leaves program mode and records its chip;
@@ -86,6 +88,8 @@ private:
         std::string Device;
     };
     void Board_Opened(Slot& slot, const Opening& opened);
+    void Begin_Chips(const std::vector<size_t>& boards);
+    void Round_Checked(const Opening& check);
     void Board_Done(Slot& slot, const Board_Result& result);
     void Board_Closed(Slot& slot);
     Com_Routes Routes() const;
@@ -103,6 +107,7 @@ private:
     Phase State = Phase::Made;
     size_t Opened = 0;
     size_t Round_Left = 0;
+    std::vector<size_t> Checking; // the boards whose chips wait for the look at the lists
     bool Log_Broken = false;
     Run_Outcome Outcome = Run_Outcome::Done;
     Run_Counts Count;

@@ -10,6 +10,7 @@ namespace kvd {
 Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* notes)
 {
     const Production_Settings& p = Run.Production;
+    Failure_Code = Result_Code::Log_Lost;
     if (p.Log.empty())
         return Run_Outcome::Done;
     Log = Production_Log::Open(p.Log, why);
@@ -17,17 +18,36 @@ Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* n
         return Run_Outcome::Unreachable;
     if (Stop)
         Log->Stop_With(*Stop);
+    std::vector<std::string> unsaid;
     if (p.Serial) {
-        std::vector<std::string> unsaid;
         const Counter_Start rule = p.Serial_Start_Moves ? Counter_Start::Move : Counter_Start::Seed;
         Counter = Log->Open_Counter(Run_Counter(Run), notes ? p.Serial_Start : std::nullopt, rule, p.Serial_Step,
                                     notes ? *notes : unsaid);
         if (!Counter) {
             why = Log->Error();
+            Failure_Code = Log->Refused_Request() ? Result_Code::Counter_Refused : Result_Code::Log_Lost;
             return Log->Refused_Request() ? Run_Outcome::Refused : Run_Outcome::Unreachable;
         }
     }
+    if (!Log->Open_Lists(p.Fields, notes ? *notes : unsaid)) {
+        why = Log->Error();
+        Failure_Code = Log->Refused_Request() ? Result_Code::List_Refused
+                       : Log->Short_Of_Records()  ? Result_Code::List_Short
+                                                  : Result_Code::Log_Lost;
+        return Log->Refused_Request() ? Run_Outcome::Refused : Run_Outcome::Unreachable;
+    }
     return Run_Outcome::Done;
+}
+
+Run_Outcome Production_Board::Enough_Records(int chips, std::string& short_of)
+{
+    if (!Log || Log->Enough_Records(chips, short_of)) {
+        Failure_Code = Result_Code::List_Short;
+        return short_of.empty() ? Run_Outcome::Done : Run_Outcome::Refused;
+    }
+    short_of = Log->Error();
+    Failure_Code = Result_Code::Log_Lost;
+    return Run_Outcome::Unreachable;
 }
 
 bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note)
@@ -39,10 +59,9 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why,
     std::optional<Begun_Chip> chip;
     if (Log) {
         const std::string image_name = QFileInfo(QString::fromStdString(p.Image)).fileName().toStdString();
-        chip = Log->Begin_Chip(
-            {Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc, p.Image_Override,
-             Operator},
-            Counter ? &*Counter : nullptr);
+        chip = Log->Begin_Chip({Job_Name(p.Job_File, p.Image), Port.Name, Run.Part->Part_Name, image_name, p.Image_Crc,
+                                p.Image_Override, Operator, p.All_Fields()},
+                               Counter ? &*Counter : nullptr);
         if (!chip) {
             why = Log->Error();
             return false;
@@ -50,8 +69,14 @@ bool Production_Board::Begin(std::optional<Chip_Image>& image, std::string& why,
         Chip_Id = chip->Id;
         note = chip->Note;
     }
-    if (!p.Image.empty())
-        image = Chip_Image{p.Image, p.Image_Crc, p.Serial, chip && chip->Serial ? *chip->Serial : 0};
+    if (!p.Image.empty()) {
+        image = Chip_Image{p.Image, p.Image_Crc, {}, std::nullopt, {}};
+        if (chip) {
+            image->Stamps = chip->Stamps;
+            image->Serial = chip->Serial;
+            image->Fields = chip->Fields;
+        }
+    }
     return true;
 }
 
@@ -68,6 +93,7 @@ bool Production_Board::End(const Board_Result& result, std::string& why, std::st
     end.Passed = result.Outcome == Run_Outcome::Done;
     end.Operations = result.Operations;
     end.Exit_Code = Logged_Code(result.Outcome);
+    end.Signature = result.Signature;
     if (!end.Passed) {
         end.Failing_Operation = result.Step;
         // The failing operation's own line says most; a chip cut short before it ran has only the reason.

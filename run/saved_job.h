@@ -33,6 +33,11 @@ void Take_Job_Settings(Production_Settings& settings, const Production_Job& file
 // longer has the CRC-32 the job pins is one such reason.
 bool Read_Job_File(const std::string& path, Job& job, std::string& error);
 
+// Before any port opens: every field of the run inside the part, on cells image leaves
+// blank unless the run says --serial-over, none over another, a date's code fitting its
+// bytes. "" or the refusal.
+std::string Check_Fields(const Job& job, const Code_Buffer& image);
+
 // Writes the run as a job to path, the image's CRC-32 pinned; a serial start only while
 // the log has no counter for it yet, else note says it was left out. "" or why not.
 std::string Save_Job(const Job& job, const std::string& path, std::string& note);
