@@ -106,6 +106,10 @@ void Station::Fill_Panel()
             step, QFileInfo(QString::fromStdString(step.File)).fileName().toStdString()));
     for (const std::string& operation : operations)
         Shown.Operations += (Shown.Operations.empty() ? "" : ", ") + operation;
+    for (const Chip_Field& field : p.Fields)
+        Shown.Fields += (Shown.Fields.empty() ? "" : ", ") + Chip_Field_Text(field);
+    if (Shown.Fields.empty())
+        Shown.Fields = T::None;
     Shown.Log = p.Log.empty() ? T::None : p.Log;
     Fill_Counters();
 }
@@ -355,7 +359,17 @@ void Station::On_Event(const Run_Event& event)
             Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, text));
         break;
     }
+    case Kind::Round_Refused:
+        // Nothing began: the sites are free for the next START.
+        for (const Board_Result& board : event.Boards)
+            for (Site& s : Site_List)
+                if (s.Port == board.Port)
+                    s.Busy = false;
+        Raise(event.Code == Result_Code::Log_Lost ? Banner::Kind::Log_Lost : Banner::Kind::List_Short, 0,
+              Filled(event.Code == Result_Code::Log_Lost ? T::Log_Banner : T::List_Short_Banner, event.Text));
+        break;
     case Kind::Chip_Begun:
+        Clear(Banner::Kind::List_Short);
         if (!First_Chip.isValid())
             First_Chip = QDateTime::currentDateTime();
         if (site) {

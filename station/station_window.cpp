@@ -271,6 +271,7 @@ QWidget* Station_Window::Build_Job_Panel()
     Image = line("lblImage", T::Label_Image);
     Operations = line("lblOperations", T::Label_Operations);
     Serial = line("lblSerial", T::Label_Serial);
+    Fields = line("lblFields", T::Label_Fields);
     Log = line("lblLog", T::Label_Log);
     Lot = line("lblLot", T::Label_Lot);
     Readiness = Large("lblReady", 13, panel);
@@ -385,6 +386,7 @@ void Station_Window::Refresh()
     Image->setText(Q(panel.Image));
     Operations->setText(Q(panel.Operations));
     Serial->setText(Q(panel.Serial));
+    Fields->setText(Q(panel.Fields));
     Log->setText(Q(panel.Log));
     Lot->setText(Q(panel.Lot));
     if (Operator_Field->text().toStdString() != Line.Operator() && !Operator_Field->hasFocus())

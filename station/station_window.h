@@ -51,7 +51,7 @@ private:
     Station Line;
     bool Refresh_Pending = false;
     QLineEdit *Job_Field, *Operator_Field, *Look_Up_Field;
-    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Log, *Lot, *Readiness, *Totals;
+    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Fields, *Log, *Lot, *Readiness, *Totals;
     QProgressBar* Lot_Progress;
     QVBoxLayout* Banner_Area;
     std::vector<QLabel*> Banner_Labels;

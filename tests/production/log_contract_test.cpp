@@ -635,7 +635,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
 
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"4"});
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"5"});
     EXPECT_EQ(log->Unfinished_Marked(), 1);
     EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
     // Every form of a place goes on above every number its old counters handed out.
@@ -653,7 +653,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
     log.reset();
     log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "5"}));
     EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
 }
 
@@ -661,12 +661,12 @@ TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 5"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 6"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 5; this program knows up to 4 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"5"});
+                         + " has schema version 6; this program knows up to 5 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"6"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
@@ -839,8 +839,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
     ASSERT_TRUE(QSqlQuery(Raw()).exec("DROP INDEX chips_serial"));
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 4);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "4"}));
+    EXPECT_EQ(log->Schema(), 5);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "5"}));
     EXPECT_EQ(Column(GetParam() == Back_End::Sqlite
                          ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_%' ORDER BY name"
                          : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_%' AND indexname <> 'chips_pkey'"
@@ -872,8 +872,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     }
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 4);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(log->Schema(), 5);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "5"}));
     EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"});
 
     QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
@@ -936,7 +936,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
                                           "    write: ok, 232 bytes, serial 100\n"
                                           "    verify: ok, 232 bytes\n");
     const QJsonObject json = Chip_Json(passed->front());
-    EXPECT_EQ(json["schema"], "1.1");
+    EXPECT_EQ(json["schema"], "1.2");
     EXPECT_EQ(json["type"], "chip");
     EXPECT_EQ(json["time"], "2026-03-01T11:45:01.500+05:45");
     EXPECT_EQ(json["started"], "2026-03-01T11:45:00.000+05:45");
