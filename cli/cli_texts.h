@@ -26,7 +26,7 @@ inline const std::string Erase_Help = "avrdude's form of erase, among the operat
 inline const std::string Help_Help = "Show this help.";
 inline const std::string Version_Help = "Show the version.";
 inline const std::string Serial_Help =
-    "Write a serial number into each chip's own copy of the image (never into the file): BYTES 1 to 8 at ADDR, "
+    "Write a serial number into each chip's own copy of the image (never into the file): BYTES at ADDR (1 to 8; dec up to 19, hex up to 16), "
     "FORM le (default), be, bcd, dec or hex, or dec+luhn, dec+iso7064 or dec+gs1 (its last digit a check digit). "
     "Needs --log, which hands the numbers out. The short form of --field ADDR:BYTES:FORM=serial.";
 inline const std::string Field_Help =

@@ -6,16 +6,17 @@
 namespace kvd::Production_Texts {
 
 inline const std::string Serial_Syntax =
-    "serial field \"%1\": ADDR:BYTES[:FORM] expected, ADDR decimal or 0x hex, BYTES 1 to 8, FORM le, be, bcd, dec or hex, "
-    "or dec+luhn, dec+iso7064 or dec+gs1 for dec ending with its check digit";
+    "serial field \"%1\": ADDR:BYTES[:FORM] expected, ADDR decimal or 0x hex, BYTES 1 to 8 (dec up to 19, hex up to 16), "
+    "FORM le, be, bcd, dec or hex, or dec+luhn, dec+iso7064 or dec+gs1 for dec ending with its check digit";
 inline const std::string Serial_Outside_Part = "%1 field 0x%2 to 0x%3 lies outside the part (0x0000 to 0x%4)";
 inline const std::string Serial_Over_Data =
     "%1 field 0x%2 to 0x%3 lies over written data (0x%4 holds %5); --serial-over writes it anyway";
 inline const std::string Serial_Too_Big = "%1 %2 does not fit the field %3 (largest %4)";
 // A chip's fields beside the serial number.
 inline const std::string Field_Syntax =
-    "field \"%1\": ADDR:BYTES:FORM=SOURCE expected: ADDR decimal or 0x hex; FORM le, be, bcd, dec, hex (BYTES 1 to 8), "
-    "dec+luhn, dec+iso7064 or dec+gs1 (dec ending with its check digit), or raw (a list's value in hex, BYTES 1 to 64); "
+    "field \"%1\": ADDR:BYTES:FORM=SOURCE expected: ADDR decimal or 0x hex; FORM le, be, bcd (BYTES 1 to 8), dec (1 to 19), "
+    "hex (1 to 16), dec+luhn, dec+iso7064 or dec+gs1 (dec ending with its check digit), or raw (a list's value in hex, "
+    "BYTES 1 to 64); "
     "SOURCE serial, list:NAME, date:YYWW, date:YYMMDD or date:YYDDD";
 inline const std::string Field_Raw_Needs_List = "field \"%1\": raw takes a list's value, not a number";
 inline const std::string Field_Date_Form = "field \"%1\": a date is written in bcd or dec";

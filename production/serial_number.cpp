@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -78,9 +79,13 @@ std::optional<Serial_Field> Parse_Serial_Field(const std::string& text, std::str
         if (!known)
             return std::nullopt;
     }
-    // A check digit needs a digit before it.
-    if (field.Bytes > (field.Form == Serial_Form::Raw ? Raw_Bytes_Most : 8)
-        || (field.Check != Check_Digit::None && field.Bytes < 2))
+    // ASCII digits take a byte each, up to the log's largest number (19 decimal digits);
+    // a check digit needs a digit before it.
+    const int most = field.Form == Serial_Form::Raw   ? Raw_Bytes_Most
+                     : field.Form == Serial_Form::Dec ? (field.Check == Check_Digit::None ? 19 : 20)
+                     : field.Form == Serial_Form::Hex ? 16
+                                                      : 8;
+    if (field.Bytes > most || (field.Check != Check_Digit::None && field.Bytes < 2))
         return std::nullopt;
     error.clear();
     return field;
@@ -107,9 +112,9 @@ uint64_t Largest_Serial(const Serial_Field& field)
     case Serial_Form::Bcd:
         return Power(10, 2 * field.Bytes) - 1;
     case Serial_Form::Dec:
-        return Power(10, field.Bytes - (field.Check == Check_Digit::None ? 0 : 1)) - 1;
+        return std::min(log_largest, Power(10, field.Bytes - (field.Check == Check_Digit::None ? 0 : 1)) - 1);
     case Serial_Form::Hex:
-        return Power(16, field.Bytes) - 1;
+        return field.Bytes == 16 ? log_largest : std::min(log_largest, Power(16, field.Bytes) - 1);
     case Serial_Form::Raw:
         return 0;
     case Serial_Form::Le:
