@@ -63,6 +63,7 @@ int Run_Window_Program(int argc, char** argv, const Window_Program& program)
         "screenshot", "Save the window as a picture once it has started, then end (for machines without a display).",
         "FILE");
     parser.addOption(screenshot_option);
+    parser.addOptions(program.Options);
     if (!program.Argument.isEmpty())
         parser.addPositionalArgument(program.Argument, program.Argument_Help, "[" + program.Argument + "]");
     // Answered before the window system is asked for, so that they need no display; the
@@ -75,12 +76,19 @@ int Run_Window_Program(int argc, char** argv, const Window_Program& program)
         QCoreApplication core(argc, argv); // so that the help names the program as it was called
         parser.isSet(version) ? parser.showVersion() : parser.showHelp();
     }
+    if (program.Check)
+        if (const std::string why = program.Check(parser); !why.empty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(program.Name), why.c_str());
+            return 2;
+        }
 
     QApplication app(argc, argv);
     parser.process(app);
     const QString screenshot = parser.value(screenshot_option);
 
-    const std::unique_ptr<QWidget> made = program.Make(parser.positionalArguments());
+    const std::unique_ptr<QWidget> made = program.Make(parser);
+    if (!made)
+        return 3;
     QWidget& window = *made;
     // The picture is taken on a timer that also runs inside a dialog's own loop: a first
     // start's settings message is up before the start-up ends.
@@ -112,7 +120,7 @@ int Run_Program(int argc, char** argv, const Device_Family& family)
 {
     Window_Program program;
     program.Name = family.Program_Name;
-    program.Make = [&family](const QStringList&) -> std::unique_ptr<QWidget> {
+    program.Make = [&family](const QCommandLineParser&) -> std::unique_ptr<QWidget> {
         return std::make_unique<Main_Window>(family,
                                              Settings_Path(family.Settings_File, QCoreApplication::applicationDirPath()));
     };

@@ -2,11 +2,14 @@
 #pragma once
 #include "main_window.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kvd {
 
@@ -15,8 +18,13 @@ struct Window_Program {
     QString Name;
     // What the program takes after its options, for --help: "" for nothing.
     QString Argument, Argument_Help;
-    // The window, made once the application has taken its own options, from what followed them.
-    std::function<std::unique_ptr<QWidget>(const QStringList& arguments)> Make;
+    // Options of its own, beside --screenshot.
+    QList<QCommandLineOption> Options;
+    // Checks them before any window: "" or why the command line cannot run (exit 2).
+    std::function<std::string(const QCommandLineParser& parser)> Check;
+    // The window, made once the application has taken its own options, from what followed
+    // them; none ends the program with exit code 3, once the maker has said why.
+    std::function<std::unique_ptr<QWidget>(const QCommandLineParser& parser)> Make;
     // Once the window is shown; none for nothing.
     std::function<void(QWidget& window)> Shown;
 };

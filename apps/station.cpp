@@ -1,18 +1,49 @@
-// Station: the operator's window of a production line, on the boards a job names.
+// Station: the operator's window of a production line, on the boards a job names; with
+// --control, a handler or a line's controller drives it too, in the operator's sight.
 #include "app_main.h"
+#include "control_port.h"
+#include "control_texts.h"
+#include "production_text_fill.h"
 #include "station_texts.h"
 #include "station_window.h"
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char** argv)
 {
+    namespace C = kvd::Control_Texts;
+    const QCommandLineOption control_option("control", QString::fromStdString(C::Control_Option_Help), "ADDRESS");
+    const QCommandLineOption token_option("control-token", QString::fromStdString(C::Token_Option_Help), "FILE");
+    std::optional<kvd::Control_Settings> control;
+
     kvd::Window_Program program;
     program.Name = QString::fromStdString(kvd::Station_Texts::Program_Name);
     program.Argument = "JOB";
     program.Argument_Help = "The job file to open (a line's job, as kvd738 --save-job writes it).";
-    program.Make = [](const QStringList& arguments) -> std::unique_ptr<QWidget> {
+    program.Options = {control_option, token_option};
+    program.Check = [&](const QCommandLineParser& parser) -> std::string {
+        if (!parser.isSet(control_option))
+            return parser.isSet(token_option) ? C::Token_Needs_Control : "";
+        std::string error;
+        control = kvd::Read_Control_Settings(parser.value(control_option).toStdString(),
+                                             parser.value(token_option).toStdString(), error);
+        return error;
+    };
+    program.Make = [&](const QCommandLineParser& parser) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<kvd::Station_Window>();
-        if (!arguments.isEmpty())
-            window->Open_Job(arguments.first());
+        if (control) {
+            auto port = std::make_unique<kvd::Control_Port>(window->State(), *control);
+            if (const std::string why = port->Listen(); !why.empty()) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(program.Name), why.c_str());
+                return nullptr;
+            }
+            std::printf("%s\n", kvd::Filled(C::Listening, port->Where()).c_str());
+            std::fflush(stdout);
+            window->Keep(std::move(port));
+        }
+        if (!parser.positionalArguments().isEmpty())
+            window->Open_Job(parser.positionalArguments().first());
         return window;
     };
     return kvd::Run_Window_Program(argc, argv, program);

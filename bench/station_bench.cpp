@@ -1,7 +1,8 @@
 // Prints how long a round of four sites takes in Station's window next to kvd738 running
-// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log), taking
-// turns, and how late a timer of the window's thread fired while Station's rounds ran.
-// --picture FILE saves the window mid-round, as the README shows it.
+// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log) and next
+// to kvd738 station driven over its control port, taking turns, and how late a timer of the
+// window's thread fired while Station's rounds ran. --picture FILE saves the window
+// mid-round, as the README shows it.
 #include "cli_process.h"
 #include "job_file.h"
 #include "mcs51_table.h"
@@ -12,7 +13,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -118,8 +123,39 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The same job in kvd738 station, a round at a time over its control port.
+    QProcess headless;
+    headless.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString control = dir.filePath("station.control");
+    headless.start(KVD738_CLI_PATH, {"station", job_file, "--control", "unix:" + control, "--operator", "bench"});
+    Wait_For("kvd738 station's control port", [&] { return headless.canReadLine(); }, 30000);
+    QLocalSocket client;
+    client.connectToServer(control);
+    Wait_For("the connection", [&] { return client.state() == QLocalSocket::ConnectedState; }, 10000);
+    // Reads up to the first line of the type, in the event loop the window shares.
+    const auto until = [&](const char* type) {
+        QJsonObject line;
+        Wait_For(type, [&] {
+            while (client.canReadLine()) {
+                line = QJsonDocument::fromJson(client.readLine()).object();
+                if (line["type"] == type)
+                    return true;
+            }
+            return false;
+        }, 120000);
+        return line;
+    };
+    int asked = 0;
+    const auto ask = [&](const char* type) {
+        client.write(QJsonDocument(QJsonObject{{"type", type}, {"id", ++asked}}).toJson(QJsonDocument::Compact) + '\n');
+        client.flush();
+    };
+    ask("hello");
+    if (!until("reply")["ready"].toBool())
+        until("run_ready");
+
     Tick_Watch ticks;
-    std::vector<double> rounds, commands;
+    std::vector<double> rounds, commands, controlled;
     for (int turn = 0; turn < Turns; ++turn) {
         const int before = station.Totals().Passed;
         QElapsedTimer clock;
@@ -144,11 +180,23 @@ int main(int argc, char** argv)
         if (run.Code != 0)
             std::fprintf(stderr, "kvd738: exit %d\n%s", run.Code, qPrintable(run.Err));
         Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
+
+        clock.start();
+        ask("start");
+        const QJsonObject ended = until("round_ended");
+        controlled.push_back(double(clock.nsecsElapsed()) / 1e9);
+        if (ended["passed"].toInt() != 4 * (turn + 1))
+            std::fprintf(stderr, "kvd738 station: %s", QJsonDocument(ended).toJson().constData());
     }
-    const double round = Median(rounds), command = Median(commands);
+    headless.terminate();
+    headless.waitForFinished(60000);
+    const double round = Median(rounds), command = Median(commands), over_port = Median(controlled);
     std::printf("a round of four %s sites (erase, write with a serial number, verify; an SQLite log) at 38400 baud, "
                 "median of %d taking turns: Station %.3f s, kvd738 %.3f s, Station / kvd738: %.3f\n",
                 part, Turns, round, command, round / command);
+    std::printf("the same round over kvd738 station's control port (start to round_ended): %.3f s, control port / "
+                "Station: %.3f\n",
+                over_port, over_port / round);
     std::printf("the window's 10 ms timer during Station's rounds: at most %.1f ms late\n", ticks.Worst);
     return 0;
 }

@@ -43,14 +43,17 @@ struct Cli_Options {
     QCommandLineOption Line{"line", QString::fromStdString(Cli_Texts::Line_Help), "N[,N...]"};
     QCommandLineOption File{"file", QString::fromStdString(Cli_Texts::File_Help), "FILE"};
     QCommandLineOption Reason{"reason", QString::fromStdString(Cli_Texts::Reason_Help), "TEXT"};
+    QCommandLineOption Control{"control", QString::fromStdString(Cli_Texts::Control_Help), "ADDRESS"};
+    QCommandLineOption Control_Token{"control-token", QString::fromStdString(Cli_Texts::Control_Token_Help), "FILE"};
+    QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME|BADGE"};
 
     void Set_Up(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Field, Name, Column, Secret,
-                           Rule, Line, File, Reason});
+                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Control, Control_Token, Operator,
+                           Field, Name, Column, Secret, Rule, Line, File, Reason});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

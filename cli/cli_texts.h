@@ -81,6 +81,14 @@ inline const std::string Json_Help =
     "report's rows (the schema is docs/json-schema.json). Standard error keeps its words; the exit code is the same.";
 inline const std::string Listen_Help =
     "serve: the address and port to answer on (127.0.0.1:8738 unless given; 0.0.0.0 for every network).";
+inline const std::string Control_Help =
+    "station: where its control port listens: unix:PATH, HOST:PORT or PORT (on 127.0.0.1); an address other "
+    "machines reach needs --control-token.";
+inline const std::string Control_Token_Help =
+    "station: a file holding a secret of at least 16 characters that every client of the control port sends first; "
+    "only its owner may read it (chmod 600).";
+inline const std::string Operator_Help =
+    "station: who stands at the station (a handler's or a controller's name), recorded with every chip.";
 
 // Everything QCommandLineParser does not write itself: appended to its help text.
 inline const std::string Help_Tail = R"(
@@ -193,6 +201,15 @@ unless --image-override. --save-job writes over no file but a job file.
                 serial number's chips; /api/v1/summary and /api/v1/chips as
                 JSON, the chips also as CSV (format=csv). It answers on
                 127.0.0.1 unless --listen names another address.
+  kvd738 station JOB --control ADDRESS [--control-token FILE] [--operator NAME|BADGE]
+                a station without a window, driven by a handler or a line's
+                controller through its control port: JSON lines both ways
+                (requests hello, open, start, stop, put_back, acknowledge,
+                status, chips_since; their replies; the run's and the
+                station's events). ADDRESS is unix:PATH, HOST:PORT or PORT (on
+                127.0.0.1); any address but this machine's own needs a token.
+                It runs until a signal stops it (exit 130), once the chips in
+                work are recorded.
 
 Exit codes (with several boards, the worst of them):
   0    every operation done
@@ -205,7 +222,8 @@ Exit codes (with several boards, the worst of them):
   3    the port could not be opened, or the board did not answer, or the production
        log could not be reached or could not record a chip, or the serial counter
        has no number left for the field (no further chip is begun); serve: the
-       log cannot be read or its address cannot be answered on
+       log cannot be read or its address cannot be answered on; station: the
+       control port cannot listen
   130  interrupted (Ctrl-C): the current exchange ends and the board leaves
        program mode
 
@@ -238,6 +256,7 @@ inline const std::string Not_An_Answer = "\"%1\" is not an answer";
 inline const std::string Image_Overridden = "image override: %1 is programmed in place of the job's image %2";
 inline const std::string Serving = "the line's page from %1 at %2 (it reads the log and changes nothing)";
 inline const std::string Cannot_Listen = "cannot answer on %1:%2: %3";
+inline const std::string Station_Listening = "%1: a station driven through its control port on %2";
 
 // Usage errors.
 inline const std::string Try_Help = "Try 'kvd738 --help'.";
@@ -271,6 +290,11 @@ inline const std::string Serve_Needs_Log = "serve needs --log FILE|URL, or --job
 inline const std::string Bad_Listen = "--listen %1: ADDRESS:PORT expected, as 127.0.0.1:8738";
 inline const std::string Bad_Date = "%1 %2: a date YYYY-MM-DD expected";
 inline const std::string Report_Option = "report does not take %1";
+inline const std::string Station_Option = "station does not take %1";
+inline const std::string Station_Needs_Job = "station needs one job file: kvd738 station JOB --control ADDRESS";
+inline const std::string Station_Needs_Control =
+    "station needs --control ADDRESS (unix:PATH, HOST:PORT or PORT): it is driven through its control port";
+inline const std::string Control_Only = "--control, --control-token and --operator are for station";
 inline const std::string Report_Needs_Log = "report needs --log FILE, or --job naming a job file with a log";
 inline const std::string Report_Operations = "report takes no operations";
 inline const std::string Report_One_Form = "report: give --csv or --json, not both";

@@ -206,6 +206,29 @@ Command_Line Read_Serve(const QCommandLineParser& parser, const Cli_Options& o)
     return line;
 }
 
+// kvd738 station: a job file and its control port, checked (the token read) before
+// anything starts.
+Command_Line Read_Station(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    if (const std::string refusal = Option_Not_Taken(parser, {&o.Control, &o.Control_Token, &o.Operator}, T::Station_Option);
+        !refusal.empty())
+        return Usage(refusal);
+    const QStringList words = parser.positionalArguments();
+    if (words.size() != 2)
+        return Usage(T::Station_Needs_Job);
+    if (!parser.isSet(o.Control))
+        return Usage(T::Station_Needs_Control);
+    std::string error;
+    const std::optional<Control_Settings> control = Read_Control_Settings(
+        parser.value(o.Control).toStdString(), parser.value(o.Control_Token).toStdString(), error);
+    if (!control)
+        return Usage(error);
+    Command_Line line;
+    line.Station = {words[1].toStdString(), *control, parser.value(o.Operator).trimmed().toStdString()};
+    line.What = Command_Line::Action::Station;
+    return line;
+}
+
 // kvd738 report: the log, from --log or else from the job file --job names.
 Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
 {
@@ -457,11 +480,15 @@ Command_Line Read_Command_Line(QCommandLineParser& parser, const Cli_Options& o,
         return Read_Report(parser, o);
     if (!words.isEmpty() && words.first() == "serve")
         return Read_Serve(parser, o);
+    if (!words.isEmpty() && words.first() == "station")
+        return Read_Station(parser, o);
     if (!words.isEmpty() && words.first() == "list")
         return Read_List(parser, o);
     for (const QCommandLineOption* option : {&o.Name, &o.Column, &o.Secret, &o.Rule, &o.Line, &o.File, &o.Reason})
         if (parser.isSet(*option))
             return Usage(T::List_Only);
+    if (parser.isSet(o.Control) || parser.isSet(o.Control_Token) || parser.isSet(o.Operator))
+        return Usage(T::Control_Only);
     if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv) || parser.isSet(o.By))
         return Usage(T::Report_Only);
     if (parser.isSet(o.Listen))

@@ -1,6 +1,7 @@
 // kvd738's command line: what it asks for, read with QCommandLineParser and checked
 // whole (part, ports, operations, files) before any port is opened.
 #pragma once
+#include "control_address.h"
 #include "job.h"
 #include "production_log.h"
 #include "serve_command.h"
@@ -35,14 +36,22 @@ struct List_Request {
     bool Json = false;
 };
 
+// kvd738 station: the job, its control port and who stands at it.
+struct Station_Request {
+    std::string Job;
+    Control_Settings Control;
+    std::string Operator; // "" until a request names one
+};
+
 struct Command_Line {
-    enum class Action { Run, Save_Job, Report, Serve, List, List_Parts, List_Ports, Help, Version, Usage_Error };
+    enum class Action { Run, Save_Job, Report, Serve, Station, List, List_Parts, List_Ports, Help, Version, Usage_Error };
     Action What = Action::Usage_Error;
     kvd::Job Job;
     std::string Job_Path; // for Save_Job: where the job goes
     Report_Request Report;
     Serve_Request Serve;
     List_Request List;
+    Station_Request Station;
     std::string Error; // for Usage_Error: what was wrong, one line
     std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first
     bool Json = false; // --json: standard output carries JSON lines, whatever the action

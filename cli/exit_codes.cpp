@@ -2,16 +2,7 @@
 
 namespace kvd {
 
-Exit_Code Exit_Code_Of(Run_Outcome outcome)
-{
-    switch (outcome) {
-    case Run_Outcome::Done: return Exit_Done;
-    case Run_Outcome::Chip_Failed: return Exit_Chip_Failed;
-    case Run_Outcome::Refused: return Exit_Usage;
-    case Run_Outcome::Unreachable: return Exit_Unreachable;
-    case Run_Outcome::Interrupted: return Exit_Interrupted;
-    }
-    return Exit_Unreachable;
-}
+// The log keeps each chip's outcome as the exit code a run of it alone has.
+Exit_Code Exit_Code_Of(Run_Outcome outcome) { return Exit_Code(Logged_Code(outcome)); }
 
 } // namespace kvd

@@ -2,9 +2,9 @@
 // as JSON lines on standard output, one a line (docs/json-schema.json).
 #pragma once
 #include "run_event.h"
+#include "run_event_json.h"
 
 #include <QJsonObject>
-#include <QLatin1StringView>
 
 #include <string>
 
@@ -15,15 +15,10 @@ public:
     void On_Event(const Run_Event& event) override;
 };
 
-// A line's beginning: the schema's version, the type and the time.
-QJsonObject Json_Line(QLatin1StringView type);
 // Writes the line to standard output, whole, and flushes it.
 void Print_Json(const QJsonObject& line);
 // An error or a note of kvd738's own, as standard error words it.
 void Print_Json_Error(Result_Code code, const std::string& reason);
 void Print_Json_Note(Result_Code code, const std::string& message);
-// "1A2B3C4D" and "7E21", as the result lines show them.
-QString Crc_Json(uint32_t crc);
-QString Sum_Json(uint16_t sum);
 
 } // namespace kvd

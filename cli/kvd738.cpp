@@ -11,6 +11,7 @@
 #include "report_command.h"
 #include "run_command.h"
 #include "saved_job.h"
+#include "station_command.h"
 
 #include <QCoreApplication>
 
@@ -81,6 +82,8 @@ int Cli_Main(const QStringList& arguments)
         return Run_Serve(line.Serve);
     case Command_Line::Action::List:
         return Run_List(line.List);
+    case Command_Line::Action::Station:
+        return Run_Station(line.Station);
     case Command_Line::Action::Save_Job:
         return Save(line);
     case Command_Line::Action::Run:

@@ -11,7 +11,7 @@ namespace kvd::Json_Fields {
 
 // Semantic versioning: a new field or type is a minor step, a field renamed, removed or
 // meaning another thing a major one (the README's changelog says what each changed).
-inline constexpr QLatin1StringView Schema_Version{"1.2"};
+inline constexpr QLatin1StringView Schema_Version{"1.3"};
 
 inline constexpr QLatin1StringView Schema{"schema"};
 inline constexpr QLatin1StringView Type{"type"};
@@ -100,6 +100,27 @@ inline constexpr QLatin1StringView Records{"records"};
 inline constexpr QLatin1StringView Imported{"imported"};
 inline constexpr QLatin1StringView Withdrawals{"withdrawals"};
 
+// A station's control port: requests, replies, the station's state and its own events.
+inline constexpr QLatin1StringView Id{"id"};       // a request's, repeated by its reply
+inline constexpr QLatin1StringView Ok{"ok"};       // whether the request was done
+inline constexpr QLatin1StringView Error{"error"}; // why it was not, in plain words
+inline constexpr QLatin1StringView Token{"token"};
+inline constexpr QLatin1StringView Site{"site"};   // a site's number on its station, from 1
+inline constexpr QLatin1StringView State{"state"}; // a site's: idle, waiting, working, passed, failed, unreachable
+inline constexpr QLatin1StringView Busy{"busy"};
+inline constexpr QLatin1StringView Out{"out"}; // taken out by its failures in a row
+inline constexpr QLatin1StringView Ready{"ready"};
+inline constexpr QLatin1StringView Version{"version"}; // the program's
+inline constexpr QLatin1StringView Banners{"banners"};
+inline constexpr QLatin1StringView Kind{"kind"};
+inline constexpr QLatin1StringView Raised{"raised"};
+inline constexpr QLatin1StringView Controller{"controller"}; // whether this client controls the station
+inline constexpr QLatin1StringView Controlled{"controlled"}; // whether any client does
+inline constexpr QLatin1StringView Sequence{"sequence"}; // a chip's end's number on its station, from 1
+inline constexpr QLatin1StringView Since{"since"};
+inline constexpr QLatin1StringView Lot_Size{"lot_size"};
+inline constexpr QLatin1StringView Image_Sha256{"image_sha256"}; // 64 lower-case hex digits, as sha256sum prints them
+
 // A serial number is at most 8 bytes of a field, and JSON's numbers are exact to 2^53:
 // past it the number goes as its decimal text.
 inline QJsonValue Serial_Value(uint64_t serial)
@@ -135,5 +156,19 @@ inline constexpr QLatin1StringView Chips{"chips"};
 inline constexpr QLatin1StringView Summary{"summary"};
 inline constexpr QLatin1StringView Round_Refused{"round_refused"};
 inline constexpr QLatin1StringView List{"list"};
+inline constexpr QLatin1StringView Reply{"reply"};
+inline constexpr QLatin1StringView Site_Busy{"site_busy"};
+inline constexpr QLatin1StringView Banner{"banner"};
+inline constexpr QLatin1StringView Line_Stopped{"line_stopped"};
+
+// A control port's requests.
+inline constexpr QLatin1StringView Hello{"hello"};
+inline constexpr QLatin1StringView Open{"open"};
+inline constexpr QLatin1StringView Start{"start"};
+inline constexpr QLatin1StringView Stop{"stop"};
+inline constexpr QLatin1StringView Put_Back{"put_back"};
+inline constexpr QLatin1StringView Acknowledge{"acknowledge"};
+inline constexpr QLatin1StringView Status{"status"};
+inline constexpr QLatin1StringView Chips_Since{"chips_since"};
 
 } // namespace kvd::Json_Types

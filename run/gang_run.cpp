@@ -240,12 +240,14 @@ void Gang_Run::Open_Log()
         std::string why;
         std::vector<std::string> notes, journal;
         Run_Outcome opened;
+        Result_Code code;
         {
             Production_Board first(Run_Job, Run_Job.Ports.front());
             opened = first.Open(why, &notes);
+            code = first.Failure();
             journal = first.Journal_Notes();
         }
-        Here([this, opened, why, notes, journal] {
+        Here([this, opened, code, why, notes, journal] {
             Opener->wait();
             Opener.reset();
             const auto note = [this](const std::string& text) {
@@ -257,7 +259,7 @@ void Gang_Run::Open_Log()
             if (opened != Run_Outcome::Done) {
                 Run_Event event = Event_Of(Run_Event::Kind::Log_Trouble);
                 event.Text = why;
-                event.Code = opened == Run_Outcome::Refused ? Result_Code::Counter_Refused : Result_Code::Log_Lost;
+                event.Code = code;
                 Deliver(std::move(event));
                 Worsen(opened);
                 State = Phase::Finishing;

@@ -96,9 +96,7 @@ bool Production_Board::End(const Board_Result& result, std::string& why, std::st
     end.Signature = result.Signature;
     if (!end.Passed) {
         end.Failing_Operation = result.Step;
-        // The failing operation's own line says most; a chip cut short before it ran has only the reason.
-        const bool has_line = !result.Operations.empty() && result.Operations.back().Operation == result.Step;
-        end.Failure_Detail = has_line ? result.Operations.back().Result : result.Reason;
+        end.Failure_Detail = Failure_Detail(result);
     }
     if (Log->End_Chip(Chip_Id, end))
         return true;

@@ -61,4 +61,10 @@ int Logged_Code(Run_Outcome outcome)
     return 3;
 }
 
+std::string Failure_Detail(const Board_Result& result)
+{
+    const bool has_line = !result.Operations.empty() && result.Operations.back().Operation == result.Step;
+    return has_line ? result.Operations.back().Result : result.Reason;
+}
+
 } // namespace kvd

@@ -71,6 +71,10 @@ struct Board_Result {
     std::vector<Field_Value> Fields;          // what the chip took for each field
 };
 
+// Why a chip that did not pass failed, as the log keeps it: its failing operation's own
+// line, which says most, or the reason of a chip cut short before that operation ran.
+std::string Failure_Detail(const Board_Result& result);
+
 // What an operation's line shows, as figures.
 struct Operation_Figures {
     std::optional<int32_t> Bytes;       // done, compared or read

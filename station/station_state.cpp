@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kvd {
 
@@ -70,7 +71,8 @@ bool Station::Open_Job(const std::string& path)
     Alarm = Lot_Done = false;
     Alarm_From = 0;
     Chips.clear();
-    Shown_Banners.clear();
+    for (const Banner& banner : std::exchange(Shown_Banners, {}))
+        Tell({Station_Event::Kind::Banner_Cleared, banner.Site, {}, banner.What, {}});
     ++Job_Number;
     ++Look_Up_Number;
     Next_Number.reset();
@@ -189,6 +191,12 @@ bool Station::Ready() const { return Not_Ready().empty(); }
 
 std::string Station::Not_Ready() const
 {
+    const std::string line = Line_Not_Ready();
+    return !line.empty() ? line : Person.empty() ? T::Operator_First : "";
+}
+
+std::string Station::Line_Not_Ready() const
+{
     if (!Loaded)
         return T::No_Job;
     if (!Job_Error.empty())
@@ -204,23 +212,35 @@ std::string Station::Not_Ready() const
         for (const Banner& banner : Shown_Banners)
             if (banner.What == kind)
                 return banner.Text;
-    if (Person.empty())
-        return T::Operator_First;
     return {};
 }
 
-bool Station::Can_Start(size_t site) const
+bool Station::Can_Start(size_t site) const { return Start_Refusal({site}).empty(); }
+
+std::string Station::Start_Refusal(const std::vector<size_t>& sites) const
 {
-    if (site >= Site_List.size() || !Ready() || !Run->Can_Begin())
-        return false;
-    const Site& s = Site_List[site];
-    if (s.Busy || s.Out)
-        return false;
+    if (!Ready())
+        return Not_Ready();
+    if (!Run->Can_Begin())
+        return T::Opening;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const size_t site = sites[i];
+        if (site >= Site_List.size())
+            return Filled(T::No_Such_Site, site + 1, Site_List.size());
+        if (std::count(sites.begin(), sites.begin() + long(i), site))
+            return Filled(T::Site_Twice, site + 1);
+        if (Site_List[site].Busy)
+            return Filled(T::Site_Working, site + 1);
+        if (Site_List[site].Out)
+            return Filled(T::Site_Is_Out, site + 1);
+    }
     if (const std::optional<uint64_t> lot = Lot_Size()) {
         const auto working = std::count_if(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; });
-        return uint64_t(Totals().Passed + working) < *lot;
+        const uint64_t taken = uint64_t(Totals().Passed + working);
+        if (taken + sites.size() > *lot)
+            return Filled(T::Lot_Room, *lot > taken ? *lot - taken : 0);
     }
-    return true;
+    return {};
 }
 
 bool Station::Start_All()
@@ -234,39 +254,59 @@ bool Station::Start_All()
         Changed();
         return false;
     }
+    // A round begins once no site works: up to the lot's room, each site that can start.
+    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; }))
+        return false;
     std::vector<size_t> sites;
-    uint64_t room = UINT64_MAX;
-    if (const std::optional<uint64_t> lot = Lot_Size())
-        room = *lot > uint64_t(Totals().Passed) ? *lot - uint64_t(Totals().Passed) : 0;
-    for (size_t i = 0; i < Site_List.size() && sites.size() < room; ++i)
-        if (Can_Start(i))
-            sites.push_back(i);
-    if (sites.empty() || !Run->Start_Round(sites))
-        return false;
-    for (size_t i : sites)
-        Site_List[i].Busy = true;
-    Clear(Banner::Kind::Job_Kept);
-    Changed();
-    return true;
+    for (size_t i = 0; i < Site_List.size(); ++i) {
+        sites.push_back(i);
+        if (!Start_Refusal(sites).empty())
+            sites.pop_back();
+    }
+    return Begin(sites, true);
 }
 
-bool Station::Start_Site(size_t site)
+bool Station::Start_Site(size_t site) { return Begin({site}, false); }
+
+// Together as a round, which ends once they all have, when no other site works.
+bool Station::Start_Sites(const std::vector<size_t>& sites)
 {
-    if (!Can_Start(site) || !Run->Start_Board(site))
-        return false;
-    Site_List[site].Busy = true;
-    Clear(Banner::Kind::Job_Kept);
-    Changed();
-    return true;
+    return Begin(sites, sites.size() > 1 && std::none_of(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; }));
 }
 
-void Station::Stop()
+bool Station::Begin(const std::vector<size_t>& sites, bool round)
+{
+    if (sites.empty() || !Start_Refusal(sites).empty())
+        return false;
+    std::vector<size_t> started;
+    if (round) {
+        if (!Run->Start_Round(sites))
+            return false;
+        started = sites;
+    } else {
+        for (size_t site : sites)
+            if (Run->Start_Board(site))
+                started.push_back(site);
+    }
+    for (size_t site : started) {
+        Site_List[site].Busy = true;
+        Tell({Station_Event::Kind::Site_Busy, int(site) + 1, Site_List[site].Port, {}, {}});
+    }
+    Clear(Banner::Kind::Job_Kept);
+    Changed();
+    return !started.empty();
+}
+
+void Station::Stop() { Stop(T::Stop_Reason); }
+
+void Station::Stop(const std::string& why)
 {
     if (!Run)
         return;
-    Run->Stop(T::Stop_Reason);
+    Run->Stop(why);
     Run->Finish();
-    Record("", T::Event_Stopped, T::Stop_Reason);
+    Record("", T::Event_Stopped, why);
+    Tell({Station_Event::Kind::Line_Stopped, 0, {}, Banner::Kind::Stopped, why});
     Changed();
 }
 
@@ -314,8 +354,11 @@ double Station::Chips_Per_Hour(const QDateTime& now) const
 
 void Station::Heard(Ear& ear, const Run_Event& event)
 {
-    if (&ear == Run_Ear.get())
+    if (&ear == Run_Ear.get()) {
         On_Event(event);
+        if (Watcher)
+            Watcher->On_Run_Event(event);
+    }
     if (event.What != Run_Event::Kind::Run_Ended)
         return;
     // Not inside its own event: a run that has ended goes from the event loop.
@@ -516,15 +559,40 @@ void Station::Apply_Rules(Site& site, int number)
 
 void Station::Raise(Banner::Kind kind, int site, const std::string& text)
 {
-    Clear(kind, site);
+    Drop(kind, site);
     Shown_Banners.push_back({kind, site, text});
+    Tell({Station_Event::Kind::Banner_Raised, site, Port_Of(site), kind, text});
+    // What holds the line until someone acts.
+    if (kind == Banner::Kind::Yield_Alarm || kind == Banner::Kind::Lot_Complete || kind == Banner::Kind::Log_Lost
+        || kind == Banner::Kind::Image_Changed)
+        Tell({Station_Event::Kind::Line_Stopped, 0, {}, kind, text});
 }
 
 void Station::Clear(Banner::Kind kind, int site)
 {
-    Shown_Banners.erase(std::remove_if(Shown_Banners.begin(), Shown_Banners.end(),
-                                       [&](const Banner& b) { return b.What == kind && b.Site == site; }),
-                        Shown_Banners.end());
+    if (!Drop(kind, site))
+        return;
+    Tell({Station_Event::Kind::Banner_Cleared, site, Port_Of(site), kind, {}});
+}
+
+std::string Station::Port_Of(int site) const
+{
+    return site > 0 && size_t(site) <= Site_List.size() ? Site_List[size_t(site - 1)].Port : "";
+}
+
+size_t Station::Drop(Banner::Kind kind, int site)
+{
+    const auto gone = std::remove_if(Shown_Banners.begin(), Shown_Banners.end(),
+                                     [&](const Banner& b) { return b.What == kind && b.Site == site; });
+    const auto count = size_t(Shown_Banners.end() - gone);
+    Shown_Banners.erase(gone, Shown_Banners.end());
+    return count;
+}
+
+void Station::Tell(const Station_Event& event)
+{
+    if (Watcher)
+        Watcher->On_Station_Event(event);
 }
 
 bool Station::Has(Banner::Kind kind) const

@@ -60,6 +60,26 @@ struct Banner {
     std::string Text;
 };
 
+// What a station tells beside its run's events, for those who watch it from afar (a
+// control port's clients): a site started, a banner raised or cleared, the line stopped.
+struct Station_Event {
+    enum class Kind { Site_Busy, Banner_Raised, Banner_Cleared, Line_Stopped };
+    Kind What = Kind::Site_Busy;
+    int Site = 0; // from 1; 0 for the line
+    std::string Port;
+    Banner::Kind Banner_Kind = Banner::Kind::Stopped; // a banner's
+    std::string Text;                                 // the banner's, or why the line stopped
+};
+
+// One who watches the station as it goes, on the station's thread.
+class Station_Watcher {
+public:
+    virtual ~Station_Watcher() = default;
+    // Each event of the station's current run, once the station has taken it in.
+    virtual void On_Run_Event(const Run_Event& event) = 0;
+    virtual void On_Station_Event(const Station_Event& event) = 0;
+};
+
 class Station {
 public:
     // changed: told after every change the window shows.
@@ -74,17 +94,27 @@ public:
     // open stays.
     bool Open_Job(const std::string& path);
     void Set_Operator(const std::string& name);
-    // Every site that can start, as a round; false when none can.
+    // Every site that can start, as a round once no site works; false when none can.
     bool Start_All();
     // One site (from 0) on its own, while the others work.
     bool Start_Site(size_t site);
+    // The sites given (from 0), each of which must be able to start: as a round when no
+    // other site works, else each on its own. False, and nothing started, when one cannot.
+    bool Start_Sites(const std::vector<size_t>& sites);
+    // Why the sites given cannot start together now, "" when they can.
+    std::string Start_Refusal(const std::vector<size_t>& sites) const;
     // The chips in work are finished and recorded and the boards leave program mode; the
-    // run is opened again for the next start.
+    // run is opened again for the next start. why: what the log records of it.
     void Stop();
+    void Stop(const std::string& why);
     // A site taken out by its failures in a row comes back.
     void Put_Back(size_t site);
     // The yield alarm is acknowledged: the line may start again.
     void Acknowledge();
+    // A line event of the station's own into the job's log (nothing without a log).
+    void Record_Line_Event(const std::string& kind, const std::string& text) { Record("", kind, text); }
+    // The watcher hears every event from now on; nullptr for none.
+    void Set_Watcher(Station_Watcher* watcher) { Watcher = watcher; }
     // Asks the log for a chip by its serial number: Chip_Story says that it is asked, then
     // the log's answer.
     void Look_Up(const std::string& serial);
@@ -94,8 +124,11 @@ public:
     const Job& Current_Job() const { return Run_Job; }
     const Job_Panel& Panel() const { return Shown; }
     bool Ready() const;
-    // Why nothing can start ("" when something can): the job, the log, the boards, a stop rule.
+    // Why nothing can start ("" when something can): the job, the log, the boards, a stop
+    // rule, then no operator known.
     std::string Not_Ready() const;
+    // The same but for the operator: whether the line itself could begin chips.
+    std::string Line_Not_Ready() const;
     bool Can_Start(size_t site) const;
     const std::string& Operator() const { return Person; }
     const std::vector<Site>& Sites() const { return Site_List; }
@@ -113,6 +146,8 @@ public:
 private:
     struct Ear;
     void Heard(Ear& ear, const Run_Event& event);
+    // The sites, each able to start, as a round or each on its own.
+    bool Begin(const std::vector<size_t>& sites, bool round);
     void On_Event(const Run_Event& event);
     void Open_Run();
     void Retire_Run();
@@ -123,6 +158,11 @@ private:
     void Apply_Rules(Site& site, int number);
     void Raise(Banner::Kind kind, int site, const std::string& text);
     void Clear(Banner::Kind kind, int site = 0);
+    // Takes the banners of the kind and site away; how many there were.
+    size_t Drop(Banner::Kind kind, int site);
+    void Tell(const Station_Event& event);
+    // The site's port (site from 1), "" for the line.
+    std::string Port_Of(int site) const;
     bool Has(Banner::Kind kind) const;
     void Record(const std::string& port, const std::string& kind, const std::string& text);
     bool Line_Held() const;
@@ -130,6 +170,7 @@ private:
     void Changed() { Tell_Changed(); }
 
     std::function<void()> Tell_Changed;
+    Station_Watcher* Watcher = nullptr;
     std::unique_ptr<QObject> Context; // what later work is queued on, gone with the station
     Job Run_Job;
     bool Loaded = false;

@@ -69,6 +69,12 @@ inline const std::string Image_Banner =
 inline const std::string List_Short_Banner = "Nothing started: %1. Import more records into the list, then press START";
 inline const std::string Stopped_Banner = "Stopped: the chips in work were finished and recorded. Start goes on";
 inline const std::string Stop_Reason = "the operator stopped the line";
+// Why a start asked for cannot be.
+inline const std::string No_Such_Site = "there is no site %1: the job's sites are 1 to %2";
+inline const std::string Site_Twice = "site %1 is named twice";
+inline const std::string Site_Working = "site %1 is working";
+inline const std::string Site_Is_Out = "site %1 is taken out after failures in a row: put it back first";
+inline const std::string Lot_Room = "the lot has room for %1 more chips beside those passed and in work";
 inline const std::string Job_Kept_Banner =
     "%1 is not opened: another job cannot be opened while a site works. Let the chips in work finish (or press STOP), then open it again";
 

@@ -417,6 +417,9 @@ void Station_Window::Refresh()
         Say(Banner_Labels[i], Q(banner.Text));
     }
 
+    // A job opened from elsewhere (a control port) brings its own sites.
+    if (Tiles.size() != Line.Sites().size())
+        Build_Tiles();
     for (size_t i = 0; i < Tiles.size(); ++i)
         Refresh_Tile(i);
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -27,6 +28,11 @@ public:
     // Opens the job file, as File ▸ Open Job does.
     void Open_Job(const QString& path);
     const Station& State() const { return Line; }
+    // The station itself, for what drives it beside the window's keys (a control port).
+    Station& State() { return Line; }
+    // Keeps helper (a control port over the station) for the window's life; it goes
+    // before the station does.
+    void Keep(std::unique_ptr<QObject> helper) { Kept.push_back(std::move(helper)); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,6 +66,7 @@ private:
     QPushButton *Start, *Stop, *Acknowledge;
     QTableWidget* Chips;
     QPlainTextEdit* Chip_Story;
+    std::vector<std::unique_ptr<QObject>> Kept; // after Line: destroyed before it
 };
 
 } // namespace kvd

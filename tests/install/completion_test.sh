@@ -55,7 +55,7 @@ check "kvd738 --se" "--serial --serial-start --serial-step --serial-over --seria
 check "kvd738 -p AT90S2313 --li" "--list-parts --list-ports --listen"
 # Operations, and a file name after those that take one.
 check "kvd738 -p AT89S52 -P COM1 re" "read read-lock report"
-check "kvd738 s" "serve sum"
+check "kvd738 s" "serve station sum"
 check "kvd738 -p AT89S52 -P COM1 erase write bl" "blank.s19 blink.hex"
 check "kvd738 -p AT89S52 verify " "blank.s19 blink.hex images notes.txt"
 check "kvd738 -p AT89S52 --job " "blank.s19 blink.hex images notes.txt"

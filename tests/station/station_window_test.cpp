@@ -4,6 +4,7 @@
 #include "station_window.h"
 
 #include "cli_process.h"
+#include "control_port.h"
 #include "server_log.h"
 #include "job_file.h"
 #include "log_rows.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -631,6 +633,63 @@ TEST(Station, Another_Job_Opened_While_A_Site_Works_Is_Refused_With_The_Reason)
     ASSERT_TRUE(Wait_Until([&] { return job->text() == "line4.job"; }, 5000)) << job->text().toStdString();
     EXPECT_EQ(op.Banners(), "");
     EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+}
+
+// With a control port beside its keys, a controller's acts show in the window as the
+// operator's do, and the operator's show to the controller: the same station.
+TEST(Station, A_Controller_Drives_The_Window_S_Station_In_The_Operator_S_Sight)
+{
+    Line line({Line::Chip(), Line::Chip()});
+    const QString other = line.Dir.filePath("line4.job");
+    ASSERT_TRUE(QFile::copy(line.Job, other));
+    Operator op(line);
+    const QString path = line.Dir.filePath("station.control");
+    std::string error;
+    const std::optional<Control_Settings> settings = Read_Control_Settings("unix:" + path.toStdString(), "", error);
+    ASSERT_TRUE(settings) << error;
+    auto port = std::make_unique<Control_Port>(op.Window.State(), *settings);
+    ASSERT_EQ(port->Listen(), "");
+    op.Window.Keep(std::move(port));
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+
+    QLocalSocket controller;
+    controller.connectToServer(path);
+    ASSERT_TRUE(Wait_Until([&] { return controller.state() == QLocalSocket::ConnectedState; }, 5000));
+    std::vector<QJsonObject> heard;
+    // The lines the controller has read, up to the first that test passes.
+    const auto hear = [&](const std::function<bool(const QJsonObject&)>& test) {
+        return Wait_Until([&] {
+            while (controller.canReadLine()) {
+                heard.push_back(QJsonDocument::fromJson(controller.readLine()).object());
+                if (test(heard.back()))
+                    return true;
+            }
+            return false;
+        });
+    };
+    const auto of_type = [](const char* type) { return [type](const QJsonObject& line) { return line["type"] == type; }; };
+
+    controller.write(R"({"type": "start", "id": 1, "sites": [2]})" "\n");
+    ASSERT_TRUE(hear(of_type("reply")));
+    EXPECT_TRUE(heard.back()["ok"].toBool()) << QJsonDocument(heard.back()).toJson().toStdString();
+    ASSERT_TRUE(op.Wait_Shows(2, "PASS")) << op.Tile_Says(2).toStdString();
+    EXPECT_TRUE(op.Shows(1, "waiting for a chip")) << op.Tile_Says(1).toStdString();
+    ASSERT_TRUE(hear(of_type("chip_ended")));
+    EXPECT_EQ(heard.back()["site"], 2);
+    EXPECT_EQ(Column(test::Log_Rows(line.Log), "SELECT operator FROM chips"), QStringList{"Ann"});
+
+    controller.write(QJsonDocument(QJsonObject{{"type", "open"}, {"id", 2}, {"job", other}}).toJson(QJsonDocument::Compact) + "\n");
+    ASSERT_TRUE(hear(of_type("reply")));
+    EXPECT_TRUE(heard.back()["ok"].toBool()) << QJsonDocument(heard.back()).toJson().toStdString();
+    ASSERT_TRUE(Wait_Until([&] { return op.Window.findChild<QLabel*>("lblJob")->text() == "line4.job"; }, 5000));
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_TRUE(op.Shows(2, "waiting for a chip")) << op.Tile_Says(2).toStdString();
+
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(hear(of_type("site_busy")));
+    op.Button("cmdStop")->click();
+    ASSERT_TRUE(hear(of_type("line_stopped")));
+    EXPECT_EQ(heard.back()["reason"], "the operator stopped the line");
 }
 
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.

@@ -58,6 +58,10 @@ void Sim_Process::Kill()
     Process.waitForFinished(3000);
 }
 
+void Sim_Process::Pause() { ::kill(pid_t(Process.processId()), SIGSTOP); }
+
+void Sim_Process::Resume() { ::kill(pid_t(Process.processId()), SIGCONT); }
+
 QStringList Sim_Process::Lines_Received() const { return Lines("<"); }
 
 QStringList Sim_Process::Lines_Sent() const { return Lines(">"); }

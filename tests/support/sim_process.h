@@ -37,6 +37,9 @@ public:
     bool End_By_Signal(int signal);
     // Ends the simulator at once, as a pulled cable would.
     void Kill();
+    // The board stops answering (its process stopped, as a hung board), and comes back.
+    void Pause();
+    void Resume();
 
 private:
     QStringList Lines(const QByteArray& direction) const;
