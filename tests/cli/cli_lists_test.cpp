@@ -291,6 +291,10 @@ TEST_P(Cli_Lists, Once_And_Again_If_Unwritten_Settle_A_Failed_A_Refused_And_A_Ki
             EXPECT_TRUE(run.Out.contains("COM2: id: FAILED")) << run;
         }
         const bool again = QString(rule) == "again_if_unwritten";
+        // Each chip's row keeps the signature its id read: the part's, and the other part's.
+        EXPECT_EQ(Rows_Of("SELECT chips.port || ' ' || chips.signature FROM chips JOIN chip_fields ON chip_fields.chip_id ="
+                          " chips.id AND chip_fields.name = '" + list + "' ORDER BY chips.port"),
+                  (QStringList{"COM1 1E9101", "COM2 1E910A"}));
         const QStringList failed = record_of("COM1", "failed"), refused = record_of("COM2", "failed");
         ASSERT_EQ(failed.size(), 1);
         ASSERT_EQ(refused.size(), 1);

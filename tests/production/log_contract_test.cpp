@@ -887,6 +887,63 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
                                         "2026-03-01T06:01:30.000Z|bench-7||stopped|the operator stopped the line|-"}));
 }
 
+// A log of the fourth schema is read as it is, chips without fields, and the first run
+// gives it the lists and the chips' fields: the old chips keep their story, a list goes in
+// and a chip takes its record.
+TEST_P(Log_Contract, A_Log_Of_The_Fourth_Schema_Gains_The_Lists_And_The_Chips_Fields)
+{
+    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    QStringList fourth = Second_Schema(id);
+    fourth.removeAll("INSERT INTO schema_version (version) VALUES (2)");
+    fourth << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
+           << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
+           << "CREATE INDEX chips_time ON chips (started, status)"
+           << "CREATE TABLE line_events (id " + id
+                  + ", time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL, kind TEXT NOT NULL,"
+                    " text TEXT NOT NULL, \"operator\" TEXT)"
+           << "CREATE INDEX line_events_time ON line_events (time)" << "INSERT INTO schema_version (version) VALUES (4)";
+    for (const QString& statement : fourth) {
+        QSqlQuery old(Raw());
+        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
+    }
+    {
+        std::string error;
+        auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
+        ASSERT_TRUE(reader) << error;
+        EXPECT_EQ(reader->Schema(), 4);
+        EXPECT_EQ(reader->Lists().value_or(std::vector<List_Summary>{{"x"}}).size(), 0u);
+        const std::vector<Logged_Chip> chips = Find_Serial(*reader, 2).value();
+        ASSERT_EQ(chips.size(), 1u);
+        EXPECT_TRUE(chips[0].Fields.empty());
+        EXPECT_EQ(chips[0].Signature, "");
+    }
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Schema(), 5);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"4", "5"}));
+    Write("macs.txt", "00:1B:2C:A3:44:01\n00:1B:2C:A3:44:02\n");
+    ASSERT_TRUE(log->Import_List({"mac", Path("macs.txt")})) << log->Error();
+    std::string error;
+    const std::optional<Chip_Field> field = Parse_Chip_Field("0x0200:6:raw=list:mac", error);
+    std::vector<std::string> notes;
+    ASSERT_TRUE(log->Open_Lists({*field}, notes)) << log->Error();
+    Chip_Start start = Chip();
+    start.Fields = {Serial_Chip_Field(Field), *field};
+    const std::optional<Serial_Counter> counter = Counter(*log, Key);
+    ASSERT_TRUE(counter) << log->Error();
+    const auto chip = log->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(chip) << log->Error();
+    EXPECT_EQ(chip->Serial, 3u);
+    ASSERT_EQ(chip->Stamps.size(), 2u);
+    EXPECT_EQ(chip->Stamps[1].Bytes, (std::vector<uint8_t>{0x00, 0x1B, 0x2C, 0xA3, 0x44, 0x01}));
+    ASSERT_TRUE(log->End_Chip(chip->Id, {true, {{"write", "ok"}}, "", "", 0, "1E5206"}));
+    const Logged_Chip found = Find_Serial(*log, 3).value().at(0);
+    EXPECT_EQ(found.Signature, "1E5206");
+    ASSERT_EQ(found.Fields.size(), 2u);
+    EXPECT_EQ(Field_Value_Text(found.Fields[1]), "00:1B:2C:A3:44:01 (line 1 of macs.txt)");
+    EXPECT_EQ(Find_Serial(*log, 2).value().at(0).Failure_Detail, "FAILED at 0x0010: file 3C, chip FF");
+}
+
 // A board that comes back: every chip that carried its number, each with its whole story,
 // as the operator reads it and as JSON; the counter a name picks; a number never handed out.
 TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
