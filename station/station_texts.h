@@ -66,7 +66,7 @@ inline const std::string Board_Banner =
     "Site %1 (%2) does not answer: %3. Plug its board back in, then start the site again; the other sites go on";
 inline const std::string Image_Banner =
     "The image has changed: %1. No chip starts; put the job's image back or open a new job";
-inline const std::string List_Short_Banner = "Nothing started: %1. Import more records into the list, then press START";
+inline const std::string List_Short_Banner = "START refused: %1. Import more records into the list, then press START again";
 inline const std::string Stopped_Banner = "Stopped: the chips in work were finished and recorded. Start goes on";
 inline const std::string Stop_Reason = "the operator stopped the line";
 // Why a start asked for cannot be.
