@@ -281,6 +281,18 @@ QDateTime Production_Log::Now_Time() const { return Clock ? Clock() : QDateTime:
 
 QString Production_Log::Now() const { return Log_Time_Text(Now_Time()); }
 
+QSqlQuery* Production_Log::Prepared(const QString& statement)
+{
+    if (const auto known = Db->Statements.find(statement); known != Db->Statements.end())
+        return &known->second;
+    QSqlQuery query(Db->Db);
+    if (!query.prepare(statement)) {
+        Fail(query);
+        return nullptr;
+    }
+    return &(Db->Statements[statement] = query);
+}
+
 bool Production_Log::Begin_Batch()
 {
     if (!Begin(false))

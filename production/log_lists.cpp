@@ -577,11 +577,13 @@ bool Production_Log::Take_Records(int64_t chip_id, const Chip_Start& chip, const
             if (opened == Opened.end())
                 return Fail(Filled(T::List_Unknown, field.List));
             Opened_List& list = opened->second;
-            QSqlQuery query(Db->Db);
-            query.prepare(take);
-            query.addBindValue(qlonglong(chip_id));
-            query.addBindValue(Log_Time_Text(started));
-            query.addBindValue(qlonglong(list.Id));
+            QSqlQuery* taken = Prepared(take);
+            if (!taken)
+                return false;
+            QSqlQuery& query = *taken;
+            query.bindValue(0, qlonglong(chip_id));
+            query.bindValue(1, Log_Time_Text(started));
+            query.bindValue(2, qlonglong(list.Id));
             if (!query.exec())
                 return Fail(query);
             if (!query.next())
@@ -594,12 +596,15 @@ bool Production_Log::Take_Records(int64_t chip_id, const Chip_Start& chip, const
             value.Sha256_8 = query.value(4).toString().toStdString();
             query.finish();
             if (list.Secret) {
-                query.prepare("SELECT value FROM " + Secret_Values() + " WHERE file_id = ? AND line = ?");
-                query.addBindValue(file_id);
-                query.addBindValue(qlonglong(value.Line));
-                if (!query.exec() || !query.next())
-                    return Fail(query);
-                held = query.value(0).toString().toStdString();
+                QSqlQuery* secret = Prepared("SELECT value FROM " + Secret_Values() + " WHERE file_id = ? AND line = ?");
+                if (!secret)
+                    return false;
+                secret->bindValue(0, file_id);
+                secret->bindValue(1, qlonglong(value.Line));
+                if (!secret->exec() || !secret->next())
+                    return Fail(*secret);
+                held = secret->value(0).toString().toStdString();
+                secret->finish();
             } else {
                 value.Value = held;
             }
@@ -631,13 +636,14 @@ bool Production_Log::Take_Records(int64_t chip_id, const Chip_Start& chip, const
     if (begun.Fields.empty())
         return true;
     // Every field's row in one statement: a chip's take costs a round trip or two, not one a field.
-    QSqlQuery insert(Db->Db);
-    insert.prepare("INSERT INTO chip_fields (chip_id, position, name, field, value, record_id, list_file, line, sha256_8)"
-                   " VALUES "
-                   + Value_Rows("(?, ?, ?, ?, ?, ?, ?, ?, ?)", int(begun.Fields.size())));
-    for (const QVariant& value : rows)
-        insert.addBindValue(value);
-    return insert.exec() || Fail(insert);
+    QSqlQuery* insert = Prepared("INSERT INTO chip_fields (chip_id, position, name, field, value, record_id, list_file,"
+                                 " line, sha256_8) VALUES "
+                                 + Value_Rows("(?, ?, ?, ?, ?, ?, ?, ?, ?)", int(begun.Fields.size())));
+    if (!insert)
+        return false;
+    for (int i = 0; i < rows.size(); ++i)
+        insert->bindValue(i, rows[i]);
+    return insert->exec() || Fail(*insert);
 }
 
 // A chip's records once it has ended: a chip that passed keeps them; one that failed spends

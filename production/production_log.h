@@ -295,6 +295,9 @@ private:
     bool Upgrade_To_4(const QString& id);
     bool Upgrade_To_5(const QString& id);
     QString Secret_Values() const;
+    // The connection's own prepared statement: prepared on first use, its values bound anew
+    // by each caller; none, the transaction rolled back, when it cannot be prepared.
+    QSqlQuery* Prepared(const QString& statement);
     // A list opened for a run.
     struct Opened_List {
         int64_t Id = 0;
