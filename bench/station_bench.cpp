@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     QTest::keyClicks(field, "bench");
     QTest::keyClick(field, Qt::Key_Return);
     if (!QTest::qWaitFor([&] { return station.Ready(); }, 30000)) {
-        std::fprintf(stderr, "Station not ready: %s\n", station.Not_Ready().c_str());
+        std::fprintf(stderr, "Station not ready: %s\n", station.Not_Ready().English().c_str());
         return 1;
     }
 

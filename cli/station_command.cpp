@@ -36,7 +36,7 @@ int Run_Station(const Station_Request& request)
     if (!request.Operator.empty())
         station.Set_Operator(request.Operator);
     if (!station.Open_Job(request.Job)) {
-        say(station.Not_Ready());
+        say(station.Not_Ready().English());
         return Exit_Usage;
     }
     const Stop_Signals watch([&](const std::string& why) {

@@ -418,8 +418,8 @@ Control_Port::Reply Control_Port::Open(const QJsonObject& request)
         if (busy)
             for (const Banner& banner : Line.Banners())
                 if (banner.What == Banner::Kind::Job_Kept)
-                    return Refusal(Codes::Refused, banner.Text);
-        return Refusal(Codes::Refused, Line.Not_Ready());
+                    return Refusal(Codes::Refused, banner.Text.English());
+        return Refusal(Codes::Refused, Line.Not_Ready().English());
     }
     return {};
 }
@@ -439,14 +439,14 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
         }
     }
     if (!Line.Has_Job())
-        return Refusal(Codes::Refused, Line.Not_Ready());
+        return Refusal(Codes::Refused, Line.Not_Ready().English());
     if (Line.Operator().empty())
         return Refusal(Codes::Refused, T::No_Operator);
     std::vector<bool> busy;
     for (const Site& site : Line.Sites())
         busy.push_back(site.Busy);
     if (!sites.empty()) {
-        if (const std::string refusal = Line.Start_Refusal(sites); !refusal.empty())
+        if (const std::string refusal = Line.Start_Refusal(sites).English(); !refusal.empty())
             return Refusal(Codes::Refused, refusal);
         Line.Start_Sites(sites);
     } else {
@@ -457,7 +457,7 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
         if (Line.Sites()[i].Busy && !busy[i])
             started.append(Site_Json(Line.Sites()[i], i));
     if (started.isEmpty()) {
-        const std::string why = Line.Not_Ready();
+        const std::string why = Line.Not_Ready().English();
         const bool working = std::find(busy.begin(), busy.end(), true) != busy.end();
         return Refusal(Codes::Refused, !why.empty() ? why : working ? T::Round_Waits : T::Nothing_Started);
     }

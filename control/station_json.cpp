@@ -70,10 +70,10 @@ QJsonObject Station_Json(const Station& station)
     json.insert(F::Station, QSysInfo::machineHostName());
     const Job_Panel& panel = station.Panel();
     if (station.Has_Job()) {
-        json.insert(F::Job, Text(panel.Name));
+        json.insert(F::Job, Text(panel.Name.English()));
         const Production_Settings& p = station.Current_Job().Production;
-        if (!panel.Part.empty())
-            json.insert(F::Part, Text(panel.Part));
+        if (!panel.Part.Empty())
+            json.insert(F::Part, Text(panel.Part.English()));
         if (!p.Image.empty()) {
             json.insert(F::Image, Text(p.Image));
             json.insert(F::Image_Crc32, Crc_Json(p.Image_Crc));
@@ -82,7 +82,7 @@ QJsonObject Station_Json(const Station& station)
             json.insert(F::Lot_Size, F::Serial_Value(*lot));
     }
     // A start may name the operator: ready says whether the line itself could begin chips.
-    const std::string why = station.Line_Not_Ready();
+    const std::string why = station.Line_Not_Ready().English();
     json.insert(F::Ready, why.empty());
     if (!why.empty())
         json.insert(F::Reason, Text(why));
@@ -93,7 +93,7 @@ QJsonObject Station_Json(const Station& station)
     json.insert(F::Sites, sites);
     QJsonArray banners;
     for (const Banner& banner : station.Banners()) {
-        QJsonObject entry{{F::Kind, Banner_Json(banner.What)}, {F::Message, Text(banner.Text)}};
+        QJsonObject entry{{F::Kind, Banner_Json(banner.What)}, {F::Message, Text(banner.Text.English())}};
         if (banner.Site > 0)
             entry.insert(F::Site, banner.Site);
         banners.append(entry);

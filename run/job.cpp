@@ -27,17 +27,19 @@ struct Operation_Name {
     kvd::Mode Mode;
 };
 
+// The words a job file names its operations by; a window shows them in its operator's
+// language (context "Operation"), the log and kvd738 as they are.
 const Operation_Name Operation_Names[] = {
-    {Job_Operation::Id, "id", Mode::Detect_ID},
-    {Job_Operation::Erase, "erase", Mode::Erase},
-    {Job_Operation::Blank, "blank", Mode::Blank},
-    {Job_Operation::Write, "write", Mode::Program},
-    {Job_Operation::Verify, "verify", Mode::Verify},
-    {Job_Operation::Read, "read", Mode::Read},
-    {Job_Operation::Lock, "lock", Mode::Lock},
-    {Job_Operation::Read_Lock, "read-lock", Mode::Read_Lock},
-    {Job_Operation::Fuses, "fuses", Mode::Config},
-    {Job_Operation::Sum, "sum", Mode::Load}, // a load with no board, as LOAD is
+    {Job_Operation::Id, QT_TRANSLATE_NOOP("Operation", "id"), Mode::Detect_ID},
+    {Job_Operation::Erase, QT_TRANSLATE_NOOP("Operation", "erase"), Mode::Erase},
+    {Job_Operation::Blank, QT_TRANSLATE_NOOP("Operation", "blank"), Mode::Blank},
+    {Job_Operation::Write, QT_TRANSLATE_NOOP("Operation", "write"), Mode::Program},
+    {Job_Operation::Verify, QT_TRANSLATE_NOOP("Operation", "verify"), Mode::Verify},
+    {Job_Operation::Read, QT_TRANSLATE_NOOP("Operation", "read"), Mode::Read},
+    {Job_Operation::Lock, QT_TRANSLATE_NOOP("Operation", "lock"), Mode::Lock},
+    {Job_Operation::Read_Lock, QT_TRANSLATE_NOOP("Operation", "read-lock"), Mode::Read_Lock},
+    {Job_Operation::Fuses, QT_TRANSLATE_NOOP("Operation", "fuses"), Mode::Config},
+    {Job_Operation::Sum, QT_TRANSLATE_NOOP("Operation", "sum"), Mode::Load}, // a load with no board, as LOAD is
 };
 
 const std::pair<const char*, Image_Format> Format_Letters[] = {

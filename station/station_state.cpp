@@ -24,17 +24,17 @@ struct Station::Ear final : Run_Observer {
     Station& Owner;
 };
 
-std::string State_Word(const Site& site)
+Station_Message State_Word(const Site& site)
 {
     if (site.Out)
-        return T::Taken_Out;
+        return Said(T::Taken_Out);
     switch (site.State) {
-    case Site_State::Idle: return T::Idle;
-    case Site_State::Waiting: return T::Waiting;
-    case Site_State::Working: return T::Working;
-    case Site_State::Passed: return T::Pass;
-    case Site_State::Failed: return T::Fail;
-    case Site_State::Unreachable: return T::Unreachable;
+    case Site_State::Idle: return Said(T::Idle);
+    case Site_State::Waiting: return Said(T::Waiting);
+    case Site_State::Working: return Said(T::Working);
+    case Site_State::Passed: return Said(T::Pass);
+    case Site_State::Failed: return Said(T::Fail);
+    case Site_State::Unreachable: return Said(T::Unreachable);
     }
     return {};
 }
@@ -49,13 +49,13 @@ Station::~Station() = default;
 bool Station::Open_Job(const std::string& path)
 {
     if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
-        Raise(Banner::Kind::Job_Kept, 0, Filled(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
+        Raise(Banner::Kind::Job_Kept, 0, Said(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
         Changed();
         return false;
     }
     Retire_Run();
     Loaded = true;
-    Open_Error.clear();
+    Open_Error = {};
     Job job;
     Job_Error.clear();
     Read_Job_File(path, job, Job_Error);
@@ -76,7 +76,7 @@ bool Station::Open_Job(const std::string& path)
     ++Job_Number;
     ++Look_Up_Number;
     Next_Number.reset();
-    Story.clear();
+    Story = {};
     Fill_Panel();
     if (Job_Error.empty())
         Open_Run();
@@ -88,31 +88,42 @@ void Station::Fill_Panel()
 {
     const Production_Settings& p = Run_Job.Production;
     Shown = {};
-    Shown.Name = QFileInfo(QString::fromStdString(p.Job_File)).fileName().toStdString();
+    Shown.Name = Station_Message::Value(QFileInfo(QString::fromStdString(p.Job_File)).fileName().toStdString());
     if (!Run_Job.Part)
         return;
-    Shown.Part = Run_Job.Part->Part_Name;
+    Shown.Part = Station_Message::Value(Run_Job.Part->Part_Name);
     if (!p.Image.empty()) {
         const std::string name = QFileInfo(QString::fromStdString(p.Image)).fileName().toStdString();
         const std::string pinned = Crc_Digits(p.Image_Crc);
         std::string error;
         const Job_Step* step = Image_Step(Run_Job);
         const std::optional<uint32_t> now = step ? File_Crc(*step, *Run_Job.Part, error) : std::nullopt;
-        Shown.Image = !now                  ? Filled(T::Image_Unreadable, name, pinned)
-                      : *now == p.Image_Crc ? Filled(T::Image_Matches, name, pinned)
-                                            : Filled(T::Image_Differs, name, pinned, Crc_Digits(*now));
+        Shown.Image = !now                  ? Said(T::Image_Unreadable, name, pinned)
+                      : *now == p.Image_Crc ? Said(T::Image_Matches, name, pinned)
+                                            : Said(T::Image_Differs, name, pinned, Crc_Digits(*now));
     }
-    std::vector<std::string> operations;
-    for (const Job_Step& step : Run_Job.Steps)
-        operations.push_back(Stored_Operation(
-            step, QFileInfo(QString::fromStdString(step.File)).fileName().toStdString()));
-    for (const std::string& operation : operations)
-        Shown.Operations += (Shown.Operations.empty() ? "" : ", ") + operation;
-    for (const Chip_Field& field : p.Fields)
-        Shown.Fields += (Shown.Fields.empty() ? "" : ", ") + Chip_Field_Text(field);
-    if (Shown.Fields.empty())
-        Shown.Fields = T::None;
-    Shown.Log = p.Log.empty() ? T::None : p.Log;
+    // As the job file says them, each operation's word in the operator's language.
+    Station_Message operations;
+    for (const Job_Step& step : Run_Job.Steps) {
+        const std::string stored =
+            Stored_Operation(step, QFileInfo(QString::fromStdString(step.File)).fileName().toStdString());
+        const std::string word = Operation_Text(step.Operation);
+        const Station_Message said =
+            !step.Format && stored.rfind(word, 0) == 0
+                ? Station_Message([word, rest = QString::fromStdString(stored.substr(word.size()))](Station_Message::In in) {
+                      return Operation_Words(word, in) + rest;
+                  })
+                : Station_Message::Value(stored);
+        operations = operations.Empty() ? said : Said(T::Detail_And, operations, said);
+    }
+    Shown.Operations = operations;
+    Station_Message fields;
+    for (const Chip_Field& field : p.Fields) {
+        const Station_Message said = Station_Message::Value(Chip_Field_Text(field));
+        fields = fields.Empty() ? said : Said(T::Detail_And, fields, said);
+    }
+    Shown.Fields = fields.Empty() ? Said(T::None) : fields;
+    Shown.Log = p.Log.empty() ? Said(T::None) : Station_Message::Value(p.Log);
     Fill_Counters();
 }
 
@@ -131,26 +142,26 @@ void Station::Fill_Counters()
                                    Show_Next_Serial();
                                    Changed();
                                });
-    Shown.Lot = p.Rules.Lot_Size ? Filled(T::Lot_Of, Totals().Passed, *p.Rules.Lot_Size) : T::None;
+    Shown.Lot = p.Rules.Lot_Size ? Said(T::Lot_Of, Totals().Passed, *p.Rules.Lot_Size) : Said(T::None);
 }
 
 void Station::Show_Next_Serial()
 {
     const Production_Settings& p = Run_Job.Production;
     if (!p.Serial) {
-        Shown.Serial = T::None;
+        Shown.Serial = Said(T::None);
         return;
     }
-    const QString next = !Next_Number   ? QString::fromStdString(T::Asking_The_Log)
-                         : *Next_Number ? QString::number(**Next_Number)
-                                        : QString::fromStdString(T::None);
-    Shown.Serial = Filled(T::Serial_Next, Serial_Field_Text(*p.Serial), next);
+    const Station_Message next = !Next_Number   ? Said(T::Asking_The_Log)
+                                 : *Next_Number ? Message_Part(**Next_Number)
+                                                : Said(T::None);
+    Shown.Serial = Said(T::Serial_Next, Serial_Field_Text(*p.Serial), next);
 }
 
 void Station::Open_Run()
 {
     Retire_Run();
-    Open_Error.clear();
+    Open_Error = {};
     Run_Ear = std::make_unique<Ear>(*this);
     Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear);
     Run->Set_Operator(Person);
@@ -187,26 +198,26 @@ bool Station::Line_Held() const
     return Alarm || Lot_Done || Has(Banner::Kind::Log_Lost) || Has(Banner::Kind::Image_Changed);
 }
 
-bool Station::Ready() const { return Not_Ready().empty(); }
+bool Station::Ready() const { return Not_Ready().Empty(); }
 
-std::string Station::Not_Ready() const
+Station_Message Station::Not_Ready() const
 {
-    const std::string line = Line_Not_Ready();
-    return !line.empty() ? line : Person.empty() ? T::Operator_First : "";
+    const Station_Message line = Line_Not_Ready();
+    return !line.Empty() ? line : Person.empty() ? Said(T::Operator_First) : Station_Message();
 }
 
-std::string Station::Line_Not_Ready() const
+Station_Message Station::Line_Not_Ready() const
 {
     if (!Loaded)
-        return T::No_Job;
+        return Said(T::No_Job);
     if (!Job_Error.empty())
-        return Job_Error;
-    if (!Open_Error.empty())
+        return Station_Message::Value(Job_Error);
+    if (!Open_Error.Empty())
         return Open_Error;
     if (Run && Run->Stopped())
-        return T::Stopping;
+        return Said(T::Stopping);
     if (!Run || !Run_Ready)
-        return T::Opening;
+        return Said(T::Opening);
     for (Banner::Kind kind : {Banner::Kind::Image_Changed, Banner::Kind::Log_Lost, Banner::Kind::Yield_Alarm,
                               Banner::Kind::Lot_Complete})
         for (const Banner& banner : Shown_Banners)
@@ -215,30 +226,30 @@ std::string Station::Line_Not_Ready() const
     return {};
 }
 
-bool Station::Can_Start(size_t site) const { return Start_Refusal({site}).empty(); }
+bool Station::Can_Start(size_t site) const { return Start_Refusal({site}).Empty(); }
 
-std::string Station::Start_Refusal(const std::vector<size_t>& sites) const
+Station_Message Station::Start_Refusal(const std::vector<size_t>& sites) const
 {
     if (!Ready())
         return Not_Ready();
     if (!Run->Can_Begin())
-        return T::Opening;
+        return Said(T::Opening);
     for (size_t i = 0; i < sites.size(); ++i) {
         const size_t site = sites[i];
         if (site >= Site_List.size())
-            return Filled(T::No_Such_Site, site + 1, Site_List.size());
+            return Said(T::No_Such_Site, site + 1, Site_List.size());
         if (std::count(sites.begin(), sites.begin() + long(i), site))
-            return Filled(T::Site_Twice, site + 1);
+            return Said(T::Site_Twice, site + 1);
         if (Site_List[site].Busy)
-            return Filled(T::Site_Working, site + 1);
+            return Said(T::Site_Working, site + 1);
         if (Site_List[site].Out)
-            return Filled(T::Site_Is_Out, site + 1);
+            return Said(T::Site_Is_Out, site + 1);
     }
     if (const std::optional<uint64_t> lot = Lot_Size()) {
         const auto working = std::count_if(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; });
         const uint64_t taken = uint64_t(Totals().Passed + working);
         if (taken + sites.size() > *lot)
-            return Filled(T::Lot_Room, *lot > taken ? *lot - taken : 0);
+            return Said(T::Lot_Room, *lot > taken ? *lot - taken : 0);
     }
     return {};
 }
@@ -260,7 +271,7 @@ bool Station::Start_All()
     std::vector<size_t> sites;
     for (size_t i = 0; i < Site_List.size(); ++i) {
         sites.push_back(i);
-        if (!Start_Refusal(sites).empty())
+        if (!Start_Refusal(sites).Empty())
             sites.pop_back();
     }
     return Begin(sites, true);
@@ -276,7 +287,7 @@ bool Station::Start_Sites(const std::vector<size_t>& sites)
 
 bool Station::Begin(const std::vector<size_t>& sites, bool round)
 {
-    if (sites.empty() || !Start_Refusal(sites).empty())
+    if (sites.empty() || !Start_Refusal(sites).Empty())
         return false;
     std::vector<size_t> started;
     if (round) {
@@ -392,14 +403,14 @@ void Station::On_Event(const Run_Event& event)
         site->State = Site_State::Unreachable;
         site->Reason = event.Text;
         if (!Run_Ready)
-            Open_Error = Filled(T::Board_Banner, number, site->Port, event.Text);
+            Open_Error = Said(T::Board_Banner, number, site->Port, event.Text);
         break;
     case Kind::Log_Trouble: {
         const std::string text = event.Detail.empty() ? event.Text : Filled(T::Log_Kept, event.Text, event.Detail);
         if (!Run_Ready)
-            Open_Error = Filled(T::Log_Unchecked, text);
+            Open_Error = Said(T::Log_Unchecked, text);
         else
-            Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, text));
+            Raise(Banner::Kind::Log_Lost, 0, Said(T::Log_Banner, text));
         break;
     }
     case Kind::Round_Refused:
@@ -409,7 +420,7 @@ void Station::On_Event(const Run_Event& event)
                 if (s.Port == board.Port)
                     s.Busy = false;
         Raise(event.Code == Result_Code::Log_Lost ? Banner::Kind::Log_Lost : Banner::Kind::List_Short, 0,
-              Filled(event.Code == Result_Code::Log_Lost ? T::Log_Banner : T::List_Short_Banner, event.Text));
+              Said(event.Code == Result_Code::Log_Lost ? T::Log_Banner : T::List_Short_Banner, event.Text));
         break;
     case Kind::Chip_Begun:
         Clear(Banner::Kind::List_Short);
@@ -444,7 +455,7 @@ void Station::On_Event(const Run_Event& event)
             site->Reason = event.Reason.empty() ? event.Text : event.Reason;
         }
         if (event.Code == Result_Code::Image_Changed && !Has(Banner::Kind::Image_Changed)) {
-            Raise(Banner::Kind::Image_Changed, 0, Filled(T::Image_Banner, event.Reason));
+            Raise(Banner::Kind::Image_Changed, 0, Said(T::Image_Banner, event.Reason));
             Fill_Panel(); // the job panel shows the file as it is now
         }
         break;
@@ -462,7 +473,7 @@ void Station::On_Event(const Run_Event& event)
         for (Site& s : Site_List)
             s.Busy = false;
         if (stopped && !Line_Held()) {
-            Raise(Banner::Kind::Stopped, 0, T::Stopped_Banner);
+            Raise(Banner::Kind::Stopped, 0, Said(T::Stopped_Banner));
             // From the event loop: the run that ended is not yet gone from its event.
             QMetaObject::invokeMethod(
                 Context.get(),
@@ -491,7 +502,8 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
     site.Failures_In_A_Row = passed ? 0 : site.Failures_In_A_Row + 1;
     Chip_Line line{QDateTime::currentDateTime(), number, result.Serial, passed, {}};
     if (!passed)
-        line.Reason = site.Reason.empty() ? result.Reason : Filled(T::Failed_At, result.Step, site.Reason);
+        line.Reason = site.Reason.empty() ? Station_Message::Value(result.Reason)
+                                          : Said(T::Failed_At, Operation_Word(result.Step), site.Reason);
     Chips.push_front(line);
     if (Chips.size() > Chips_Kept)
         Chips.pop_back();
@@ -519,7 +531,7 @@ void Station::Board_Idle(Site& site, int number, const Run_Event& event)
             break;
         }
         site.State = Site_State::Unreachable;
-        Raise(Banner::Kind::Board_Lost, number, Filled(T::Board_Banner, number, site.Port, site.Reason));
+        Raise(Banner::Kind::Board_Lost, number, Said(T::Board_Banner, number, site.Port, site.Reason));
         break;
     default:
         site.State = Site_State::Failed;
@@ -536,36 +548,37 @@ void Station::Apply_Rules(Site& site, int number)
     const Line_Rules& rules = Run_Job.Production.Rules;
     if (rules.Failures_In_A_Row && !site.Out && site.Failures_In_A_Row >= *rules.Failures_In_A_Row) {
         site.Out = true;
-        const std::string text = Filled(T::Site_Out_Banner, number, site.Port, site.Failures_In_A_Row);
+        const Station_Message text = Said(T::Site_Out_Banner, number, site.Port, site.Failures_In_A_Row);
         Raise(Banner::Kind::Site_Out, number, text);
-        Record(site.Port, T::Event_Site_Out, text);
+        Record(site.Port, T::Event_Site_Out, text.English());
     }
     const Run_Counts totals = Totals();
     const int chips = totals.Passed + totals.Failed;
     if (rules.Alarm && !Alarm && chips - Alarm_From >= rules.Alarm->After && totals.Yield() < rules.Alarm->Percent) {
         Alarm = true;
-        const std::string text = Filled(T::Yield_Banner, QString::number(totals.Yield(), 'f', 1),
-                                        QString::number(rules.Alarm->Percent), chips);
+        const Station_Message text = Said(T::Yield_Banner, QString::number(totals.Yield(), 'f', 1),
+                                          QString::number(rules.Alarm->Percent), chips);
         Raise(Banner::Kind::Yield_Alarm, 0, text);
-        Record("", T::Event_Yield_Alarm, text);
+        Record("", T::Event_Yield_Alarm, text.English());
     }
     if (rules.Lot_Size && !Lot_Done && uint64_t(totals.Passed) >= *rules.Lot_Size) {
         Lot_Done = true;
-        const std::string text = Filled(T::Lot_Banner, totals.Passed);
+        const Station_Message text = Said(T::Lot_Banner, totals.Passed);
         Raise(Banner::Kind::Lot_Complete, 0, text);
-        Record("", T::Event_Lot_Complete, text);
+        Record("", T::Event_Lot_Complete, text.English());
     }
 }
 
-void Station::Raise(Banner::Kind kind, int site, const std::string& text)
+void Station::Raise(Banner::Kind kind, int site, const Station_Message& text)
 {
     Drop(kind, site);
     Shown_Banners.push_back({kind, site, text});
-    Tell({Station_Event::Kind::Banner_Raised, site, Port_Of(site), kind, text});
+    const std::string english = text.English();
+    Tell({Station_Event::Kind::Banner_Raised, site, Port_Of(site), kind, english});
     // What holds the line until someone acts.
     if (kind == Banner::Kind::Yield_Alarm || kind == Banner::Kind::Lot_Complete || kind == Banner::Kind::Log_Lost
         || kind == Banner::Kind::Image_Changed)
-        Tell({Station_Event::Kind::Line_Stopped, 0, {}, kind, text});
+        Tell({Station_Event::Kind::Line_Stopped, 0, {}, kind, english});
 }
 
 void Station::Clear(Banner::Kind kind, int site)
@@ -610,7 +623,7 @@ void Station::Record(const std::string& port, const std::string& kind, const std
     Log_Calls->Record(log, {port, kind, text, Person}, [this, job = Job_Number](const std::string& error) {
         if (error.empty() || job != Job_Number)
             return;
-        Raise(Banner::Kind::Log_Lost, 0, Filled(T::Log_Banner, error));
+        Raise(Banner::Kind::Log_Lost, 0, Said(T::Log_Banner, error));
         Changed();
     });
 }
@@ -623,15 +636,15 @@ void Station::Look_Up(const std::string& serial)
     const QString text = QString::fromStdString(serial).trimmed();
     const qulonglong number = text.toULongLong(&whole);
     if (location.empty()) {
-        Story = T::Look_Up_Needs_Log;
+        Story = Said(T::Look_Up_Needs_Log);
     } else if (!whole) {
-        Story = Filled(T::Look_Up_Number, text);
+        Story = Said(T::Look_Up_Number, text);
     } else {
-        Story = Filled(T::Looking_Up, number);
+        Story = Said(T::Looking_Up, number);
         Log_Calls->Look_Up(location, number, Run_Job.Production.Counter, [this, asked](const std::string& answer) {
             if (asked != Look_Up_Number)
                 return;
-            Story = answer;
+            Story = Station_Message::Value(answer);
             Changed();
         });
     }

@@ -5,6 +5,7 @@
 #include "gang_run.h"
 #include "job.h"
 #include "run_event.h"
+#include "station_message.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -39,7 +40,7 @@ struct Site {
 
 // The job panel's lines, read-only for the operator.
 struct Job_Panel {
-    std::string Name, Part, Image, Operations, Serial, Fields, Log, Lot;
+    Station_Message Name, Part, Image, Operations, Serial, Fields, Log, Lot;
 };
 
 // A chip in the last chips list.
@@ -48,7 +49,7 @@ struct Chip_Line {
     int Site = 0; // from 1
     std::optional<uint64_t> Serial;
     bool Passed = false;
-    std::string Reason;
+    Station_Message Reason;
 };
 
 // What stops the line or a site, or tells what went wrong, and what to do: shown until it
@@ -57,7 +58,7 @@ struct Banner {
     enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped, Job_Kept, List_Short };
     Kind What;
     int Site = 0; // from 1; 0 for the line
-    std::string Text;
+    Station_Message Text;
 };
 
 // What a station tells beside its run's events, for those who watch it from afar (a
@@ -68,7 +69,7 @@ struct Station_Event {
     int Site = 0; // from 1; 0 for the line
     std::string Port;
     Banner::Kind Banner_Kind = Banner::Kind::Stopped; // a banner's
-    std::string Text;                                 // the banner's, or why the line stopped
+    std::string Text; // the banner's, or why the line stopped, in English
 };
 
 // One who watches the station as it goes, on the station's thread.
@@ -101,8 +102,8 @@ public:
     // The sites given (from 0), each of which must be able to start: as a round when no
     // other site works, else each on its own. False, and nothing started, when one cannot.
     bool Start_Sites(const std::vector<size_t>& sites);
-    // Why the sites given cannot start together now, "" when they can.
-    std::string Start_Refusal(const std::vector<size_t>& sites) const;
+    // Why the sites given cannot start together now, nothing when they can.
+    Station_Message Start_Refusal(const std::vector<size_t>& sites) const;
     // The chips in work are finished and recorded and the boards leave program mode; the
     // run is opened again for the next start. why: what the log records of it.
     void Stop();
@@ -118,17 +119,17 @@ public:
     // Asks the log for a chip by its serial number: Chip_Story says that it is asked, then
     // the log's answer.
     void Look_Up(const std::string& serial);
-    const std::string& Chip_Story() const { return Story; }
+    const Station_Message& Chip_Story() const { return Story; }
 
     bool Has_Job() const { return Loaded; }
     const Job& Current_Job() const { return Run_Job; }
     const Job_Panel& Panel() const { return Shown; }
     bool Ready() const;
-    // Why nothing can start ("" when something can): the job, the log, the boards, a stop
-    // rule, then no operator known.
-    std::string Not_Ready() const;
+    // Why nothing can start (nothing when something can): the job, the log, the boards, a
+    // stop rule, then no operator known.
+    Station_Message Not_Ready() const;
     // The same but for the operator: whether the line itself could begin chips.
-    std::string Line_Not_Ready() const;
+    Station_Message Line_Not_Ready() const;
     bool Can_Start(size_t site) const;
     const std::string& Operator() const { return Person; }
     const std::vector<Site>& Sites() const { return Site_List; }
@@ -156,7 +157,7 @@ private:
     void Chip_Ended(Site& site, int number, const Run_Event& event); // number: the site's, from 1
     void Board_Idle(Site& site, int number, const Run_Event& event);
     void Apply_Rules(Site& site, int number);
-    void Raise(Banner::Kind kind, int site, const std::string& text);
+    void Raise(Banner::Kind kind, int site, const Station_Message& text);
     void Clear(Banner::Kind kind, int site = 0);
     // Takes the banners of the kind and site away; how many there were.
     size_t Drop(Banner::Kind kind, int site);
@@ -175,7 +176,7 @@ private:
     Job Run_Job;
     bool Loaded = false;
     std::string Job_Error;   // why the job as read cannot run
-    std::string Open_Error;  // why the run could not get ready: the log, a board
+    Station_Message Open_Error; // why the run could not get ready: the log, a board
     std::unique_ptr<Ear> Run_Ear;
     std::unique_ptr<Gang_Run> Run;
     // Runs given up (a stop, another job): each ends on its own and goes once it has.
@@ -186,7 +187,7 @@ private:
     int Job_Number = 0;      // the answers asked for an earlier job are not this one's
     int Look_Up_Number = 0;  // only the last look-up's answer is shown
     std::optional<std::optional<uint64_t>> Next_Number; // the counter's, once the log has said
-    std::string Story;
+    Station_Message Story;
     bool Run_Ready = false;
     Job_Panel Shown;
     std::string Person;
@@ -200,6 +201,6 @@ private:
     std::vector<Banner> Shown_Banners;
 };
 
-std::string State_Word(const Site& site);
+Station_Message State_Word(const Site& site);
 
 } // namespace kvd

@@ -6,6 +6,7 @@
 #include "window_style.h"
 
 #include <QAccessible>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kvd {
 
 namespace T = Station_Texts;
@@ -29,6 +32,8 @@ namespace T = Station_Texts;
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+// One of Station's texts in the language on screen.
+QString Tr(const std::string& text) { return Station_Words(text, Station_Message::In::Shown); }
 
 // A tile's colours: its background and its words.
 struct Colours {
@@ -51,23 +56,28 @@ Colours Colours_Of(const Site& site)
     return {"#ffffff", "#000000"};
 }
 
-// The line under a tile's state: the operation under way, the serial written, or why it failed.
-std::string Detail_Of(const Site& site)
+// The line under a tile's state: the operation under way, the serial written, or why it
+// failed (in the run's words, as the log keeps them).
+Station_Message Detail_Of(const Site& site)
 {
+    const Station_Message operation = Operation_Word(site.Operation);
+    const Station_Message reason = Station_Message::Value(site.Reason);
     switch (site.State) {
-    case Site_State::Working: return site.Operation + (site.Serial ? ", " + Filled(T::Serial_Written, *site.Serial) : "");
-    case Site_State::Passed: return site.Serial ? Filled(T::Serial_Written, *site.Serial) : "";
-    case Site_State::Failed: return site.Operation.empty() ? site.Reason : Filled(T::Failed_At, site.Operation, site.Reason);
-    case Site_State::Unreachable: return site.Reason;
+    case Site_State::Working:
+        return site.Serial ? Said(T::Detail_And, operation, Said(T::Serial_Written, *site.Serial)) : operation;
+    case Site_State::Passed: return site.Serial ? Said(T::Serial_Written, *site.Serial) : Station_Message();
+    case Site_State::Failed: return site.Operation.empty() ? reason : Said(T::Failed_At, operation, reason);
+    case Site_State::Unreachable: return reason;
     default: return {};
     }
 }
 
 // What a tile says to assistive technology and tests: its number, port, state and detail.
-std::string Spoken(size_t index, const Site& site)
+Station_Message Spoken(size_t index, const Site& site)
 {
-    const std::string detail = Detail_Of(site);
-    return Filled(T::Site_Named, index + 1, site.Port, State_Word(site) + (detail.empty() ? "" : ", " + detail));
+    const Station_Message detail = Detail_Of(site);
+    return Said(T::Site_Named, index + 1, site.Port,
+                detail.Empty() ? State_Word(site) : Said(T::Detail_And, State_Word(site), detail));
 }
 
 QLabel* Large(const QString& name, double points, QWidget* parent)
@@ -81,9 +91,31 @@ QLabel* Large(const QString& name, double points, QWidget* parent)
     return label;
 }
 
-QPushButton* Button(const QString& name, const std::string& text, QWidget* parent)
+constexpr double State_Points = 22;
+constexpr double Smallest_Large_Points = 12;
+
+// Sets a label's text in large letters, smaller where one of its words would not fit the
+// label's width (a long word of a language, which no wrapping can break).
+void Set_Large_Text(QLabel* label, const QString& text, double points)
 {
-    auto* button = new QPushButton(Q(text), parent);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPointSizeF(points);
+    const int room = label->contentsRect().width();
+    const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+    const auto fits = [&] {
+        const QFontMetrics metrics(font);
+        return std::all_of(words.begin(), words.end(), [&](const QString& word) { return metrics.horizontalAdvance(word) <= room; });
+    };
+    while (label->isVisible() && room > 0 && font.pointSizeF() > Smallest_Large_Points && !fits())
+        font.setPointSizeF(font.pointSizeF() - 1);
+    if (font != label->font())
+        label->setFont(font);
+}
+
+QPushButton* Button(const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
     button->setObjectName(name);
     // The keys belong to the window: a button never takes Space or Enter from them.
     button->setFocusPolicy(Qt::NoFocus);
@@ -115,7 +147,6 @@ constexpr int Refresh_Totals_Ms = 1000;
 Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([this] { Changed(); })
 {
     setObjectName("frmStation");
-    setWindowTitle(Q(T::Program_Name));
     Use_Interface_Font(this);
     setFocusPolicy(Qt::StrongFocus);
     Build_Menus();
@@ -127,12 +158,8 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     auto* fields = new QHBoxLayout;
     Job_Field = new QLineEdit(central);
     Job_Field->setObjectName("txtJob");
-    Job_Field->setPlaceholderText(Q(T::Job_Field));
-    Job_Field->setAccessibleName(Q(T::Job_Field));
     Operator_Field = new QLineEdit(central);
     Operator_Field->setObjectName("txtOperator");
-    Operator_Field->setPlaceholderText(Q(T::Operator_Field));
-    Operator_Field->setAccessibleName(Q(T::Operator_Field));
     fields->addWidget(Job_Field, 3);
     fields->addWidget(Operator_Field, 2);
     layout->addLayout(fields);
@@ -159,19 +186,17 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     layout->addWidget(Tile_Area, 3);
 
     auto* controls = new QHBoxLayout;
-    Start = Button("cmdStart", T::Start_All, central);
+    Start = Button("cmdStart", central);
     Start->setMinimumHeight(56);
     QFont big = Start->font();
     big.setPointSizeF(18);
     big.setBold(true);
     Start->setFont(big);
-    Stop = Button("cmdStop", T::Stop, central);
+    Stop = Button("cmdStop", central);
     Stop->setMinimumHeight(56);
     Stop->setFont(big);
-    Acknowledge = Button("cmdAcknowledge", T::Acknowledge, central);
+    Acknowledge = Button("cmdAcknowledge", central);
     Acknowledge->setMinimumHeight(56);
-    Acknowledge->setAccessibleName(Q(T::Acknowledge));
-    Stop->setAccessibleName(Q(T::Stop));
     controls->addWidget(Start, 3);
     controls->addWidget(Stop, 1);
     controls->addWidget(Acknowledge, 1);
@@ -192,9 +217,8 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     auto* lower = new QHBoxLayout;
     Chips = new QTableWidget(0, 5, central);
     Chips->setObjectName("tblChips");
-    Chips->setAccessibleName(Q(T::Last_Chips));
-    Chips->setHorizontalHeaderLabels({Q(T::Column_Time), Q(T::Column_Site), Q(T::Column_Serial), Q(T::Column_Result),
-                                      Q(T::Column_Reason)});
+    // Each column as wide as its heading and cells, in whatever language; the reason takes the rest.
+    Chips->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Chips->horizontalHeader()->setStretchLastSection(true);
     Chips->verticalHeader()->hide();
     Chips->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -203,21 +227,18 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     auto* look = new QVBoxLayout;
     Look_Up_Field = new QLineEdit(central);
     Look_Up_Field->setObjectName("txtLookUp");
-    Look_Up_Field->setPlaceholderText(Q(T::Look_Up));
-    Look_Up_Field->setAccessibleName(Q(T::Look_Up));
-    auto* look_button = Button("cmdLookUp", T::Look_Up, central);
-    look_button->setAccessibleName(Q(T::Look_Up));
+    Look_Up_Button = Button("cmdLookUp", central);
     Chip_Story = new QPlainTextEdit(central);
     Chip_Story->setObjectName("txtChip");
     Chip_Story->setReadOnly(true);
     Chip_Story->setFocusPolicy(Qt::NoFocus);
     look->addWidget(Look_Up_Field);
-    look->addWidget(look_button);
+    look->addWidget(Look_Up_Button);
     look->addWidget(Chip_Story);
     lower->addLayout(look, 2);
     layout->addLayout(lower, 2);
     connect(Look_Up_Field, &QLineEdit::returnPressed, this, &Station_Window::Look_Up);
-    connect(look_button, &QPushButton::clicked, this, &Station_Window::Look_Up);
+    connect(Look_Up_Button, &QPushButton::clicked, this, &Station_Window::Look_Up);
 
     setCentralWidget(central);
     resize(1100, 760);
@@ -226,31 +247,104 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     auto* clock = new QTimer(this);
     connect(clock, &QTimer::timeout, this, &Station_Window::Changed);
     clock->start(Refresh_Totals_Ms);
-    Refresh();
+    Use_Language(System_Language());
+    Retranslate();
 }
 
 Station_Window::~Station_Window() = default;
 
 void Station_Window::Build_Menus()
 {
-    QMenu* file = menuBar()->addMenu(Q(T::Menu_File));
-    file->setObjectName("mnuFile");
-    QAction* open = file->addAction(Q(T::Open_Job));
-    open->setObjectName("mnuOpen_Job");
-    open->setShortcut(QKeySequence::Open);
-    connect(open, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, Q(T::Open_Job), {}, Q(T::Job_Files));
+    File_Menu = menuBar()->addMenu(QString());
+    File_Menu->setObjectName("mnuFile");
+    Open_Action = File_Menu->addAction(QString());
+    Open_Action->setObjectName("mnuOpen_Job");
+    Open_Action->setShortcut(QKeySequence::Open);
+    connect(Open_Action, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, Tr(T::Open_Job), {}, Tr(T::Job_Files));
         if (!path.isEmpty())
             Open_Job(path);
     });
-    file->addSeparator();
-    QAction* quit = file->addAction(Q(T::Quit));
-    quit->setObjectName("mnuQuit");
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    QMenu* help = menuBar()->addMenu(Q(T::Menu_Help));
-    QAction* about = help->addAction(Q(T::About));
-    about->setObjectName("mnuAbout");
-    connect(about, &QAction::triggered, this, [this] { About_Dialog(this).exec(); });
+    File_Menu->addSeparator();
+    Quit_Action = File_Menu->addAction(QString());
+    Quit_Action->setObjectName("mnuQuit");
+    connect(Quit_Action, &QAction::triggered, this, &QWidget::close);
+
+    // Each language named in its own words, so that anyone finds theirs.
+    Language_Menu = menuBar()->addMenu(QString());
+    Language_Menu->setObjectName("mnuLanguage");
+    auto* languages = new QActionGroup(Language_Menu);
+    for (const Station_Language& language : Station_Languages()) {
+        QAction* item = Language_Menu->addAction(Q(language.Name));
+        item->setObjectName(Q("mnuLanguage_" + language.Code));
+        item->setCheckable(true);
+        languages->addAction(item);
+        connect(item, &QAction::triggered, this, [this, code = language.Code] { Use_Language(code); });
+    }
+
+    Help_Menu = menuBar()->addMenu(QString());
+    Help_Menu->setObjectName("mnuHelp");
+    About_Action = Help_Menu->addAction(QString());
+    About_Action->setObjectName("mnuAbout");
+    connect(About_Action, &QAction::triggered, this, [this] { About_Dialog(this).exec(); });
+}
+
+bool Station_Window::Use_Language(const std::string& code)
+{
+    if (!Languages.Use(code))
+        return false;
+    // Qt tells the windows of the change through posted events: each is in the new language
+    // once this returns.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    return true;
+}
+
+void Station_Window::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void Station_Window::Retranslate()
+{
+    File_Menu->setTitle(Tr(T::Menu_File));
+    Open_Action->setText(Tr(T::Open_Job));
+    Quit_Action->setText(Tr(T::Quit));
+    Language_Menu->setTitle(Tr(T::Menu_Language));
+    for (QAction* item : Language_Menu->actions())
+        item->setChecked(item->objectName() == Q("mnuLanguage_" + Languages.Current()));
+    Help_Menu->setTitle(Tr(T::Menu_Help));
+    About_Action->setText(Tr(T::About));
+
+    for (QLineEdit* field : {Job_Field, Operator_Field, Look_Up_Field}) {
+        const std::string& text = field == Job_Field ? T::Job_Field : field == Operator_Field ? T::Operator_Field : T::Look_Up;
+        field->setPlaceholderText(Tr(text));
+        Say(field, Tr(text));
+    }
+    for (const auto& [label, text] : Panel_Labels)
+        label->setText(Tr(*text));
+    Start->setText(Tr(T::Start_All));
+    Stop->setText(Tr(T::Stop));
+    Say(Stop, Tr(T::Stop));
+    Acknowledge->setText(Tr(T::Acknowledge));
+    Say(Acknowledge, Tr(T::Acknowledge));
+    Look_Up_Button->setText(Tr(T::Look_Up));
+    Say(Look_Up_Button, Tr(T::Look_Up));
+    Say(Chips, Tr(T::Last_Chips));
+    Chips->setHorizontalHeaderLabels({Tr(T::Column_Time), Tr(T::Column_Site), Tr(T::Column_Serial),
+                                      Tr(T::Column_Result), Tr(T::Column_Reason)});
+    Refresh();
+}
+
+bool Station_Window::Follow_Operator()
+{
+    if (Line.Operator() == Operator_Seen)
+        return false;
+    Operator_Seen = Line.Operator();
+    const std::optional<std::string> language = Operator_Language(Operator_Languages_File(), Operator_Seen);
+    const std::string before = Languages.Current();
+    return language && Use_Language(*language) && Languages.Current() != before;
 }
 
 QWidget* Station_Window::Build_Job_Panel()
@@ -263,7 +357,9 @@ QWidget* Station_Window::Build_Job_Panel()
         auto* value = new QLabel(panel);
         value->setObjectName(name);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(Q(label), value);
+        auto* heading = new QLabel(panel);
+        Panel_Labels.emplace_back(heading, &label);
+        form->addRow(heading, value);
         return value;
     };
     Job_Name = line("lblJob", T::Label_Job);
@@ -306,7 +402,7 @@ void Station_Window::Build_Tiles()
         tile.Frame->setMinimumSize(220, 170);
         auto* column = new QVBoxLayout(tile.Frame);
         tile.Heading = Large("lblSite" + n, 12, tile.Frame);
-        tile.State = Large("lblState" + n, 22, tile.Frame);
+        tile.State = Large("lblState" + n, State_Points, tile.Frame);
         tile.State->setWordWrap(true);
         tile.Progress = new QProgressBar(tile.Frame);
         tile.Progress->setObjectName("prgSite" + n);
@@ -318,7 +414,7 @@ void Station_Window::Build_Tiles()
         tile.Detail->setFont(detail);
         tile.Counts = new QLabel(tile.Frame);
         tile.Counts->setObjectName("lblCounts" + n);
-        tile.Button = Button("cmdSite" + n, Filled(T::Start_Site, i + 1), tile.Frame);
+        tile.Button = Button("cmdSite" + n, tile.Frame);
         for (QWidget* w : std::initializer_list<QWidget*>{tile.Heading, tile.State, tile.Progress, tile.Detail,
                                                           tile.Counts, tile.Button})
             column->addWidget(w);
@@ -379,22 +475,26 @@ void Station_Window::Changed()
 
 void Station_Window::Refresh()
 {
+    // An operator's language changes every text, and draws the window anew.
+    if (Follow_Operator())
+        return;
     const Job_Panel& panel = Line.Panel();
-    setWindowTitle(panel.Name.empty() ? Q(T::Program_Name) : Q(panel.Name) + " - " + Q(T::Program_Name));
-    Job_Name->setText(Q(Line.Has_Job() ? panel.Name : T::No_Job));
-    Part->setText(Q(panel.Part));
-    Image->setText(Q(panel.Image));
-    Operations->setText(Q(panel.Operations));
-    Serial->setText(Q(panel.Serial));
-    Fields->setText(Q(panel.Fields));
-    Log->setText(Q(panel.Log));
-    Lot->setText(Q(panel.Lot));
+    setWindowTitle(panel.Name.Empty() ? Q(T::Program_Name) : panel.Name.Shown() + " - " + Q(T::Program_Name));
+    Job_Name->setText(Line.Has_Job() ? panel.Name.Shown() : Tr(T::No_Job));
+    Part->setText(panel.Part.Shown());
+    Image->setText(panel.Image.Shown());
+    Operations->setText(panel.Operations.Shown());
+    Serial->setText(panel.Serial.Shown());
+    Fields->setText(panel.Fields.Shown());
+    Log->setText(panel.Log.Shown());
+    Lot->setText(panel.Lot.Shown());
     if (Operator_Field->text().toStdString() != Line.Operator() && !Operator_Field->hasFocus())
         Operator_Field->setText(Q(Line.Operator()));
 
-    const std::string why = Line.Not_Ready();
-    Readiness->setText(Q(why.empty() ? T::Ready : Filled(T::Not_Ready, why)));
-    Restyle(Readiness, why.empty() ? "color: #1b8a2f" : "color: #c62828");
+    const Station_Message why = Line.Not_Ready();
+    const Station_Message readiness = why.Empty() ? Said(T::Ready) : Said(T::Not_Ready, why);
+    Readiness->setText(readiness.Shown());
+    Restyle(Readiness, why.Empty() ? "color: #1b8a2f" : "color: #c62828");
     Say(Readiness, Readiness->text());
 
     while (Banner_Labels.size() > Line.Banners().size()) {
@@ -412,9 +512,9 @@ void Station_Window::Refresh()
         const Banner& banner = Line.Banners()[i];
         const bool red = banner.What != Banner::Kind::Stopped && banner.What != Banner::Kind::Lot_Complete
                          && banner.What != Banner::Kind::Job_Kept;
-        Banner_Labels[i]->setText(Q(banner.Text));
+        Banner_Labels[i]->setText(banner.Text.Shown());
         Restyle(Banner_Labels[i], red ? "background: #c62828; color: white" : "background: #fff3c4; color: black");
-        Say(Banner_Labels[i], Q(banner.Text));
+        Say(Banner_Labels[i], Banner_Labels[i]->text());
     }
 
     // A job opened from elsewhere (a control port) brings its own sites.
@@ -424,23 +524,24 @@ void Station_Window::Refresh()
         Refresh_Tile(i);
 
     const Run_Counts totals = Line.Totals();
-    Totals->setText(Q(Filled(T::Totals, totals.Passed, totals.Failed, QString::number(totals.Yield(), 'f', 1),
-                             QString::number(Line.Chips_Per_Hour(QDateTime::currentDateTime()), 'f', 0))));
+    Totals->setText(Said(T::Totals, totals.Passed, totals.Failed, QString::number(totals.Yield(), 'f', 1),
+                         QString::number(Line.Chips_Per_Hour(QDateTime::currentDateTime()), 'f', 0))
+                        .Shown());
     Say(Totals, Totals->text());
     const std::optional<uint64_t> lot = Line.Lot_Size();
     Lot_Progress->setVisible(bool(lot));
     if (lot) {
         Lot_Progress->setRange(0, int(std::min<uint64_t>(*lot, INT32_MAX)));
         Lot_Progress->setValue(int(std::min<uint64_t>(uint64_t(totals.Passed), *lot)));
-        Say(Lot_Progress, Q(Filled(T::Lot_Progress, totals.Passed, *lot)));
+        Say(Lot_Progress, Said(T::Lot_Progress, totals.Passed, *lot).Shown());
     }
     // With a job that is not ready, START asks the log and the boards again.
     Start->setEnabled(Line.Has_Job());
-    Say(Start, Q(Filled(T::Start_All_Named, why.empty() ? T::Ready : Filled(T::Not_Ready, why))));
+    Say(Start, Said(T::Start_All_Named, readiness).Shown());
     Acknowledge->setVisible(Line.Alarm_Raised());
 
-    if (Chip_Story->toPlainText() != Q(Line.Chip_Story()))
-        Chip_Story->setPlainText(Q(Line.Chip_Story()));
+    if (const QString story = Line.Chip_Story().Shown(); Chip_Story->toPlainText() != story)
+        Chip_Story->setPlainText(story);
 
     const std::deque<Chip_Line>& chips = Line.Last_Chips();
     Chips->setRowCount(int(chips.size()));
@@ -448,7 +549,7 @@ void Station_Window::Refresh()
         const Chip_Line& chip = chips[row];
         const QStringList cells{chip.Time.toString("HH:mm:ss"), QString::number(chip.Site),
                                 chip.Serial ? QString::number(*chip.Serial) : QString(),
-                                Q(chip.Passed ? T::Passed_Word : T::Failed_Word), Q(chip.Reason)};
+                                Tr(chip.Passed ? T::Passed_Word : T::Failed_Word), chip.Reason.Shown()};
         for (int column = 0; column < cells.size(); ++column) {
             QTableWidgetItem* item = Chips->item(int(row), column);
             if (!item) {
@@ -467,19 +568,18 @@ void Station_Window::Refresh_Tile(size_t i)
     const Colours colours = Colours_Of(site);
     Restyle(tile.Frame, QString("QFrame#%1 { background: %2; } QFrame#%1 QLabel { color: %3; }")
                             .arg(tile.Frame->objectName(), colours.Back, colours.Text));
-    tile.Heading->setText(Q(Filled(T::Site, i + 1)) + "   " + Q(site.Port));
-    tile.State->setText(Q(State_Word(site)));
-    tile.Detail->setText(Q(Detail_Of(site)));
-    tile.Counts->setText(Q(Filled(T::Site_Counts, site.Passed, site.Failed)));
+    tile.Heading->setText(Said(T::Site, i + 1).Shown() + "   " + Q(site.Port));
+    Set_Large_Text(tile.State, State_Word(site).Shown(), State_Points);
+    tile.Detail->setText(Detail_Of(site).Shown());
+    tile.Counts->setText(Said(T::Site_Counts, site.Passed, site.Failed).Shown());
     tile.Progress->setVisible(site.State == Site_State::Working);
     tile.Progress->setRange(0, std::max(site.Total, 1));
     tile.Progress->setValue(std::min(site.Done, std::max(site.Total, 1)));
-    const std::string spoken = Spoken(i, site);
-    Say(tile.Frame, Q(spoken));
-    tile.Button->setText(Q(site.Out ? T::Put_Back : Filled(T::Start_Site, i + 1)));
+    Say(tile.Frame, Spoken(i, site).Shown());
+    tile.Button->setText(site.Out ? Tr(T::Put_Back) : Said(T::Start_Site, i + 1).Shown());
     tile.Button->setEnabled(site.Out || Line.Can_Start(i));
     const std::string& button = site.Out ? T::Put_Back_Named : T::Start_Site_Named;
-    Say(tile.Button, Q(Filled(button, i + 1, site.Port, State_Word(site))));
+    Say(tile.Button, Said(button, i + 1, site.Port, State_Word(site)).Shown());
 }
 
 } // namespace kvd

@@ -1,6 +1,7 @@
 // frmStation: the operator's window of a line: the job, a tile per site in large words and
 // colours, the start keys, the banners, the totals and the last chips, over Station.
 #pragma once
+#include "station_language.h"
 #include "station_state.h"
 
 #include <QMainWindow>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -33,10 +36,15 @@ public:
     // Keeps helper (a control port over the station) for the window's life; it goes
     // before the station does.
     void Keep(std::unique_ptr<QObject> helper) { Kept.push_back(std::move(helper)); }
+    // Every text on screen in the language (a code of Station_Languages()), as the Language
+    // menu does; false for a language not shipped.
+    bool Use_Language(const std::string& code);
+    const std::string& Language() const { return Languages.Current(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Tile {
@@ -47,6 +55,10 @@ private:
     };
     void Build_Menus();
     QWidget* Build_Job_Panel();
+    // The texts that change only with the language.
+    void Retranslate();
+    // The language kept for a new operator, if any; true when it changed.
+    bool Follow_Operator();
     void Build_Tiles();
     void Site_Button(size_t site);
     void Look_Up();
@@ -55,7 +67,13 @@ private:
     void Refresh_Tile(size_t site);
 
     Station Line;
+    Language_Switch Languages;
+    std::string Operator_Seen; // the operator whose language was last looked for
     bool Refresh_Pending = false;
+    QMenu *File_Menu, *Language_Menu, *Help_Menu;
+    QAction *Open_Action, *Quit_Action, *About_Action;
+    std::vector<std::pair<QLabel*, const std::string*>> Panel_Labels; // a label and its text
+    QPushButton* Look_Up_Button;
     QLineEdit *Job_Field, *Operator_Field, *Look_Up_Field;
     QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Fields, *Log, *Lot, *Readiness, *Totals;
     QProgressBar* Lot_Progress;

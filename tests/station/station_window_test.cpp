@@ -1,183 +1,22 @@
 // Station driven as an operator drives it, through its fields, keys and buttons, and read
 // through the accessibility interfaces, on real simulators over pseudo-terminals with a
 // real SQLite log.
-#include "station_window.h"
+#include "station_line.h"
 
 #include "cli_process.h"
 #include "control_port.h"
-#include "server_log.h"
-#include "job_file.h"
-#include "log_rows.h"
-#include "mcs51_table.h"
-#include "saved_job.h"
-#include "sim_process.h"
 
-#include <QAccessible>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
-#include <vector>
 
 namespace kvd {
 namespace {
-
-using test::Sim_Process;
-
-using test::Process_Cluster;
-using test::Server_Log;
-
-const QString Part = "AT89C2051";
-const char* const Erase = "10"; // the board's erase command, as the traffic log shows it
-// A board that refuses every block written: each chip fails at its write.
-QStringList Failing_Chip() { return {"--chip", Part, "--refuse", "11"}; }
-
-// What assistive technology reads of a widget.
-QString Spoken(QWidget* widget)
-{
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-// A bound on a hang only: the simulators answer in well under a second a chip.
-bool Wait_Until(const std::function<bool()>& done, int ms = 60000) { return QTest::qWaitFor(done, ms); }
-
-// A line: boards, each a simulator with its own arguments, and a job that programs the
-// 8051 blink image with a serial number into each, its log beside it.
-struct Line {
-    // erase_first: the job erases each chip before its write, as a fresh line's does; log:
-    // where the job keeps its log, an SQLite file beside it when "".
-    explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true,
-                  const QString& log = {}, const std::vector<std::string>& fields = {})
-    {
-        if (!log.isEmpty())
-            Log = log;
-        for (const QStringList& arguments : boards)
-            Boards.push_back(std::make_unique<Sim_Process>(arguments));
-        const QString image = Dir.filePath("app.ihx");
-        QFile::copy(test::Fixture("blink_51.ihx"), image);
-        Production_Job job;
-        job.Part = Part.toStdString();
-        for (const auto& board : Boards)
-            job.Ports.push_back((board->Folder() + "/COM1").toStdString());
-        job.Operations = {"write " + image.toStdString(), "verify " + image.toStdString()};
-        if (erase_first)
-            job.Operations.insert(job.Operations.begin(), "erase");
-        job.Image = image.toStdString();
-        job.Serial = Serial_Field{0x7F0, 4, Serial_Form::Bcd};
-        job.Serial_Start = 100000;
-        job.Log = Log.toStdString();
-        job.Rules = rules;
-        std::string error;
-        for (const std::string& field : fields)
-            job.Fields.push_back(Parse_Chip_Field(field, error).value());
-        const std::optional<uint32_t> crc =
-            File_Crc({Job_Operation::Write, image.toStdString()}, *Find_Device(Osprey_Family().Table, job.Part), error);
-        EXPECT_TRUE(crc) << error;
-        job.Image_Crc = crc;
-        EXPECT_TRUE(Write_Job(Job.toStdString(), job, error)) << error;
-    }
-    static QStringList Chip() { return {"--chip", Part}; }
-    // A board whose chip takes a few seconds: 38400 baud and a moment before each reply.
-    static QStringList Slow_Chip() { return {"--chip", Part, "--baud", "38400", "--delay", "2"}; }
-
-    int Erases(size_t board) const { return int(Boards.at(board)->Lines_Received().count(Erase)); }
-    // The board switched off and its port gone, as a pulled adapter's: its link goes too, so
-    // that the freed pseudo-terminal, which another test's board may get, is never reached.
-    void Pull(size_t board)
-    {
-        Boards.at(board)->Kill();
-        QFile::remove(Boards[board]->Folder() + "/COM1");
-    }
-
-    QTemporaryDir Dir;
-    QString Job = Dir.filePath("line3.job"), Log = Dir.filePath("line3.db");
-    std::vector<std::unique_ptr<Sim_Process>> Boards;
-};
-
-// The window as the operator finds it: the job typed or scanned into its field, then the
-// operator's name, each ended by Enter.
-struct Operator {
-    explicit Operator(const Line& line, const QString& name = "Ann")
-    {
-        Window.show();
-        QTest::keyClicks(Field("txtJob"), line.Job);
-        QTest::keyClick(Field("txtJob"), Qt::Key_Return);
-        if (!name.isEmpty()) {
-            QTest::keyClicks(Field("txtOperator"), name);
-            QTest::keyClick(Field("txtOperator"), Qt::Key_Return);
-        }
-    }
-    QLineEdit* Field(const char* name) { return Window.findChild<QLineEdit*>(name); }
-    QWidget* Tile(int site) { return Window.findChild<QFrame*>(QString("tileSite%1").arg(site)); }
-    QPushButton* Button(const QString& name) { return Window.findChild<QPushButton*>(name); }
-    QString Readiness() { return Spoken(Window.findChild<QLabel*>("lblReady")); }
-    QString Tile_Says(int site) { return Spoken(Tile(site)); }
-    // Whether site's tile reads state (its words after "Site N (port): ").
-    bool Shows(int site, const QString& state)
-    {
-        const QString said = Tile_Says(site);
-        return said.mid(said.indexOf("): ") + 3).startsWith(state);
-    }
-    bool Wait_Shows(int site, const QString& state) { return Wait_Until([&] { return Shows(site, state); }); }
-    bool Wait_Ready() { return Wait_Until([&] { return Readiness() == "ready"; }); }
-    void Key(Qt::Key key) { QTest::keyClick(&Window, key); }
-    QString Banners()
-    {
-        QStringList said;
-        for (QLabel* label : Window.findChildren<QLabel*>(QRegularExpression("^lblBanner")))
-            said << Spoken(label);
-        return said.join('\n');
-    }
-    QString Totals() { return Spoken(Window.findChild<QLabel*>("lblTotals")); }
-
-    Station_Window Window;
-};
-
-// One column of the log's rows, read through the test's own connection.
-QStringList Column(const test::Log_Rows& rows, const QString& statement)
-{
-    QSqlQuery query(QSqlDatabase::database(rows.Connection_Name()));
-    EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
-// The line events the log holds: "kind|port|operator", oldest first.
-QStringList Line_Events(const QString& log)
-{
-    return Column(test::Log_Rows(log), "SELECT kind || '|' || port || '|' || COALESCE(\"operator\", '') FROM line_events ORDER BY id");
-}
-
-// The station records its line events from a thread of its own: they are in the log shortly.
-void Expect_Line_Events(const QString& log, const QStringList& events)
-{
-    Wait_Until([&] { return Line_Events(log) == events; }, 10000);
-    EXPECT_EQ(Line_Events(log), events);
-}
-
-// The serial number a PASS tile says it wrote.
-qint64 Serial_On(const QString& tile)
-{
-    const QRegularExpressionMatch m = QRegularExpression("serial (\\d+)").match(tile);
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
 
 TEST(Station, A_Round_On_Four_Sites_Shows_Four_Passes_With_Distinct_Serials_That_The_Log_Holds)
 {
@@ -694,7 +533,6 @@ TEST(Station, A_Controller_Drives_The_Window_S_Station_In_The_Operator_S_Sight)
     EXPECT_EQ(heard.back()["reason"], "the operator stopped the line");
 }
 
-// Station line3.job --screenshot x.png pictures the window with the job open and ends.
 // A job whose chips take a MAC from a list of three: the job panel names the field; a
 // START of four sites does not begin, saying how many are left, and erases nothing; a site
 // started alone takes its record.
@@ -708,7 +546,7 @@ TEST(Station, A_Start_Of_More_Sites_Than_Its_List_Has_Records_Begins_Nothing_And
     file.close();
     const test::Cli_Run imported = test::Cli_Process({"list", "import", macs, "--log", log, "--name", "mac"}, {}).Finish();
     ASSERT_EQ(imported.Code, 0) << imported.Err.toStdString();
-    Line line({Line::Chip(), Line::Chip(), Line::Chip(), Line::Chip()}, {}, true, log, {"0x7E0:6:raw=list:mac"});
+    Line line({Line::Chip(), Line::Chip(), Line::Chip(), Line::Chip()}, {}, true, log, false, {"0x7E0:6:raw=list:mac"});
     Operator op(line);
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     EXPECT_EQ(Spoken(op.Window.findChild<QLabel*>("lblFields")), "0x07E0:6:raw=list:mac");
@@ -727,6 +565,7 @@ TEST(Station, A_Start_Of_More_Sites_Than_Its_List_Has_Records_Begins_Nothing_And
     EXPECT_EQ(Column(test::Log_Rows(log), "SELECT value FROM chip_fields WHERE name = 'mac'"), QStringList{"00:1B:2C:A3:44:01"});
 }
 
+// Station line3.job --screenshot x.png pictures the window with the job open and ends.
 TEST(Station, The_Program_Pictures_Its_Window_With_The_Job_Open_And_Ends)
 {
     Line line({Line::Chip()});
