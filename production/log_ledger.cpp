@@ -316,6 +316,7 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 {
     const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     Kept_Note.clear();
+    Given_Back.clear();
     const Kept_Chip chip{chip_id, Serials[chip_id], Process_Run().toStdString(), Now().toStdString(), end};
     Serials.erase(chip_id);
     // A chip that passed keeps its records as they were given; one that did not settles them.

@@ -667,6 +667,7 @@ bool Production_Log::Settle_Records(int64_t chip_id, const Chip_End& end)
     query.finish();
     for (const auto& [position, record, given_back] : records) {
         if (given_back) {
+            Given_Back.insert(position);
             // The chip's row keeps what it was given; the record no longer names it.
             query.prepare("UPDATE chip_fields SET record_id = NULL, returned = 1 WHERE chip_id = ? AND position = ?");
             query.addBindValue(qlonglong(chip_id));

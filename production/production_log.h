@@ -247,6 +247,9 @@ public:
     // For the operator, after an End_Chip that failed: where the chip's end was kept, or
     // that it could not be.
     const std::string& Kept() const { return Kept_Note; }
+    // After an End_Chip that succeeded: the positions (from 1, in the chip's fields' order)
+    // of the fields whose records went back to their lists.
+    const std::set<int>& Returned_Fields() const { return Given_Back; }
 
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
@@ -333,6 +336,7 @@ private:
     bool Short = false;
     std::map<int64_t, std::optional<uint64_t>> Serials; // of the chips begun and not yet ended
     std::set<int64_t> Took_Records;                     // of those, the ones that took a list's record
+    std::set<int> Given_Back;                           // the last ended chip's fields given back
     std::map<std::string, Opened_List> Opened;         // the lists of the run, by name
     std::string Kept_Note;
     std::vector<std::string> Journal_Said;

@@ -44,9 +44,10 @@ public:
     // they are), and what the operator should hear of its number ("" for nothing). False
     // and why when the chip cannot be recorded; nothing is sent to it.
     virtual bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) = 0;
-    // How the chip ended. False and why when the log could not take it; kept then says
-    // what the station kept in its place for the operator ("" for nothing).
-    virtual bool End(const Board_Result& result, std::string& why, std::string& kept) = 0;
+    // How the chip ended; each of result's fields whose record went back to its list is
+    // marked so. False and why when the log could not take it; kept then says what the
+    // station kept in its place for the operator ("" for nothing).
+    virtual bool End(Board_Result& result, std::string& why, std::string& kept) = 0;
 };
 
 // Where the port leads now: a COM name's route among the machine's (Board_Route of

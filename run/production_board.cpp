@@ -85,7 +85,7 @@ std::vector<std::string> Production_Board::Journal_Notes() const
     return Log ? Log->Journal_Notes() : std::vector<std::string>();
 }
 
-bool Production_Board::End(const Board_Result& result, std::string& why, std::string& kept)
+bool Production_Board::End(Board_Result& result, std::string& why, std::string& kept)
 {
     if (!Log)
         return true;
@@ -98,8 +98,12 @@ bool Production_Board::End(const Board_Result& result, std::string& why, std::st
         end.Failing_Operation = result.Step;
         end.Failure_Detail = Failure_Detail(result);
     }
-    if (Log->End_Chip(Chip_Id, end))
+    if (Log->End_Chip(Chip_Id, end)) {
+        for (const int position : Log->Returned_Fields())
+            if (position >= 1 && size_t(position) <= result.Fields.size())
+                result.Fields[size_t(position) - 1].Returned = true;
         return true;
+    }
     why = Log->Error();
     kept = Log->Kept();
     return false;

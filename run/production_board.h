@@ -35,7 +35,7 @@ public:
     // Unreachable and why.
     Run_Outcome Enough_Records(int chips, std::string& short_of);
     bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override;
-    bool End(const Board_Result& result, std::string& why, std::string& kept) override;
+    bool End(Board_Result& result, std::string& why, std::string& kept) override;
     // Who stands at the station for the chips from now on ("" when not known).
     void Set_Operator(const std::string& name) { Operator = name; }
     // What the opening did with the station's journal of chips for the log, a line each.

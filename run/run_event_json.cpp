@@ -176,6 +176,8 @@ QJsonObject Event_Json(const Run_Event& event)
         for (const Operation_Result& operation : chip.Operations)
             operations.append(QJsonObject{{F::Operation, Text(operation.Operation)}, {F::Result, Text(operation.Result)}});
         line.insert(F::Operations, operations);
+        if (!chip.Fields.empty())
+            line.insert(F::Fields, Fields_Json(chip.Fields));
         line.insert(F::Seconds, chip.Seconds);
         Insert_Counts(line, event.Counts);
         break;

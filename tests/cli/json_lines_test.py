@@ -25,10 +25,10 @@ KVD738, SIM, FIXTURES, SCHEMA = sys.argv[1:5]
 class Boards:
     """kvd738-sim boards on COM1 upward in a ports folder of their own."""
 
-    def __init__(self, folder, chip, options_by_port):
+    def __init__(self, folder, chip, options_by_port, first=1):
         self.folder = folder
         self.processes = []
-        for port, options in enumerate(options_by_port, start=1):
+        for port, options in enumerate(options_by_port, start=first):
             if options is None:  # a port that leads nowhere
                 os.symlink(os.path.join(folder, "unplugged"), os.path.join(folder, f"COM{port}"))
                 continue
@@ -64,8 +64,8 @@ class Json_Lines(unittest.TestCase):
             boards.close()
         self.dir.cleanup()
 
-    def start_boards(self, chip, options_by_port):
-        self.boards.append(Boards(self.folder, chip, options_by_port))
+    def start_boards(self, chip, options_by_port, first=1):
+        self.boards.append(Boards(self.folder, chip, options_by_port, first))
 
     def run_kvd738(self, arguments, text_code=None, stdin=""):
         """kvd738 --json: its lines, each checked against the schema, and its standard
@@ -183,9 +183,12 @@ class Json_Lines(unittest.TestCase):
         self.assertTrue(self.of_type(lines, "progress"))
 
     def test_lists_and_fields(self):
-        """A list imported, a run whose chips take its records, a date and a secret, the
-        round it is too short for, the chips' fields in the report and the lists' lines."""
+        """A list imported, a run whose chips take its records, a date and a secret, each
+        chip's end with what it took, a record given back by a chip refused at its
+        signature, the round a list is too short for, the chips' fields in the report and
+        the lists' lines."""
         self.start_boards("AT24LC02B", [[], []])
+        self.start_boards("ATTINY2313", [[]], first=3)  # not the job's part: refused at its signature
         image = os.path.join(FIXTURES, "blink_avr.hex")
         log = os.path.join(self.folder, "line.db")
         macs = os.path.join(self.folder, "macs.csv")
@@ -213,6 +216,15 @@ class Json_Lines(unittest.TestCase):
             self.assertEqual(fields["mac"]["list_file"], "macs.csv")
             self.assertNotIn("value", fields["key"])
             self.assertRegex(fields["key"]["value_sha256"], "^[0-9a-f]{8}$")
+            ended = self.of_type(lines, "chip_ended", line["port"])
+            self.assertEqual([end["fields"] for end in ended], [line["fields"]])
+        # The key list takes a record back from a chip that failed before any of it was written.
+        code, lines, err = self.run_kvd738(["-p", "AT90S2313", "-P", "COM3", "--field", "0xD0:8:raw=list:key", "--log", log,
+                                            "id", "write", image], 1)
+        ended = self.of_type(lines, "chip_ended", "COM3")
+        self.assertEqual([(end["code"], end["fields"][0]["list_line"], end["fields"][0].get("returned")) for end in ended],
+                         [("wrong_signature", 3, True)])
+        self.assertNotIn("returned", self.of_type(lines, "chip_begun", "COM3")[0]["fields"][0])
         code, lines, err = self.run_kvd738(arguments, 3)
         refused = self.of_type(lines, "round_refused")
         self.assertEqual([(line["code"], len(line["boards"])) for line in refused], [("list_short", 2)])
