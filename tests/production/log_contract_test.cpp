@@ -101,6 +101,15 @@ protected:
         return db;
     }
 
+    // Statements on the test's own connection, in order, each one bound to succeed: an older
+    // program's log made by hand.
+    void Run_Statements(const QStringList& statements)
+    {
+        QSqlQuery query(Raw());
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+
     // The first column of every row of a query, as text.
     std::vector<std::string> Column(const QString& statement)
     {
@@ -629,9 +638,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
                                  " counter_id, serial, status) VALUES ('old', '2026-01-05T10:00:00.000Z', 'bench', 1,"
                                  " 'a run', 'COM1', '%1', 'app.hex', 1, %2, %3, '%4')")
                              .arg(part).arg(counter).arg(serial).arg(status);
-    QSqlQuery old(Raw());
-    for (const QString& statement : first_program)
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(first_program));
 
     auto log = Open();
     ASSERT_TRUE(log);
@@ -803,10 +810,7 @@ QStringList Second_Schema(const QString& id)
 TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_To_Date_In_One_Transaction)
 {
     const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    for (const QString& statement : Second_Schema(id)) {
-        QSqlQuery old(Raw());
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(Second_Schema(id)));
     {
         std::string error;
         auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
@@ -866,10 +870,7 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     third << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
           << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
           << "CREATE INDEX chips_time ON chips (started, status)" << "INSERT INTO schema_version (version) VALUES (3)";
-    for (const QString& statement : third) {
-        QSqlQuery old(Raw());
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(third));
     auto log = Open();
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Schema(), 5);
@@ -902,10 +903,7 @@ TEST_P(Log_Contract, A_Log_Of_The_Fourth_Schema_Gains_The_Lists_And_The_Chips_Fi
                   + ", time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL, kind TEXT NOT NULL,"
                     " text TEXT NOT NULL, \"operator\" TEXT)"
            << "CREATE INDEX line_events_time ON line_events (time)" << "INSERT INTO schema_version (version) VALUES (4)";
-    for (const QString& statement : fourth) {
-        QSqlQuery old(Raw());
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(fourth));
     {
         std::string error;
         auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
