@@ -4,14 +4,20 @@
 #include "control_port.h"
 #include "control_texts.h"
 #include "production_text_fill.h"
+#include "run_event.h"
 #include "station_texts.h"
 #include "station_window.h"
+#include "stop_signals.h"
 
 #include <cstdio>
 #include <optional>
 
 int main(int argc, char** argv)
 {
+    // Before anything else: until the window listens, a stop signal ends the program at
+    // once, saying so (nothing has begun). From then on it ends the station as closing it does.
+    kvd::Stop_Signals::Take_Early(kvd::Station_Texts::Program_Name, kvd::Logged_Code(kvd::Run_Outcome::Interrupted));
+
     namespace C = kvd::Control_Texts;
     const QCommandLineOption control_option("control", QString::fromStdString(C::Control_Option_Help), "ADDRESS");
     const QCommandLineOption token_option("control-token", QString::fromStdString(C::Token_Option_Help), "FILE");
@@ -32,6 +38,7 @@ int main(int argc, char** argv)
     };
     program.Make = [&](const QCommandLineParser& parser) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<kvd::Station_Window>();
+        window->Stop_On_Signals();
         if (control) {
             auto port = std::make_unique<kvd::Control_Port>(window->State(), *control);
             if (const std::string why = port->Listen(); !why.empty()) {

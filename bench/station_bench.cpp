@@ -1,8 +1,8 @@
 // Prints how long a round of four sites takes in Station's window next to kvd738 running
-// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log) and next
-// to kvd738 station driven over its control port, taking turns, and how late a timer of the
-// window's thread fired while Station's rounds ran. --picture FILE saves the window
-// mid-round, as the README shows it.
+// the same job on the same four boards (kvd738-sim at 38400 baud, one SQLite log), with and
+// without the signature's check, and next to kvd738 station driven over its control port,
+// taking turns, and how late a timer of the window's thread fired while Station's rounds
+// ran. --picture FILE saves the window mid-round, as the README shows it.
 #include "cli_process.h"
 #include "job_file.h"
 #include "mcs51_table.h"
@@ -108,61 +108,28 @@ int main(int argc, char** argv)
     }
     qputenv("KVD738_PORT_DIR", dir.path().toLocal8Bit());
 
-    Station_Window window;
-    window.show();
-    window.Open_Job(job_file);
-    const Station& station = window.State();
-    const auto idle = [&] {
-        return std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; });
-    };
-    auto* field = window.findChild<QLineEdit*>("txtOperator");
-    QTest::keyClicks(field, "bench");
-    QTest::keyClick(field, Qt::Key_Return);
-    if (!QTest::qWaitFor([&] { return station.Ready(); }, 30000)) {
-        std::fprintf(stderr, "Station not ready: %s\n", station.Not_Ready().English().c_str());
-        return 1;
-    }
-
-    // The same job in kvd738 station, a round at a time over its control port.
-    QProcess headless;
-    headless.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString control = dir.filePath("station.control");
-    headless.start(KVD738_CLI_PATH, {"station", job_file, "--control", "unix:" + control, "--operator", "bench"});
-    Wait_For("kvd738 station's control port", [&] { return headless.canReadLine(); }, 30000);
-    QLocalSocket client;
-    client.connectToServer(control);
-    Wait_For("the connection", [&] { return client.state() == QLocalSocket::ConnectedState; }, 10000);
-    // Reads up to the first line of the type, in the event loop the window shares.
-    const auto until = [&](const char* type) {
-        QJsonObject line;
-        Wait_For(type, [&] {
-            while (client.canReadLine()) {
-                line = QJsonDocument::fromJson(client.readLine()).object();
-                if (line["type"] == type)
-                    return true;
-            }
-            return false;
-        }, 120000);
-        return line;
-    };
-    int asked = 0;
-    const auto ask = [&](const char* type) {
-        client.write(QJsonDocument(QJsonObject{{"type", type}, {"id", ++asked}}).toJson(QJsonDocument::Compact) + '\n');
-        client.flush();
-    };
-    ask("hello");
-    if (!until("reply")["ready"].toBool())
-        until("run_ready");
-
+    // Each takes its turn on the boards: a station holds them while its job is open, and
+    // kvd738 while it runs. So Station's window and kvd738 station are made for their
+    // rounds and go after them; their openings are not timed.
     Tick_Watch ticks;
-    std::vector<double> rounds, commands, controlled;
-    for (int turn = 0; turn < Turns; ++turn) {
+    const auto station_round = [&](bool last) {
+        Station_Window window;
+        window.show();
+        window.Open_Job(job_file);
+        const Station& station = window.State();
+        auto* field = window.findChild<QLineEdit*>("txtOperator");
+        QTest::keyClicks(field, "bench");
+        QTest::keyClick(field, Qt::Key_Return);
+        Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
+        const auto idle = [&] {
+            return std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; });
+        };
         const int before = station.Totals().Passed;
         QElapsedTimer clock;
         ticks.Start();
         clock.start();
         QTest::keyClick(&window, Qt::Key_Space);
-        if (turn == Turns - 1 && !picture.isEmpty()) {
+        if (last && !picture.isEmpty()) {
             Wait_For("a third of every site's write", [&] {
                 return std::all_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) {
                     return s.Operation == "write" && s.Total && s.Done > s.Total / 3;
@@ -171,29 +138,76 @@ int main(int argc, char** argv)
             std::printf(window.grab().save(picture) ? "picture saved: %s\n" : "picture failed: %s\n", qPrintable(picture));
         }
         Wait_For("the round's end", [&] { return station.Totals().Passed == before + 4 && idle(); }, 120000);
-        rounds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         ticks.Stop();
-
+        return seconds;
+    };
+    const auto command = [&](const QStringList& options) {
+        QElapsedTimer clock;
         clock.start();
-        const test::Cli_Run run = test::Cli_Process({"--quiet", "--job", job_file}, dir.path()).Finish(-1);
-        commands.push_back(double(clock.nsecsElapsed()) / 1e9);
+        const test::Cli_Run run = test::Cli_Process(QStringList{"--quiet", "--job", job_file} + options, dir.path()).Finish(-1);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         if (run.Code != 0)
             std::fprintf(stderr, "kvd738: exit %d\n%s", run.Code, qPrintable(run.Err));
-        Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
-
+        return seconds;
+    };
+    // The same job in kvd738 station, a round over its control port (start to round_ended).
+    const QString control = dir.filePath("station.control");
+    const auto controlled_round = [&] {
+        QProcess headless;
+        headless.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        headless.start(KVD738_CLI_PATH, {"station", job_file, "--control", "unix:" + control, "--operator", "bench"});
+        Wait_For("kvd738 station's control port", [&] { return headless.canReadLine(); }, 30000);
+        QLocalSocket client;
+        client.connectToServer(control);
+        Wait_For("the connection", [&] { return client.state() == QLocalSocket::ConnectedState; }, 10000);
+        // Reads up to the first line of the type, in the event loop the window shares.
+        const auto until = [&](const char* type) {
+            QJsonObject line;
+            Wait_For(type, [&] {
+                while (client.canReadLine()) {
+                    line = QJsonDocument::fromJson(client.readLine()).object();
+                    if (line["type"] == type)
+                        return true;
+                }
+                return false;
+            }, 120000);
+            return line;
+        };
+        int asked = 0;
+        const auto ask = [&](const char* type) {
+            client.write(QJsonDocument(QJsonObject{{"type", type}, {"id", ++asked}}).toJson(QJsonDocument::Compact) + '\n');
+            client.flush();
+        };
+        ask("hello");
+        if (!until("reply")["ready"].toBool())
+            until("run_ready");
+        QElapsedTimer clock;
         clock.start();
         ask("start");
         const QJsonObject ended = until("round_ended");
-        controlled.push_back(double(clock.nsecsElapsed()) / 1e9);
-        if (ended["passed"].toInt() != 4 * (turn + 1))
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (ended["passed"].toInt() != 4)
             std::fprintf(stderr, "kvd738 station: %s", QJsonDocument(ended).toJson().constData());
+        headless.terminate();
+        headless.waitForFinished(60000);
+        return seconds;
+    };
+
+    std::vector<double> rounds, commands, unchecked, controlled;
+    for (int turn = 0; turn < Turns; ++turn) {
+        rounds.push_back(station_round(turn == Turns - 1));
+        commands.push_back(command({}));
+        unchecked.push_back(command({"--no-signature-check"}));
+        controlled.push_back(controlled_round());
     }
-    headless.terminate();
-    headless.waitForFinished(60000);
-    const double round = Median(rounds), command = Median(commands), over_port = Median(controlled);
+    const double round = Median(rounds), checked = Median(commands), plain = Median(unchecked),
+                 over_port = Median(controlled);
     std::printf("a round of four %s sites (erase, write with a serial number, verify; an SQLite log) at 38400 baud, "
                 "median of %d taking turns: Station %.3f s, kvd738 %.3f s, Station / kvd738: %.3f\n",
-                part, Turns, round, command, round / command);
+                part, Turns, round, checked, round / checked);
+    std::printf("the same with kvd738 --no-signature-check: %.3f s; the signature's check / without: %.3f\n", plain,
+                checked / plain);
     std::printf("the same round over kvd738 station's control port (start to round_ended): %.3f s, control port / "
                 "Station: %.3f\n",
                 over_port, over_port / round);

@@ -28,6 +28,7 @@ struct Cli_Options {
     QCommandLineOption Save_Job{"save-job", QString::fromStdString(Cli_Texts::Save_Job_Help), "FILE"};
     QCommandLineOption Repeat{"repeat", QString::fromStdString(Cli_Texts::Repeat_Help)};
     QCommandLineOption Image_Override{"image-override", QString::fromStdString(Cli_Texts::Image_Override_Help)};
+    QCommandLineOption No_Signature_Check{"no-signature-check", QString::fromStdString(Cli_Texts::No_Signature_Check_Help)};
     QCommandLineOption Since{"since", QString::fromStdString(Cli_Texts::Since_Help), "DATE"};
     QCommandLineOption Until{"until", QString::fromStdString(Cli_Texts::Until_Help), "DATE"};
     QCommandLineOption Utc{"utc", QString::fromStdString(Cli_Texts::Utc_Help)};
@@ -52,8 +53,8 @@ struct Cli_Options {
         parser.setApplicationDescription(QString::fromStdString(Cli_Texts::Description));
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
-                           Image_Override, Since, Until, Utc, Csv, By, Json, Listen, Control, Control_Token, Operator,
-                           Field, Name, Column, Secret, Rule, Line, File, Reason});
+                           Image_Override, No_Signature_Check, Since, Until, Utc, Csv, By, Json, Listen, Control,
+                           Control_Token, Operator, Field, Name, Column, Secret, Rule, Line, File, Reason});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

@@ -71,6 +71,11 @@ inline const std::string Repeat_Help =
 inline const std::string Image_Override_Help =
     "With --job: program the image the command line writes in place of the job file's, with a note (refused "
     "without it).";
+inline const std::string No_Signature_Check_Help =
+    "Do not read each chip's signature before its first operation. Without this option kvd738 reads it, for the "
+    "parts that tell one, and a socket that reads all FF (no chip in the socket?) or another part's signature (wrong "
+    "chip) ends that board's chip before anything is erased, numbered or recorded. Note: only for a board whose parts "
+    "do not tell their signature truly; with it, an empty socket or a wrong chip is worked on as asked.";
 inline const std::string Since_Help = "report: only chips begun on or after DATE (YYYY-MM-DD).";
 inline const std::string Until_Help = "report: only chips begun on or before DATE (YYYY-MM-DD).";
 inline const std::string Utc_Help = "report: days in UTC, not in the station's local time.";
@@ -112,6 +117,18 @@ stops at the first that fails):
                 other sums)
 An operation the part's family does not have (erase, blank, id or lock on a serial
 EEPROM) is refused before anything is sent.
+
+What starts a chip: the command itself, once for each board; with --repeat, Enter
+alone at the prompt for each later round. Nothing else does: any other answer is
+asked again, and q, quit or the end of input stops. Before a chip's first operation
+its signature is read (the parts that tell one; a job that begins with id has that
+id): all FF says "no chip in the socket?", another part's "wrong chip: signature ...";
+either ends that board's chip before anything is erased, numbered or recorded
+(--no-signature-check leaves it out, for a board whose parts do not tell theirs
+truly). A production run looks at its image before each round: one that no longer
+has the job's CRC-32 begins no chip and ends the run (exit 2). While kvd738 runs,
+its boards are its own: a Station or another kvd738 that has them refuses it (exit
+3), naming itself and its process, and is refused by it in turn.
 
 Files: write, verify and sum read a file by what it holds: ELF (from avr-gcc:
 its flash; .eeprom, .fuse and .lock are named on standard error and left out),
@@ -218,14 +235,15 @@ Exit codes (with several boards, the worst of them):
   2    usage: unknown option, part or operation, an operation the part lacks (a
        lock bit past its highest, read-lock where the bits cannot be read back),
        a file that cannot be read, a read into a folder, a -U memory other
-       than flash or an unknown format letter
-  3    the port could not be opened, or the board did not answer, or the production
-       log could not be reached or could not record a chip, or the serial counter
-       has no number left for the field (no further chip is begun); serve: the
-       log cannot be read or its address cannot be answered on; station: the
-       control port cannot listen
-  130  interrupted (Ctrl-C): the current exchange ends and the board leaves
-       program mode
+       than flash or an unknown format letter; a production run's image that has
+       changed, before the run or before a later round
+  3    the port could not be opened, or another program holds the board, or the
+       board did not answer, or the production log could not be reached or could
+       not record a chip, or the serial counter has no number left for the field
+       (no further chip is begun); serve: the log cannot be read or its address
+       cannot be answered on; station: the control port cannot listen
+  130  interrupted (Ctrl-C, kill, a closed terminal), from the program's first
+       moment: the current exchange ends and the board leaves program mode
 
 Examples:
   kvd738 --part AT90S2313 --port COM1 erase blank write blink.hex verify blink.hex lock 2
@@ -239,11 +257,6 @@ Examples:
   kvd738 --job line3.job --repeat
   kvd738 report --log line3.db --since 2026-01-01 --csv
 )";
-
-// Why a run stopped, by the signal that stopped it.
-inline const std::string Interrupted_By_Hangup = "interrupted: the terminal was closed (SIGHUP)";
-inline const std::string Interrupted_By_Pipe = "interrupted: the program reading the output has ended (SIGPIPE)";
-inline const std::string Interrupted_By_File_Size = "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)";
 
 // The summary, the rounds and the job.
 inline const std::string Summary_Port = "port";

@@ -396,6 +396,7 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
     Job& job = line.Job;
     job.Quiet = parser.isSet(o.Quiet);
     job.Verbose = parser.isSet(o.Verbose);
+    job.Signature_First = !parser.isSet(o.No_Signature_Check);
     std::optional<std::vector<Operation_Word>> ordered = Ordered_Words(parser, o, arguments);
     if (!ordered)
         return Usage(T::Apart);

@@ -12,6 +12,7 @@
 #include "run_command.h"
 #include "saved_job.h"
 #include "station_command.h"
+#include "stop_signals.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +57,10 @@ int Save(const Command_Line& line)
 int Cli_Main(const QStringList& arguments)
 {
     const Command_Line line = Parse_Command_Line(arguments);
+    // A stop signal is a run's or a station's to handle; every other command ends as the
+    // system ends it.
+    if (line.What != Command_Line::Action::Run && line.What != Command_Line::Action::Station)
+        Stop_Signals::Give_Back();
     for (const std::string& note : line.Notes)
         Say(line, Result_Code::Image_Override, note);
     switch (line.What) {
@@ -97,6 +102,8 @@ int Cli_Main(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a Ctrl-C from the first moment says so and exits 130.
+    kvd::Stop_Signals::Take_Early(kvd::Cli_Texts::Program, kvd::Exit_Interrupted);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromStdString(kvd::Cli_Texts::Program));
     return kvd::Cli_Main(QCoreApplication::arguments());

@@ -458,8 +458,7 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
             started.append(Site_Json(Line.Sites()[i], i));
     if (started.isEmpty()) {
         const std::string why = Line.Not_Ready().English();
-        const bool working = std::find(busy.begin(), busy.end(), true) != busy.end();
-        return Refusal(Codes::Refused, !why.empty() ? why : working ? T::Round_Waits : T::Nothing_Started);
+        return Refusal(Codes::Refused, !why.empty() ? why : T::Nothing_Started);
     }
     Reply reply;
     reply.Fields.insert(F::Sites, started);

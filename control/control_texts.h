@@ -57,8 +57,7 @@ inline const std::string Refused_Text = "a client of the control port at %1 was 
 inline const std::string Other_Controls = "another client controls the station (%1, since %2): only it may %3";
 inline const std::string No_Operator =
     "no operator: a start needs one, from the station's --operator or a request's \"operator\"";
-inline const std::string Nothing_Started = "no site can start: each is taken out, or the lot has no room";
-inline const std::string Round_Waits = "a round starts once no site works: name the sites to start others now";
+inline const std::string Nothing_Started = "no site can start: each is working or taken out, or the lot has no room";
 inline const std::string Controller_Stopped = "stopped by the controller at %1";
 
 // Opening a job.

@@ -28,5 +28,10 @@ inline const std::string Alert_Caption = "Alert Information";
 inline const std::string Alert_No_Port = "Communication port did not open.\rPlease select the COMx to make a connection";
 inline const std::string Alert_No_Board =
     "The programmer board not found.\rPlease check the connection cable and\rselect the right COM port.";
+// Who holds a board's port: %1 the program, %2 its process; or, when its lock file names
+// nobody, another program; or why the lock file (%1) cannot be used (%2).
+inline const std::string Port_Holder = "%1 (process %2)";
+inline const std::string Unknown_Holder = "another program";
+inline const std::string Lock_File_Fault = "its lock file %1 cannot be used: %2";
 
 } // namespace kvd::Link_Texts

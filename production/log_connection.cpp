@@ -7,13 +7,12 @@
 #include "server_settings.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
-#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -24,6 +23,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 
 namespace kvd {
 
@@ -104,20 +104,35 @@ Production_Log::~Production_Log() = default;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How long a station waits for another's lock on an SQLite log.
-constexpr int Busy_Wait_Ms = 30000;
+constexpr std::chrono::milliseconds Busy_Wait{30000};
+// Once the run stops, the calls still made (the chips' ends) wait for a lock this much
+// longer together, so that a stopped run or a closed window ends within a second.
+constexpr std::chrono::milliseconds Busy_Stop_Grace{700};
+
+extern "C" int Sqlite_Busy(void* wait, int tries) { return static_cast<Sqlite_Wait*>(wait)->Go_On(tries) ? 1 : 0; }
+
+// SQLite waits for a lock through wait, on the connection that db has open: eight
+// processes writing at once wait their turn rather than fail.
+void Wait_For_Locks(const QSqlDatabase& db, Sqlite_Wait& wait)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData()))
+        sqlite3_busy_handler(connection, Sqlite_Busy, &wait);
+}
 
 // SQLite answers a change of journal mode that meets another connection's lock with
-// "busy" at once, without the busy timeout's wait: stations opening a fresh log together
-// would fail. Such a statement is tried again for as long as the busy timeout allows.
-bool Exec_Waiting(QSqlQuery& query, const QString& statement)
+// "busy" at once, without the busy handler's wait: stations opening a fresh log together
+// would fail. Such a statement is tried again for as long as the wait allows.
+bool Exec_Waiting(QSqlQuery& query, const QString& statement, Sqlite_Wait& wait)
 {
-    QDeadlineTimer deadline(Busy_Wait_Ms);
-    while (!query.exec(statement)) {
-        if (query.lastError().nativeErrorCode() != "5" || deadline.hasExpired()) // SQLITE_BUSY
+    for (int tries = 0; !query.exec(statement); ++tries)
+        if (query.lastError().nativeErrorCode() != "5" || !wait.Go_On(tries)) // SQLITE_BUSY
             return false;
-        QThread::msleep(10);
-    }
     return true;
 }
 
@@ -134,7 +149,21 @@ QString Read_Only_Uri(const QString& path, bool immutable)
 
 } // namespace
 
-std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access)
+bool Sqlite_Wait::Go_On(int tries)
+{
+    const Clock::time_point now = Clock::now();
+    if (tries == 0)
+        Since = now;
+    if (!Stopped_At && Stop && Stop->load())
+        Stopped_At = now;
+    if (now - Since >= Busy_Wait || (Stopped_At && now - *Stopped_At >= Busy_Stop_Grace))
+        return false;
+    sqlite3_sleep(10);
+    return true;
+}
+
+std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location, std::string& error, Access access,
+                                                     const std::atomic<bool>* stop)
 {
     const bool read_only = access == Access::Read_Only;
     static std::atomic<int> opened{0};
@@ -163,17 +192,20 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         Read_Server_Settings(match.captured(5), settings);
         connection->Db.setConnectOptions(settings.Connect_Options);
         connection->Watch = std::make_unique<Server_Watch>(settings.Statement_Timeout);
+        if (stop)
+            connection->Watch->Stop_With(*stop);
     } else {
         connection->Db = QSqlDatabase::addDatabase(driver, connection->Name);
         connection->Db.setDatabaseName(read_only ? Read_Only_Uri(text, false) : text);
-        // Eight processes writing at once wait their turn rather than fail.
-        connection->Db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(Busy_Wait_Ms)
-                                         + (read_only ? ";QSQLITE_OPEN_URI" : ""));
+        if (read_only)
+            connection->Db.setConnectOptions("QSQLITE_OPEN_URI");
+        connection->Wait.Stop = stop;
     }
     if (!connection->Db.open()) {
         error = Filled(Production_Texts::Log_Fault, location, Reason(connection->Db.lastError()));
         return nullptr;
     }
+    Wait_For_Locks(connection->Db, connection->Wait);
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
     Connection& db = *log->Db;
     const Server_Watch::Call watched(db.Watch.get(), db.Db);
@@ -196,7 +228,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         if (!read && !db.Postgres && !QFileInfo::exists(text + "-wal")) {
             db.Db.close();
             db.Db.setDatabaseName(Read_Only_Uri(text, true));
-            read = db.Db.open() ? log->Check_Schema() : log->Fail(Reason(db.Db.lastError()));
+            const bool opened = db.Db.open();
+            if (opened)
+                Wait_For_Locks(db.Db, db.Wait);
+            read = opened ? log->Check_Schema() : log->Fail(Reason(db.Db.lastError()));
         }
         if (!read) {
             error = log->Error();
@@ -209,7 +244,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     db.Durable = true;
     if (!db.Postgres) {
         for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
-            if (!Exec_Waiting(query, statement)) {
+            if (!Exec_Waiting(query, statement, db.Wait)) {
                 log->Fail(query);
                 error = log->Error();
                 return nullptr;
@@ -267,6 +302,7 @@ bool Production_Log::Fail(const QSqlQuery& query)
 
 void Production_Log::Stop_With(const std::atomic<bool>& stop)
 {
+    Db->Wait.Stop = &stop;
     if (Db->Watch)
         Db->Watch->Stop_With(stop);
 }

@@ -8,8 +8,11 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -23,6 +26,17 @@ inline const char* const Passed = "passed";
 inline const char* const Failed = "failed";
 inline const char* const Unfinished = "unfinished";
 } // namespace Chip_Status
+
+// An SQLite connection's wait for another connection's lock, in place of SQLite's own busy
+// timeout, which no stop can cut: up to 30 s, cut shortly after the run stops.
+struct Sqlite_Wait {
+    const std::atomic<bool>* Stop = nullptr;
+    std::chrono::steady_clock::time_point Since;
+    std::optional<std::chrono::steady_clock::time_point> Stopped_At; // when the stop was first seen
+
+    // Whether to wait on, the tries'th time the lock was found taken; waits a moment first.
+    bool Go_On(int tries);
+};
 
 struct Production_Log::Connection {
     QString Name;
@@ -38,6 +52,7 @@ struct Production_Log::Connection {
     // prepares, runs and frees a statement in a round trip each, so that one prepared
     // again for each chip costs it three.
     std::map<QString, QSqlQuery> Statements;
+    Sqlite_Wait Wait;                    // SQLite
 
     ~Connection()
     {

@@ -232,17 +232,17 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
     return counter;
 }
 
-std::optional<uint64_t> Production_Log::Counter_Next(const Counter_Key& key)
+bool Production_Log::Counter_Next(const Counter_Key& key, std::optional<uint64_t>& next)
 {
+    next.reset();
     if (Version < 2) // a log whose counters were kept by job: its spaces begin when it is brought up to date
-        return std::nullopt;
-    QSqlQuery query(Db->Db);
-    query.prepare("SELECT next_number FROM counters WHERE name = ? AND space = ?");
-    query.addBindValue(QString::fromStdString(key.Name));
-    query.addBindValue(Space_Text(key.Part, key.Field));
-    if (!query.exec() || !query.next())
-        return std::nullopt;
-    return uint64_t(query.value(0).toLongLong());
+        return true;
+    const bool read = Select("SELECT next_number FROM counters WHERE name = ? AND space = ?",
+                             {QString::fromStdString(key.Name), Space_Text(key.Part, key.Field)},
+                             [&](const QSqlQuery& row) { next = uint64_t(row.value(0).toLongLong()); });
+    if (!read)
+        next.reset();
+    return read;
 }
 
 std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter)

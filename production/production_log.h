@@ -183,9 +183,10 @@ public:
     // Read_Only (a report, a look at a counter): the location must already hold a log, which
     // is read as it is, on a read-only file or by a role that may only read; nothing in it
     // changes.
+    // stop, when given, is Stop_With's from the first statement on.
     enum class Access { Create, Read_Only };
     static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
-                                                Access access = Access::Create);
+                                                Access access = Access::Create, const std::atomic<bool>* stop = nullptr);
     ~Production_Log();
     Production_Log(const Production_Log&) = delete;
     Production_Log& operator=(const Production_Log&) = delete;
@@ -194,7 +195,9 @@ public:
     int Unfinished_Marked() const { return Unfinished; }
     // What Open did with the journal's chips, one line each for the operator.
     const std::vector<std::string>& Journal_Notes() const { return Journal_Said; }
-    // A server log: a call under way that the run stops waiting for is cut shortly after.
+    // Once stop is raised, a call under way and those still to come are given a moment
+    // together, then cut: a server that does not answer, another station's lock on an
+    // SQLite log (waited for up to 30 s otherwise).
     void Stop_With(const std::atomic<bool>& stop);
     // The reason the last call failed, naming the log: an unreachable or lost server, a
     // full disk, a spent counter.
@@ -211,8 +214,9 @@ public:
     // A counter with no number left for the field is refused; one nearly spent has a note.
     std::optional<Serial_Counter> Open_Counter(const Counter_Key& key, std::optional<uint64_t> start,
                                                Counter_Start rule, uint64_t step, std::vector<std::string>& notes);
-    // The next number of the key's counter; nothing when it does not exist (or cannot be read).
-    std::optional<uint64_t> Counter_Next(const Counter_Key& key);
+    // The next number of the key's counter, nothing in next when it does not exist yet;
+    // false when the log cannot be read (Error() says why).
+    bool Counter_Next(const Counter_Key& key, std::optional<uint64_t>& next);
 
     // The file's records into the list, in one transaction, progress told as records go
     // in: nothing at all when the file cannot be read, repeats a value (of its own or the

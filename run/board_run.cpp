@@ -311,11 +311,13 @@ public:
     }
 
     // False when the log cannot record the chip (Log_Error says why): nothing is sent to it.
-    bool Begin()
+    // A log whose wait was cut by a stop is no trouble of the log's.
+    bool Begin(const std::atomic<bool>& stop)
     {
         std::string note;
         if (Record && !Record->Begin(Own, Log_Error, note)) {
-            Log_Trouble("");
+            if (!stop)
+                Log_Trouble("");
             return false;
         }
         Result.Chip = true;
@@ -338,96 +340,73 @@ public:
     }
 
     // Whether the chip's signature is read before anything is done to it: the job asks for
-    // it, does not begin with id itself, and the part tells one.
-    bool Checks_Socket() const
-    {
-        return Job.Signature_First && Tells_Signature(Job) && !Job.Steps.empty()
-               && Job.Steps.front().Operation != Job_Operation::Id;
-    }
+    // it and the part tells one. A job that begins with id has that id for it.
+    bool Checks_Socket() const { return Job.Signature_First && Tells_Signature(Job) && !Job.Steps.empty(); }
 
-    // Inside the first operation's program mode, before its work, so that it costs no
-    // program mode of its own: the signature read (an empty socket or another chip said in
-    // plain words, as the id's line), then the chip begun. False keeps the work from
-    // running, and Refusal says how the board's start ends.
-    bool Socket_Then_Begin(const Step_Context& first_step, const std::atomic<bool>& stop, Serial_Link& serial,
-                           Watched_Link& link)
+    // The socket's check, before the chip is begun: the signature read in a program mode
+    // of its own, which the board has left before the log is asked for the chip, so that
+    // a slow log never holds a board in program mode. An empty socket or another chip is
+    // said in plain words, as the id's line, and is no chip: nothing is begun, numbered or
+    // counted. Nothing when the chip is the job's part.
+    std::optional<Ending> Check_Socket(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial,
+                                       Watched_Link& link)
     {
         const std::string name = Operation_Text(Job_Operation::Id);
+        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+        begun.Operation = Job_Operation::Id;
+        Out.Tell(std::move(begun));
+        b.Operator.Operation = Job_Operation::Id;
         const int silences = link.Silences();
-        const Signature_Check check = Check_Signature(first_step.Dispatch.Context());
+        b.State.Last_Failure = {};
+        const bool match = b.Dispatch.Run_Mode(Mode::Detect_ID) == Run_Result::Done;
         if (stop) {
             Line(Job_Operation::Id, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
-            Refusal = Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
-            return false;
+            return Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
         }
         if (!serial.Port_Open() || link.Silences() > silences) {
             const Step_Outcome lost{false, "", {}, serial.Port_Open() ? Result_Code::No_Reply : Result_Code::Port_Lost,
                                     serial.Port_Open() ? T::No_Reply : T::Port_Lost};
             Line(Job_Operation::Id, T::Failed + " (" + lost.Reason + ")", lost);
-            Refusal = Ending{Run_Outcome::Unreachable, lost.Code, name, lost.Reason};
-            return false;
+            return Ending{Run_Outcome::Unreachable, lost.Code, name, lost.Reason};
         }
-        if (!check.Match) {
-            const std::string why = check.Read.find_first_not_of('F') == std::string::npos
+        const std::string& read = b.State.Last_Failure.Signature;
+        if (!match) {
+            const std::string why = read.find_first_not_of('F') == std::string::npos
                                         ? T::No_Chip
-                                        : Filled(T::Wrong_Chip, check.Read, Job.Part->Part_Name, check.Expected);
+                                        : Filled(T::Wrong_Chip, read, Job.Part->Part_Name, b.State.Device_ID);
             Line(Job_Operation::Id, T::Failed + ", " + why, Refused(Result_Code::Wrong_Signature, why));
-            Refusal = Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
-            return false;
+            return Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
         }
-        Line(Job_Operation::Id, T::Ok + ", " + check.Read, {true, ""});
-        Result.Signature = check.Read;
-        if (!Begin()) {
-            Refusal = Ending{Run_Outcome::Unreachable, Result_Code::Log_Lost, "", Log_Error};
-            return false;
-        }
-        const Job_Operation first = first_step.Step.Operation;
-        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
-        begun.Operation = first;
-        Out.Tell(std::move(begun));
-        first_step.Operator.Operation = first;
-        // A write or verify loaded its file before the chip had its number: again, with it.
-        if ((first == Job_Operation::Write || first == Job_Operation::Verify) && Is_Own_Image(first_step)) {
-            Result_Code code = Result_Code::Ok;
-            if (const std::string why = Load_Chip_Image(first_step, code).Refusal; !why.empty()) {
-                Line(first, T::Failed + ", " + why, Refused(code, why));
-                Refusal = Ending{Run_Outcome::Chip_Failed, code, Operation_Text(first), T::Failed};
-                return false;
-            }
-        }
-        return true;
+        Line(Job_Operation::Id, T::Ok + ", " + read, {true, ""});
+        Result.Signature = read;
+        return std::nullopt;
     }
 
-    // The job's operations through the dispatcher, up to the first that fails or a stop.
-    Ending Operations(Chip_Bench& b, const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link)
+    // The job's operations through the dispatcher from step first on, up to the first that
+    // fails or a stop.
+    Ending Operations(Chip_Bench& b, size_t first, const std::atomic<bool>& stop, Serial_Link& serial, Watched_Link& link)
     {
         Plain_Inputs& inputs = b.Inputs;
         Program_State& state = b.State;
         Fuse_Reader& fuses = b.Fuses;
         Dispatcher& dispatch = b.Dispatch;
         Run_Operator& op = b.Operator;
-        for (size_t index = 0; index < Job.Steps.size(); ++index) {
+        for (size_t index = first; index < Job.Steps.size(); ++index) {
             const Job_Step& step = Job.Steps[index];
             const std::string name = Operation_Text(step.Operation);
             if (stop)
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
-            // The socket's check tells the first operation once the chip has begun.
-            const bool checking = index == 0 && Checks_Socket();
             Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
-            begun.Operation = checking ? Job_Operation::Id : step.Operation;
+            begun.Operation = step.Operation;
             Out.Tell(std::move(begun));
-            op.Operation = begun.Operation;
+            op.Operation = step.Operation;
             const std::string file = Board_File(Job, index, Port);
             const Step_Context context{Job, step, file, state, op, inputs, dispatch, fuses, Own};
-            if (checking)
-                dispatch.Check_On_Entry([&] { return Socket_Then_Begin(context, stop, serial, link); });
             state.Last_Failure = {};
             const int silences = link.Silences();
             Step_Outcome outcome = Run_Step(context);
             if (step.Operation == Job_Operation::Id && !state.Last_Failure.Signature.empty())
                 Result.Signature = state.Last_Failure.Signature;
-            if (Refusal)
-                return *Refusal;
             if (stop) {
                 Line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
@@ -457,6 +436,7 @@ public:
     // and is counted so, though its board takes no chip after it.
     void End()
     {
+        Result.Passed = Result.Outcome == Run_Outcome::Done;
         std::string kept;
         const bool recorded = !Record || Record->End(Result, Log_Error, kept);
         if (!recorded)
@@ -508,7 +488,6 @@ private:
     Chip_Record* Record;
     Board_Result& Result;
     std::optional<Chip_Image> Own;
-    std::optional<Ending> Refusal; // the socket's check kept the chip from beginning
 };
 
 // --verbose: each exchange told with its time. A chip that carries a secret has each
@@ -539,9 +518,8 @@ Watched_Link::Trace Exchanges_Told(const kvd::Job& job, Board_Events& out, const
 std::string Reach_Board(const Port_Choice& port, const Com_Route& route, Serial_Link& serial, Watched_Link& link,
                         Result_Code& code, std::string& device)
 {
-    // The board named once, with the device behind a COM name: "COM1 (/dev/ttyUSB0)".
     const std::string path = route.Path.toStdString();
-    device = !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
+    device = Board_Device(port, route);
     code = Result_Code::Unreachable;
     if (path.empty())
         return route.Adapter.isEmpty()
@@ -560,6 +538,12 @@ std::string Reach_Board(const Port_Choice& port, const Com_Route& route, Serial_
 }
 
 } // namespace
+
+std::string Board_Device(const Port_Choice& port, const Com_Route& route)
+{
+    const std::string path = route.Path.toStdString();
+    return !port.Com ? path : path.empty() ? port.Name : port.Name + " (" + path + ")";
+}
 
 Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes)
 {
@@ -612,12 +596,20 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
         return finish({Run_Outcome::Unreachable, unreachable, "", why});
     }
     Chip_Bench bench(job, link, op);
-    // With the socket's check the chip begins inside its first operation, once it is
-    // known to be there and to be the part: no chip, or not the job's, is never begun,
-    // recorded or counted.
-    if (!chip.Checks_Socket() && !chip.Begin())
-        return finish({Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
-    finish(chip.Operations(bench, stop, serial, link));
+    // The socket's check comes before the chip is begun: no chip, or not the job's, is
+    // never begun, recorded or counted. A job that begins with id has had its id.
+    size_t first = 0;
+    if (chip.Checks_Socket()) {
+        if (const std::optional<Ending> refused = chip.Check_Socket(bench, stop, serial, link))
+            return finish(*refused);
+        if (job.Steps.front().Operation == Job_Operation::Id)
+            first = 1;
+    }
+    // A log that gave up its wait because the run stopped is a stop, not a lost log.
+    if (!chip.Begin(stop))
+        return finish(stop ? Ending{Run_Outcome::Interrupted, Result_Code::Interrupted, "", T::Interrupted}
+                           : Ending{Run_Outcome::Unreachable, Result_Code::Log_Lost, "", chip.Log_Error});
+    finish(chip.Operations(bench, first, stop, serial, link));
     if (result.Chip)
         chip.End();
     return result;

@@ -55,6 +55,9 @@ public:
 // round), else the device path as given.
 Com_Route Board_Route(const Port_Choice& port, const Com_Routes& routes);
 
+// The board named once, with the device behind a COM name: "COM1 (/dev/ttyUSB0)".
+std::string Board_Device(const Port_Choice& port, const Com_Route& route);
+
 // Whether a KVD-738 answers on the board's port, asked as a chip's start asks it, the port
 // closed again: "" when it does, else why not, with its code and the port named with its
 // device. Nothing goes into program mode.

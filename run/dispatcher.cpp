@@ -114,9 +114,7 @@ Run_Result Dispatcher::In_Program_Mode(const std::string& failure, const std::fu
             Dialogs.Show_Alert(0);
         return Run_Result::Failed;
     }
-    const std::function<bool()> check = std::move(Entry_Check);
-    Entry_Check = nullptr;
-    const Run_Result result = !check || check() ? work() : Run_Result::Failed;
+    const Run_Result result = work();
     if (Link.Port_Open())
         Link.Send_Command(Cmd::Leave_Program_Mode);
     else

@@ -38,12 +38,6 @@ public:
 
     Chip_Context Context() const { return {State, Link, Dialogs, Status, Inputs, Family.Table}; }
 
-    // For the next operation that runs in program mode only: check runs once the board is
-    // in program mode, before the operation's work, and false keeps the work from running
-    // (the operation fails, the board leaves program mode). A run reads a chip's signature
-    // so, without a program mode of its own.
-    void Check_On_Entry(std::function<bool()> check) { Entry_Check = std::move(check); }
-
 private:
     Run_Result Run(Mode mode);
     Run_Result Branch(Operation op);
@@ -59,7 +53,6 @@ private:
     Operation_Status& Status;
     Program_Inputs& Inputs;
     Window_Requests* Windows;
-    std::function<bool()> Entry_Check;
 };
 
 } // namespace kvd

@@ -6,12 +6,14 @@
 #include "job_file.h"
 #include "production_board.h"
 #include "result_text.h"
+#include "saved_job.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace kvd {
 
@@ -129,14 +131,21 @@ struct Gang_Run::Slot final : Board_Events {
     // The board's thread alone.
     Clock::time_point Last_Progress{};
 
+    // Who holds the board's port, when another program does: set before the thread starts.
+    std::string Held_By;
+
     // The owner's thread alone.
     bool Opened = false, Ready = false, Busy = false, In_Round = false, Closed = false;
+    // Started in the round under way (which sites joining it while it works extend): its
+    // end tells this board's result, and no other's.
+    bool Round_Member = false;
     Opening Open_Result;
     Board_Result Last, Worst;
 };
 
-Gang_Run::Gang_Run(kvd::Job job, Run_Observer& observer)
-    : Run_Job(std::move(job)), Observer(observer), Receiver(std::make_unique<QObject>())
+Gang_Run::Gang_Run(kvd::Job job, Run_Observer& observer, std::shared_ptr<Port_Holds> holds)
+    : Run_Job(std::move(job)), Observer(observer), Holds(holds ? std::move(holds) : std::make_shared<Port_Holds>()),
+      Receiver(std::make_unique<QObject>())
 {
     for (size_t index = 0; index < Run_Job.Ports.size(); ++index)
         Slots.push_back(std::make_unique<Slot>(*this, index));
@@ -190,9 +199,16 @@ void Gang_Run::Open()
     for (const Port_Choice& port : Run_Job.Ports)
         started.Ports.push_back(port.Name);
     Post(std::move(started));
-    if (Needs_No_Board(Run_Job))
+    if (Needs_No_Board(Run_Job)) {
         Here([this] { Run_Sums(); });
-    else if (!p.Log.empty())
+        return;
+    }
+    // The boards are this process's before anything else is done for them.
+    Open_Routes = Routes();
+    const std::vector<std::string> held = Holds->Hold(Run_Job.Ports, Open_Routes);
+    for (size_t board = 0; board < Slots.size(); ++board)
+        Slots[board]->Held_By = held[board];
+    if (!p.Log.empty())
         Open_Log();
     else
         Start_Boards();
@@ -242,7 +258,7 @@ void Gang_Run::Open_Log()
         Run_Outcome opened;
         Result_Code code;
         {
-            Production_Board first(Run_Job, Run_Job.Ports.front());
+            Production_Board first(Run_Job, Run_Job.Ports.front(), &Stop_Flag);
             opened = first.Open(why, &notes);
             code = first.Failure();
             journal = first.Journal_Notes();
@@ -285,8 +301,7 @@ void Gang_Run::Start_Boards()
         Finish();
         return;
     }
-    // Where the ports lead, looked at once here for boards asked at the opening.
-    const Com_Routes routes = Run_Job.Reach_At_Open ? Routes() : Com_Routes{};
+    const Com_Routes routes = Open_Routes;
     for (auto& slot : Slots) {
         Slot& s = *slot;
         s.Thread.reset(QThread::create([this, &s, routes] { Board_Thread(s, routes); }));
@@ -300,8 +315,10 @@ void Gang_Run::Board_Thread(Slot& slot, const Com_Routes& routes)
         // The log's connection belongs to the thread that opened it: each board has its own.
         Production_Board production(Run_Job, slot.Port, &Stop_Flag);
         Opening opened;
-        opened.Outcome = production.Open(opened.Why, nullptr);
-        if (opened.Outcome != Run_Outcome::Done) {
+        if (!slot.Held_By.empty()) {
+            opened = {Run_Outcome::Unreachable, slot.Held_By, Result_Code::Port_Held,
+                      Board_Device(slot.Port, Board_Route(slot.Port, routes))};
+        } else if (opened.Outcome = production.Open(opened.Why, nullptr); opened.Outcome != Run_Outcome::Done) {
             opened.Code = production.Failure();
         } else if (Run_Job.Reach_At_Open) {
             opened.Why = Board_Answers(slot.Port, Board_Route(slot.Port, routes), Stop_Flag, opened.Code, opened.Device);
@@ -384,20 +401,26 @@ bool Gang_Run::Start_Round()
 
 bool Gang_Run::Start_Round(const std::vector<size_t>& boards)
 {
-    if (!Can_Begin() || boards.empty()
-        || std::any_of(Slots.begin(), Slots.end(), [](const auto& slot) { return slot->Busy; })
-        || std::any_of(boards.begin(), boards.end(), [&](size_t board) { return board >= Slots.size(); }))
+    if (!Can_Begin() || boards.empty() || !Checking.empty()
+        || std::any_of(boards.begin(), boards.end(), [&](size_t board) { return board >= Slots.size() || Slots[board]->Busy; })
+        || !Image_Holds())
         return false;
-    Round_Left = boards.size();
-    for (size_t board : boards)
-        Slots[board]->Busy = Slots[board]->In_Round = true;
-    Begin_Chips(boards);
+    const Com_Routes routes = Routes();
+    const std::vector<size_t> held = Held_Of(boards, routes);
+    if (held.empty())
+        return false;
+    Round_Left += held.size();
+    for (size_t board : held) {
+        Slot& slot = *Slots[board];
+        slot.Busy = slot.In_Round = slot.Round_Member = true;
+    }
+    Begin_Chips(held, routes);
     return true;
 }
 
 // The boards begin their chips; where a field takes a list's records, once the first of
 // them has found the lists hold a free record for each chip (Round_Checked).
-void Gang_Run::Begin_Chips(const std::vector<size_t>& boards)
+void Gang_Run::Begin_Chips(const std::vector<size_t>& boards, const Com_Routes& routes)
 {
     const Production_Settings& p = Run_Job.Production;
     if (p.Takes_Records() && !p.Log.empty() && Checking.empty()) {
@@ -405,7 +428,6 @@ void Gang_Run::Begin_Chips(const std::vector<size_t>& boards)
         Slots[boards.front()]->Ask_Check(int(boards.size()));
         return;
     }
-    const Com_Routes routes = Routes();
     for (size_t board : boards)
         Slots[board]->Ask_Chip(routes, Operator);
 }
@@ -427,7 +449,7 @@ void Gang_Run::Round_Checked(const Opening& check)
         slot.Busy = false;
         if (slot.In_Round)
             --Round_Left;
-        slot.In_Round = false;
+        slot.In_Round = slot.Round_Member = false;
         Board_Result result;
         result.Port = slot.Port.Name;
         result.Outcome = Run_Outcome::Unreachable;
@@ -456,17 +478,61 @@ Com_Routes Gang_Run::Routes() const
 
 bool Gang_Run::Start_Board(size_t board)
 {
-    if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy || !Checking.empty())
+    if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy || !Checking.empty() || !Image_Holds())
+        return false;
+    const Com_Routes routes = Routes();
+    if (Held_Of({board}, routes).empty())
         return false;
     Slots[board]->Busy = true;
-    Begin_Chips({board});
+    Begin_Chips({board}, routes);
     return true;
+}
+
+// The boards asked that this process holds, where the ports lead now: a board whose device
+// went away is held again; one that another program has taken meanwhile is told and left out.
+std::vector<size_t> Gang_Run::Held_Of(const std::vector<size_t>& boards, const Com_Routes& routes)
+{
+    const std::vector<std::string> refusals = Holds->Hold(Run_Job.Ports, routes);
+    std::vector<size_t> held;
+    for (size_t board : boards) {
+        if (refusals[board].empty()) {
+            held.push_back(board);
+            continue;
+        }
+        const Port_Choice& port = Run_Job.Ports[board];
+        Run_Event event = Event_Of(Run_Event::Kind::Board_Unreachable);
+        event.Board = int(board);
+        event.Port = port.Name;
+        event.Device = Board_Device(port, Board_Route(port, routes));
+        event.Text = refusals[board];
+        event.Code = Result_Code::Port_Held;
+        Deliver(std::move(event));
+        Worsen(Run_Outcome::Unreachable);
+    }
+    return held;
+}
+
+// The image is looked at before each start, so that a file changed under the run begins no
+// chip: nothing is erased, numbered or recorded.
+bool Gang_Run::Image_Holds()
+{
+    const std::string change = Image_Change(Run_Job);
+    if (change.empty())
+        return true;
+    Run_Event event = Event_Of(Run_Event::Kind::Note);
+    event.Text = change;
+    event.Code = Result_Code::Image_Changed;
+    Deliver(std::move(event));
+    Worsen(Run_Outcome::Refused);
+    return false;
 }
 
 void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
 {
     slot.Busy = false;
     slot.Last = result;
+    if (result.Code == Result_Code::Port_Lost || result.Code == Result_Code::Unreachable)
+        Holds->Let_Go(slot.Port);
     if (result.Outcome >= slot.Worst.Outcome)
         slot.Worst = result;
     Worsen(result.Outcome);
@@ -484,7 +550,8 @@ void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
     ++Count.Round;
     Run_Event event = Event_Of(Run_Event::Kind::Round_Ended);
     for (const auto& s : Slots)
-        event.Boards.push_back(s->Last);
+        if (std::exchange(s->Round_Member, false))
+            event.Boards.push_back(s->Last);
     Deliver(std::move(event));
 }
 

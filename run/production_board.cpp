@@ -13,11 +13,9 @@ Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* n
     Failure_Code = Result_Code::Log_Lost;
     if (p.Log.empty())
         return Run_Outcome::Done;
-    Log = Production_Log::Open(p.Log, why);
+    Log = Production_Log::Open(p.Log, why, Production_Log::Access::Create, Stop);
     if (!Log)
         return Run_Outcome::Unreachable;
-    if (Stop)
-        Log->Stop_With(*Stop);
     std::vector<std::string> unsaid;
     if (p.Serial) {
         const Counter_Start rule = p.Serial_Start_Moves ? Counter_Start::Move : Counter_Start::Seed;

@@ -23,6 +23,7 @@ std::string Code_Word(Result_Code code)
     case Result_Code::Port_Lost: return "port_lost";
     case Result_Code::Unreachable: return "unreachable";
     case Result_Code::No_Board: return "no_board";
+    case Result_Code::Port_Held: return "port_held";
     case Result_Code::Log_Lost: return "log_lost";
     case Result_Code::Counter_Refused: return "counter_refused";
     case Result_Code::Interrupted: return "interrupted";

@@ -36,6 +36,7 @@ enum class Result_Code {
     Port_Lost,
     Unreachable,      // the port will not open or leads nowhere
     No_Board,         // no KVD-738 answers on the port
+    Port_Held,        // another program holds the board's port
     Log_Lost,         // the production log cannot record
     Counter_Refused,  // a serial start that would move the counter back
     Interrupted,
@@ -69,6 +70,8 @@ struct Board_Result {
     bool Log_Failed = false;                  // the chip could not be recorded: no chip follows
     std::string Signature;                    // the chip's, when the job read it
     std::vector<Field_Value> Fields;          // what the chip took for each field
+    // The chip of this start passed every operation, whether or not the log took its end.
+    bool Passed = false;
 };
 
 // Why a chip that did not pass failed, as the log keeps it: its failing operation's own

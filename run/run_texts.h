@@ -10,6 +10,10 @@ namespace kvd::Run_Texts {
 inline const std::string Ok = "ok";
 inline const std::string Failed = "FAILED";
 inline const std::string Interrupted = "interrupted";
+// Why a run stopped, by the signal that stopped it (Ctrl-C and kill say Interrupted).
+inline const std::string Interrupted_By_Hangup = "interrupted: the terminal was closed (SIGHUP)";
+inline const std::string Interrupted_By_Pipe = "interrupted: the program reading the output has ended (SIGPIPE)";
+inline const std::string Interrupted_By_File_Size = "interrupted: a file reached its size limit (SIGXFSZ, ulimit -f)";
 inline const std::string Bytes = "bytes";
 inline const std::string From = "from";
 inline const std::string To = "to";
@@ -94,5 +98,6 @@ inline const std::string It_Answered = "it answered";
 inline const std::string No_Reply_At_All = "nothing came back";
 inline const std::string Port_Lost = "the port went away";
 inline const std::string No_Reply = "the board stopped answering";
+inline const std::string Port_Held = "held by %1, which has the board while its job is open or its run lasts";
 
 } // namespace kvd::Run_Texts

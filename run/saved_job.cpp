@@ -51,6 +51,17 @@ std::optional<uint32_t> File_Crc(const Job_Step& step, const Device_Record& part
     return load.Sums.Crc_32;
 }
 
+std::string Image_Change(const Job& job)
+{
+    const Production_Settings& p = job.Production;
+    const Job_Step* image = Image_Step(job);
+    if (!p.Active() || p.Image.empty() || !image)
+        return {};
+    std::string error;
+    const std::optional<uint32_t> crc = File_Crc(*image, *job.Part, error);
+    return crc ? Check_Image_Crc(image->File, p.Image_Crc, *crc) : error;
+}
+
 Counter_Key Run_Counter(const Job& job)
 {
     return {job.Production.Counter, job.Part->Part_Name, job.Production.Serial.value_or(Serial_Field{})};
@@ -181,7 +192,7 @@ std::string Save_Job(const Job& job, const std::string& path, std::string& note)
         const Counter_Key key = Run_Counter(job);
         std::string unread;
         const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, unread, Production_Log::Access::Read_Only);
-        if (const std::optional<uint64_t> next = log ? log->Counter_Next(key) : std::nullopt) {
+        if (std::optional<uint64_t> next; log && log->Counter_Next(key, next) && next) {
             note = Filled(T::Serial_Start_Left_Out, QString::number(*p.Serial_Start), Counter_Text(key),
                           QString::number(*next));
             saved.Serial_Start.reset();

@@ -19,6 +19,11 @@ std::vector<const Job_Step*> Loading_Steps(const Job& job);
 // not in error.
 std::optional<uint32_t> File_Crc(const Job_Step& step, const Device_Record& part, std::string& error);
 
+// Whether a production run's image still has the CRC-32 it is held to: "" when it has (or
+// the run has no image held to one), else why not: the file has changed or cannot be read.
+// Before a chip begins, so that a changed image begins no chip.
+std::string Image_Change(const Job& job);
+
 // The counter the run's serial numbers come from: the part and field place's, or the one
 // the run names.
 Counter_Key Run_Counter(const Job& job);

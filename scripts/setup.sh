@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
           libgtest-dev googletest srecord xvfb xauth fonts-dejavu-core desktop-file-utils
           libsrecord-dev libboost-dev libelf-dev zlib1g-dev gcc-avr avr-libc binutils-avr sdcc
-          libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql dpkg-dev file
+          libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev postgresql dpkg-dev file
           help2man man-db lintian appstream bash-completion python3-jsonschema
           qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium
           qt6-l10n-tools qt6-tools-dev qt6-translations-l10n fonts-wqy-microhei)

@@ -2,6 +2,8 @@
 
 #include "chip_lookup.h"
 
+#include <QFileInfo>
+
 namespace kvd {
 
 Station_Log::Station_Log() : There(std::make_unique<QObject>())
@@ -42,10 +44,7 @@ template <typename Answer> void Station_Log::Ask(std::function<Answer()> work, s
 std::unique_ptr<Production_Log> Station_Log::Open(const std::string& location, std::string& error,
                                                   Production_Log::Access access)
 {
-    std::unique_ptr<Production_Log> log = Production_Log::Open(location, error, access);
-    if (log)
-        log->Stop_With(Stopping);
-    return log;
+    return Production_Log::Open(location, error, access, &Stopping);
 }
 
 void Station_Log::Record(const std::string& location, const Line_Event& event,
@@ -76,9 +75,15 @@ void Station_Log::Next_Serial(const std::string& location, const Counter_Key& ke
         [this, location, key, start]() -> std::optional<uint64_t> {
             std::string unread;
             const std::unique_ptr<Production_Log> log = Open(location, unread, Production_Log::Access::Read_Only);
-            if (const std::optional<uint64_t> next = log ? log->Counter_Next(key) : std::nullopt)
-                return next;
-            return log || !unread.empty() ? start.value_or(1) : start;
+            // A log file not made yet holds no counter: the first run makes both.
+            if (!log)
+                return Is_Server_Log(location) || QFileInfo::exists(QString::fromStdString(location))
+                           ? std::nullopt
+                           : std::optional<uint64_t>(start.value_or(1));
+            std::optional<uint64_t> next;
+            if (!log->Counter_Next(key, next))
+                return std::nullopt;
+            return next ? next : start.value_or(1);
         },
         std::move(done));
 }

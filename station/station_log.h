@@ -30,7 +30,8 @@ public:
     // Records the event in the log at location; done hears "" or why it could not.
     void Record(const std::string& location, const Line_Event& event, std::function<void(const std::string&)> done);
     // The number the key's counter hands out next, as the log at location holds it (only
-    // looked at), or start for a counter not begun yet; done hears it.
+    // looked at), or the one it begins at (start, else 1) while it is not begun; done hears
+    // it, or nothing while the log cannot be read.
     void Next_Serial(const std::string& location, const Counter_Key& key, std::optional<uint64_t> start,
                      std::function<void(const std::optional<uint64_t>&)> done);
     // The log's story of every chip that carried serial (of the counters of that name, with

@@ -48,6 +48,8 @@ Station::~Station() = default;
 
 bool Station::Open_Job(const std::string& path)
 {
+    if (Closing)
+        return false;
     if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
         Raise(Banner::Kind::Job_Kept, 0, Said(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
         Changed();
@@ -154,20 +156,24 @@ void Station::Show_Next_Serial()
     }
     const Station_Message next = !Next_Number   ? Said(T::Asking_The_Log)
                                  : *Next_Number ? Message_Part(**Next_Number)
-                                                : Said(T::None);
+                                                : Said(T::Unknown);
     Shown.Serial = Said(T::Serial_Next, Serial_Field_Text(*p.Serial), next);
 }
 
 void Station::Open_Run()
 {
+    if (Closing)
+        return;
     Retire_Run();
     Open_Error = {};
     Run_Ear = std::make_unique<Ear>(*this);
-    Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear);
+    Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear, Holds);
     Run->Set_Operator(Person);
     for (Site& site : Site_List)
-        if (!site.Busy && site.State != Site_State::Unreachable)
+        if (!site.Busy && site.State != Site_State::Unreachable) {
             site.State = Site_State::Idle;
+            site.Reason.clear(); // an idle site's reason is why its last start began no chip
+        }
     Run->Open();
 }
 
@@ -200,13 +206,17 @@ bool Station::Line_Held() const
 
 bool Station::Ready() const { return Not_Ready().Empty(); }
 
-Station_Message Station::Not_Ready() const
+Station_Message Station::Not_Ready() const { return Held_Because(true); }
+
+Station_Message Station::Line_Not_Ready() const { return Line_Held_Because(true); }
+
+Station_Message Station::Held_Because(bool image) const
 {
-    const Station_Message line = Line_Not_Ready();
+    const Station_Message line = Line_Held_Because(image);
     return !line.Empty() ? line : Person.empty() ? Said(T::Operator_First) : Station_Message();
 }
 
-Station_Message Station::Line_Not_Ready() const
+Station_Message Station::Line_Held_Because(bool image) const
 {
     if (!Loaded)
         return Said(T::No_Job);
@@ -221,7 +231,7 @@ Station_Message Station::Line_Not_Ready() const
     for (Banner::Kind kind : {Banner::Kind::Image_Changed, Banner::Kind::Log_Lost, Banner::Kind::Yield_Alarm,
                               Banner::Kind::Lot_Complete})
         for (const Banner& banner : Shown_Banners)
-            if (banner.What == kind)
+            if (banner.What == kind && (image || kind != Banner::Kind::Image_Changed))
                 return banner.Text;
     return {};
 }
@@ -230,8 +240,11 @@ bool Station::Can_Start(size_t site) const { return Start_Refusal({site}).Empty(
 
 Station_Message Station::Start_Refusal(const std::vector<size_t>& sites) const
 {
-    if (!Ready())
-        return Not_Ready();
+    if (Closing)
+        return Said(T::Stopping);
+    // A changed image's banner keeps nothing from starting: each start looks at the image again.
+    if (const Station_Message held = Held_Because(false); !held.Empty())
+        return held;
     if (!Run->Can_Begin())
         return Said(T::Opening);
     for (size_t i = 0; i < sites.size(); ++i) {
@@ -256,18 +269,19 @@ Station_Message Station::Start_Refusal(const std::vector<size_t>& sites) const
 
 bool Station::Start_All()
 {
-    // A run that could not get ready, or whose log stopped recording, is opened again once
-    // no site works: a board plugged back in, a log back (which then takes the chips' ends
-    // the journal kept).
+    if (Closing)
+        return false;
+    // A run that could not get ready (even one still ending), or whose log stopped recording,
+    // is opened again once no site works: a board plugged back in or let go by another
+    // program, a log back (which then takes the chips' ends the journal kept).
     const bool idle = std::none_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; });
-    if (Loaded && Job_Error.empty() && (!Run || (Has(Banner::Kind::Log_Lost) && idle))) {
+    const bool failed = !Run || (!Run_Ready && !Open_Error.Empty());
+    if (Loaded && Job_Error.empty() && (failed || (Has(Banner::Kind::Log_Lost) && idle))) {
         Open_Run();
         Changed();
         return false;
     }
-    // A round begins once no site works: up to the lot's room, each site that can start.
-    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; }))
-        return false;
+    // Up to the lot's room, each site that can start, while the others work.
     std::vector<size_t> sites;
     for (size_t i = 0; i < Site_List.size(); ++i) {
         sites.push_back(i);
@@ -285,6 +299,8 @@ bool Station::Start_Sites(const std::vector<size_t>& sites)
     return Begin(sites, sites.size() > 1 && std::none_of(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; }));
 }
 
+// A round of sites joins one under way; the run leaves out a site whose board another
+// program has taken meanwhile (Busy says which began).
 bool Station::Begin(const std::vector<size_t>& sites, bool round)
 {
     if (sites.empty() || !Start_Refusal(sites).Empty())
@@ -293,7 +309,7 @@ bool Station::Begin(const std::vector<size_t>& sites, bool round)
     if (round) {
         if (!Run->Start_Round(sites))
             return false;
-        started = sites;
+        std::copy_if(sites.begin(), sites.end(), std::back_inserter(started), [&](size_t site) { return Run->Busy(site); });
     } else {
         for (size_t site : sites)
             if (Run->Start_Board(site))
@@ -304,6 +320,11 @@ bool Station::Begin(const std::vector<size_t>& sites, bool round)
         Tell({Station_Event::Kind::Site_Busy, int(site) + 1, Site_List[site].Port, {}, {}});
     }
     Clear(Banner::Kind::Job_Kept);
+    // The run looked at the image before it started anything: it is the job's again.
+    if (!started.empty() && Has(Banner::Kind::Image_Changed)) {
+        Clear(Banner::Kind::Image_Changed);
+        Fill_Panel();
+    }
     Changed();
     return !started.empty();
 }
@@ -319,6 +340,28 @@ void Station::Stop(const std::string& why)
     Record("", T::Event_Stopped, why);
     Tell({Station_Event::Kind::Line_Stopped, 0, {}, Banner::Kind::Stopped, why});
     Changed();
+}
+
+void Station::Shut_Down(std::function<void()> ended)
+{
+    Closing = true;
+    Shut_Heard = std::move(ended);
+    if (Run) {
+        Run->Stop(T::Closing_Reason);
+        Run->Finish();
+    }
+    // Never inside the caller's own call: the window that asks is still closing.
+    QMetaObject::invokeMethod(Context.get(), [this] { Tell_If_Shut(); }, Qt::QueuedConnection);
+    Changed();
+}
+
+void Station::Tell_If_Shut()
+{
+    if (!Shut() || !Shut_Heard)
+        return;
+    const std::function<void()> heard = std::move(Shut_Heard);
+    Shut_Heard = nullptr;
+    heard();
 }
 
 void Station::Put_Back(size_t site)
@@ -379,6 +422,7 @@ void Station::Heard(Ear& ear, const Run_Event& event)
             Ending_Runs.erase(std::remove_if(Ending_Runs.begin(), Ending_Runs.end(),
                                              [&](const auto& run) { return run.first.get() == gone; }),
                               Ending_Runs.end());
+            Tell_If_Shut();
         },
         Qt::QueuedConnection);
 }
@@ -396,6 +440,7 @@ void Station::On_Event(const Run_Event& event)
                 s.State = Site_State::Waiting;
         Clear(Banner::Kind::Stopped);
         Clear(Banner::Kind::Log_Lost);
+        Fill_Counters(); // the log may have come back: its counter as it stands
         break;
     case Kind::Board_Unreachable:
         if (!site)
@@ -403,7 +448,14 @@ void Station::On_Event(const Run_Event& event)
         site->State = Site_State::Unreachable;
         site->Reason = event.Text;
         if (!Run_Ready)
-            Open_Error = Said(T::Board_Banner, number, site->Port, event.Text);
+            Open_Error = Said(event.Code == Result_Code::Port_Held ? T::Board_Held : T::Board_Banner, number,
+                              site->Port, event.Text);
+        break;
+    case Kind::Note:
+        if (event.Code == Result_Code::Image_Changed) {
+            Raise(Banner::Kind::Image_Changed, 0, Said(T::Image_Banner, event.Text));
+            Fill_Panel(); // the job panel shows the file as it is now
+        }
         break;
     case Kind::Log_Trouble: {
         const std::string text = event.Detail.empty() ? event.Text : Filled(T::Log_Kept, event.Text, event.Detail);
@@ -426,10 +478,8 @@ void Station::On_Event(const Run_Event& event)
         Clear(Banner::Kind::List_Short);
         if (!First_Chip.isValid())
             First_Chip = QDateTime::currentDateTime();
-        if (site) {
+        if (site)
             site->Serial = event.Serial;
-            site->Chip_Passed = false;
-        }
         break;
     case Kind::Operation_Begun:
         if (!site)
@@ -478,7 +528,7 @@ void Station::On_Event(const Run_Event& event)
             QMetaObject::invokeMethod(
                 Context.get(),
                 [this] {
-                    if (!Run && Loaded && Job_Error.empty()) {
+                    if (!Run && Loaded && Job_Error.empty() && !Closing) {
                         Open_Run();
                         Changed();
                     }
@@ -497,7 +547,6 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
     const bool passed = result.Outcome == Run_Outcome::Done;
-    site.Chip_Passed = passed;
     ++(passed ? site.Passed : site.Failed);
     site.Failures_In_A_Row = passed ? 0 : site.Failures_In_A_Row + 1;
     Chip_Line line{QDateTime::currentDateTime(), number, result.Serial, passed, {}};
@@ -515,15 +564,23 @@ void Station::Board_Idle(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
     site.Busy = false;
+    // The chip of this start passed, though the log may not have taken its end (the log's
+    // banner says what to do): PASS is said of that chip alone, never inferred.
+    if (result.Passed) {
+        site.State = Site_State::Passed;
+        return;
+    }
+    // A start that began no chip (the log refused it, a stop cut its wait) is no FAIL and
+    // no PASS: the site is idle, and says why.
+    const bool begun = result.Chip || result.Outcome == Run_Outcome::Chip_Failed;
+    if (!begun && (result.Code == Result_Code::Log_Lost || result.Outcome == Run_Outcome::Interrupted)) {
+        site.State = Site_State::Idle;
+        site.Reason = result.Reason;
+        return;
+    }
     switch (result.Outcome) {
     case Run_Outcome::Done: site.State = Site_State::Passed; break;
     case Run_Outcome::Unreachable:
-        // A chip whose end the log could not take is what it was; the log's banner says
-        // what to do.
-        if (result.Code == Result_Code::Log_Lost && site.Chip_Passed) {
-            site.State = Site_State::Passed;
-            break;
-        }
         if (site.Reason.empty())
             site.Reason = result.Reason;
         if (result.Code == Result_Code::Log_Lost) {

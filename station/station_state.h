@@ -4,6 +4,7 @@
 #pragma once
 #include "gang_run.h"
 #include "job.h"
+#include "port_holds.h"
 #include "run_event.h"
 #include "station_message.h"
 
@@ -30,11 +31,10 @@ struct Site {
     std::string Operation;      // the operation under way, or the one that failed
     int32_t Done = 0, Total = 0; // its progress, in bytes
     std::optional<uint64_t> Serial; // written into the chip that passed, or being programmed
-    std::string Reason;             // why it failed or cannot be reached, in plain words
+    std::string Reason;             // why it failed, cannot be reached or began no chip, in the run's words
     int Passed = 0, Failed = 0;
     int Failures_In_A_Row = 0;
     bool Out = false; // taken out by its failures in a row until the operator puts it back
-    bool Chip_Passed = false; // its last chip, though the log could not take its end
     bool Busy = false;
 };
 
@@ -95,7 +95,9 @@ public:
     // open stays.
     bool Open_Job(const std::string& path);
     void Set_Operator(const std::string& name);
-    // Every site that can start, as a round once no site works; false when none can.
+    // Every site that can start, as a round, also while other sites work; false when none
+    // can. The job's image is looked at first: one that has changed begins no chip, and a
+    // banner says so until a start finds it back.
     bool Start_All();
     // One site (from 0) on its own, while the others work.
     bool Start_Site(size_t site);
@@ -108,6 +110,11 @@ public:
     // run is opened again for the next start. why: what the log records of it.
     void Stop();
     void Stop(const std::string& why);
+    // For the station's end (the window closed, a stop signal): as Stop, but nothing opens
+    // again and nothing starts; ended hears, once, when every run has ended and its chips
+    // are recorded (at once when none runs). The boards stay held until the station goes.
+    void Shut_Down(std::function<void()> ended);
+    bool Shut() const { return Closing && !Run && Ending_Runs.empty(); }
     // A site taken out by its failures in a row comes back.
     void Put_Back(size_t site);
     // The yield alarm is acknowledged: the line may start again.
@@ -167,6 +174,11 @@ private:
     bool Has(Banner::Kind kind) const;
     void Record(const std::string& port, const std::string& kind, const std::string& text);
     bool Line_Held() const;
+    // Not_Ready and Line_Not_Ready; image: whether a changed image's banner counts, which
+    // a start looks at again itself.
+    Station_Message Held_Because(bool image) const;
+    Station_Message Line_Held_Because(bool image) const;
+    void Tell_If_Shut();
     void Show_Next_Serial();
     void Changed() { Tell_Changed(); }
 
@@ -179,6 +191,10 @@ private:
     Station_Message Open_Error; // why the run could not get ready: the log, a board
     std::unique_ptr<Ear> Run_Ear;
     std::unique_ptr<Gang_Run> Run;
+    // The job's boards, this station's while its job is open: no other program drives them.
+    std::shared_ptr<Port_Holds> Holds = std::make_shared<Port_Holds>();
+    bool Closing = false;
+    std::function<void()> Shut_Heard;
     // Runs given up (a stop, another job): each ends on its own and goes once it has.
     std::vector<std::pair<std::unique_ptr<Ear>, std::unique_ptr<Gang_Run>>> Ending_Runs;
     // The station's own calls to the log, away from the window's thread: a server that does
@@ -186,7 +202,8 @@ private:
     std::unique_ptr<Station_Log> Log_Calls;
     int Job_Number = 0;      // the answers asked for an earlier job are not this one's
     int Look_Up_Number = 0;  // only the last look-up's answer is shown
-    std::optional<std::optional<uint64_t>> Next_Number; // the counter's, once the log has said
+    // The counter's next number once the log has answered; nothing in it while the log cannot be read.
+    std::optional<std::optional<uint64_t>> Next_Number;
     Station_Message Story;
     bool Run_Ready = false;
     Job_Panel Shown;

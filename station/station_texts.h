@@ -24,6 +24,7 @@ inline const std::string Site_Named = QT_TRANSLATE_NOOP("Station", "Site %1 (%2)
 inline const std::string Serial_Written = QT_TRANSLATE_NOOP("Station", "serial %1");
 inline const std::string Detail_And = QT_TRANSLATE_NOOP("Station", "%1, %2"); // "write, serial 100001"
 inline const std::string Failed_At = QT_TRANSLATE_NOOP("Station", "%1: %2");             // "verify: at 0x0123: file 3C, chip FF …"
+inline const std::string Not_Begun = QT_TRANSLATE_NOOP("Station", "no chip begun: %1");  // an idle tile's start that the log refused
 inline const std::string Site_Counts = QT_TRANSLATE_NOOP("Station", "passed %1, failed %2");
 inline const std::string Start_Site = QT_TRANSLATE_NOOP("Station", "Start %1"); // a tile's button
 inline const std::string Put_Back = QT_TRANSLATE_NOOP("Station", "Put back");
@@ -46,6 +47,7 @@ inline const std::string Image_Differs = QT_TRANSLATE_NOOP("Station", "%1, CRC-3
 inline const std::string Image_Unreadable = QT_TRANSLATE_NOOP("Station", "%1, CRC-32 %2, the file cannot be read");
 inline const std::string Serial_Next = QT_TRANSLATE_NOOP("Station", "%1, next %2");
 inline const std::string Asking_The_Log = QT_TRANSLATE_NOOP("Station", "(asking the log …)");
+inline const std::string Unknown = QT_TRANSLATE_NOOP("Station", "unknown"); // the next number, while the log cannot be read
 inline const std::string None = QT_TRANSLATE_NOOP("Station", "none");
 inline const std::string Lot_Of = QT_TRANSLATE_NOOP("Station", "%1 of %2");
 inline const std::string Not_Ready = QT_TRANSLATE_NOOP("Station", "NOT READY: %1");
@@ -69,12 +71,15 @@ inline const std::string Log_Banner = QT_TRANSLATE_NOOP("Station", "The log cann
 inline const std::string Log_Kept = "%1 (%2)";
 inline const std::string Board_Banner =
     QT_TRANSLATE_NOOP("Station", "Site %1 (%2) does not answer: %3. Plug its board back in, then start the site again; the other sites go on");
+inline const std::string Board_Held =
+    QT_TRANSLATE_NOOP("Station", "Site %1 (%2) is %3. Close the job or end the run there, then press START");
 inline const std::string Image_Banner =
     QT_TRANSLATE_NOOP("Station", "The image has changed: %1. No chip starts; put the job's image back or open a new job");
 inline const std::string List_Short_Banner =
     QT_TRANSLATE_NOOP("Station", "START refused: %1. Import more records into the list, then press START again");
 inline const std::string Stopped_Banner = QT_TRANSLATE_NOOP("Station", "Stopped: the chips in work were finished and recorded. Start goes on");
 inline const std::string Stop_Reason = "the operator stopped the line";
+inline const std::string Closing_Reason = "the station is closing";
 // Why a start asked for cannot be.
 inline const std::string No_Such_Site = QT_TRANSLATE_NOOP("Station", "there is no site %1: the job's sites are 1 to %2");
 inline const std::string Site_Twice = QT_TRANSLATE_NOOP("Station", "site %1 is named twice");

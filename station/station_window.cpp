@@ -3,10 +3,12 @@
 #include "about_dialog.h"
 #include "production_text_fill.h"
 #include "station_texts.h"
+#include "stop_signals.h"
 #include "window_style.h"
 
 #include <QAccessible>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -68,6 +70,7 @@ Station_Message Detail_Of(const Site& site)
     case Site_State::Passed: return site.Serial ? Said(T::Serial_Written, *site.Serial) : Station_Message();
     case Site_State::Failed: return site.Operation.empty() ? reason : Said(T::Failed_At, operation, reason);
     case Site_State::Unreachable: return reason;
+    case Site_State::Idle: return site.Reason.empty() ? Station_Message() : Said(T::Not_Begun, reason);
     default: return {};
     }
 }
@@ -80,10 +83,18 @@ Station_Message Spoken(size_t index, const Site& site)
                 detail.Empty() ? State_Word(site) : Said(T::Detail_And, State_Word(site), detail));
 }
 
-QLabel* Large(const QString& name, double points, QWidget* parent)
+// Texts that come from jobs, logs and boards are shown as they are, never read as markup.
+QLabel* Plain(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* Large(const QString& name, double points, QWidget* parent)
+{
+    QLabel* label = Plain(name, parent);
     QFont font = label->font();
     font.setPointSizeF(points);
     font.setBold(true);
@@ -139,8 +150,33 @@ void Restyle(QWidget* widget, const QString& style)
         widget->setStyleSheet(style);
 }
 
+// A text field as a barcode scanner fills it: its Enter confirms the field and nothing
+// else (a QLineEdit passes Return on to the window once it has said so).
+class Scan_Field : public QLineEdit {
+public:
+    Scan_Field(const QString& name, QWidget* parent) : QLineEdit(parent) { setObjectName(name); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
+
+// Whether a text field has the keys: then they are its own, and start nothing.
+bool Typing()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+}
+
 constexpr int Tiles_A_Row = 4;
 constexpr int Refresh_Totals_Ms = 1000;
+// Lines a tile keeps for its state in large words, and for the line under it.
+constexpr int State_Lines = 2;
+constexpr int Detail_Lines = 3;
 
 } // namespace
 
@@ -156,10 +192,8 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     auto* layout = new QVBoxLayout(central);
 
     auto* fields = new QHBoxLayout;
-    Job_Field = new QLineEdit(central);
-    Job_Field->setObjectName("txtJob");
-    Operator_Field = new QLineEdit(central);
-    Operator_Field->setObjectName("txtOperator");
+    Job_Field = new Scan_Field("txtJob", central);
+    Operator_Field = new Scan_Field("txtOperator", central);
     fields->addWidget(Job_Field, 3);
     fields->addWidget(Operator_Field, 2);
     layout->addLayout(fields);
@@ -180,10 +214,15 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     Banner_Area = new QVBoxLayout;
     layout->addLayout(Banner_Area);
 
+    // The tiles keep their size, whatever their words and the banners above them: the
+    // last chips below give way.
     Tile_Area = new QWidget(central);
     Tile_Area->setObjectName("grdSites");
-    new QGridLayout(Tile_Area);
-    layout->addWidget(Tile_Area, 3);
+    Tile_Area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* grid = new QGridLayout(Tile_Area);
+    for (int column = 0; column < Tiles_A_Row; ++column)
+        grid->setColumnStretch(column, 1);
+    layout->addWidget(Tile_Area);
 
     auto* controls = new QHBoxLayout;
     Start = Button("cmdStart", central);
@@ -225,8 +264,7 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     Chips->setFocusPolicy(Qt::NoFocus);
     lower->addWidget(Chips, 3);
     auto* look = new QVBoxLayout;
-    Look_Up_Field = new QLineEdit(central);
-    Look_Up_Field->setObjectName("txtLookUp");
+    Look_Up_Field = new Scan_Field("txtLookUp", central);
     Look_Up_Button = Button("cmdLookUp", central);
     Chip_Story = new QPlainTextEdit(central);
     Chip_Story->setObjectName("txtChip");
@@ -236,7 +274,7 @@ Station_Window::Station_Window(QWidget* parent) : QMainWindow(parent), Line([thi
     look->addWidget(Look_Up_Button);
     look->addWidget(Chip_Story);
     lower->addLayout(look, 2);
-    layout->addLayout(lower, 2);
+    layout->addLayout(lower, 1);
     connect(Look_Up_Field, &QLineEdit::returnPressed, this, &Station_Window::Look_Up);
     connect(Look_Up_Button, &QPushButton::clicked, this, &Station_Window::Look_Up);
 
@@ -354,8 +392,7 @@ QWidget* Station_Window::Build_Job_Panel()
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(0, 0, 0, 0);
     const auto line = [&](const char* name, const std::string& label) {
-        auto* value = new QLabel(panel);
-        value->setObjectName(name);
+        QLabel* value = Plain(name, panel);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* heading = new QLabel(panel);
         Panel_Labels.emplace_back(heading, &label);
@@ -399,26 +436,40 @@ void Station_Window::Build_Tiles()
         tile.Frame = new QFrame(Tile_Area);
         tile.Frame->setObjectName("tileSite" + n);
         tile.Frame->setFrameShape(QFrame::Box);
-        tile.Frame->setMinimumSize(220, 170);
+        tile.Frame->setMinimumWidth(220);
+        tile.Frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto* column = new QVBoxLayout(tile.Frame);
         tile.Heading = Large("lblSite" + n, 12, tile.Frame);
         tile.State = Large("lblState" + n, State_Points, tile.Frame);
         tile.State->setWordWrap(true);
         tile.Progress = new QProgressBar(tile.Frame);
         tile.Progress->setObjectName("prgSite" + n);
-        tile.Detail = new QLabel(tile.Frame);
-        tile.Detail->setObjectName("lblDetail" + n);
+        tile.Detail = Plain("lblDetail" + n, tile.Frame);
         tile.Detail->setWordWrap(true);
         QFont detail = tile.Detail->font();
         detail.setPointSizeF(11);
         tile.Detail->setFont(detail);
-        tile.Counts = new QLabel(tile.Frame);
-        tile.Counts->setObjectName("lblCounts" + n);
+        tile.Counts = Plain("lblCounts" + n, tile.Frame);
         tile.Button = Button("cmdSite" + n, tile.Frame);
+        // Words never widen a tile; a reason longer than its lines is whole in the last
+        // chips and in its tooltip.
+        for (QLabel* label : {tile.Heading, tile.State, tile.Detail, tile.Counts})
+            label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        const int state_lines = tile.State->fontMetrics().lineSpacing() * State_Lines;
+        const int detail_lines = tile.Detail->fontMetrics().lineSpacing() * Detail_Lines;
+        tile.State->setMinimumHeight(tile.State->fontMetrics().lineSpacing());
+        tile.Detail->setMaximumHeight(detail_lines);
+        tile.Detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         for (QWidget* w : std::initializer_list<QWidget*>{tile.Heading, tile.State, tile.Progress, tile.Detail,
                                                           tile.Counts, tile.Button})
             column->addWidget(w);
         column->addStretch();
+        // Room for the most a tile shows at once: its state on two lines and a reason on three.
+        const QMargins margins = column->contentsMargins();
+        tile.Frame->setFixedHeight(margins.top() + margins.bottom() + 5 * column->spacing()
+                                   + tile.Heading->fontMetrics().lineSpacing() + state_lines + detail_lines
+                                   + tile.Counts->fontMetrics().lineSpacing() + tile.Button->sizeHint().height()
+                                   + 2 * tile.Frame->frameWidth());
         connect(tile.Button, &QPushButton::clicked, this, [this, i] { Site_Button(i); });
         grid->addWidget(tile.Frame, int(i) / Tiles_A_Row, int(i) % Tiles_A_Row);
         Tiles.push_back(tile);
@@ -434,10 +485,15 @@ void Station_Window::Site_Button(size_t site)
 }
 
 // Space or Enter starts a round; 1 to 8 start one site (a foot switch or a hand button is
-// a keyboard to the program). Typing in a field keeps its keys.
+// a keyboard to the program). Only while no text field has the focus: typing or scanning
+// into a field keeps its keys, and its Enter confirms the field alone.
 void Station_Window::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    if (Typing()) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
     if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
         Line.Start_All();
     } else if (key >= Qt::Key_1 && key <= Qt::Key_8) {
@@ -449,11 +505,39 @@ void Station_Window::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-// The chips in work end and are recorded before the window goes.
+// The chips in work end and are recorded before the window goes: it stays up, its tiles
+// showing them end, and closes once every run has ended.
 void Station_Window::closeEvent(QCloseEvent* event)
 {
-    Line.Stop();
-    QMainWindow::closeEvent(event);
+    if (Line.Shut()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    Line.Shut_Down([this] { close(); });
+}
+
+void Station_Window::Stop_On_Signals()
+{
+    Signals = std::make_unique<Stop_Signals>([this](const std::string&) { close(); });
+}
+
+void Station_Window::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Keep_Texts_Whole();
+}
+
+// A banner or the readiness wraps in full: the window keeps the height its wrapped texts
+// need at its width (the last chips give way first, then the window grows).
+void Station_Window::Keep_Texts_Whole()
+{
+    QWidget* central = centralWidget();
+    if (!central || !central->layout())
+        return;
+    const int needed = central->layout()->minimumHeightForWidth(central->width());
+    if (needed > 0 && central->minimumHeight() != needed)
+        central->setMinimumHeight(needed);
 }
 
 void Station_Window::Look_Up()
@@ -559,6 +643,7 @@ void Station_Window::Refresh()
             item->setText(cells[column]);
         }
     }
+    Keep_Texts_Whole();
 }
 
 void Station_Window::Refresh_Tile(size_t i)
@@ -571,6 +656,7 @@ void Station_Window::Refresh_Tile(size_t i)
     tile.Heading->setText(Said(T::Site, i + 1).Shown() + "   " + Q(site.Port));
     Set_Large_Text(tile.State, State_Word(site).Shown(), State_Points);
     tile.Detail->setText(Detail_Of(site).Shown());
+    tile.Detail->setToolTip(tile.Detail->text());
     tile.Counts->setText(Said(T::Site_Counts, site.Passed, site.Failed).Shown());
     tile.Progress->setVisible(site.State == Site_State::Working);
     tile.Progress->setRange(0, std::max(site.Total, 1));

@@ -22,6 +22,8 @@ class QFrame;
 
 namespace kvd {
 
+class Stop_Signals;
+
 class Station_Window : public QMainWindow {
     Q_OBJECT
 public:
@@ -31,6 +33,9 @@ public:
     // Opens the job file, as File ▸ Open Job does.
     void Open_Job(const QString& path);
     const Station& State() const { return Line; }
+    // From now on SIGTERM, SIGINT, SIGHUP (and a closed pipe or a file past its limit) end
+    // the station as closing the window does. One window of a process takes them.
+    void Stop_On_Signals();
     // The station itself, for what drives it beside the window's keys (a control port).
     Station& State() { return Line; }
     // Keeps helper (a control port over the station) for the window's life; it goes
@@ -43,7 +48,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The chips in work are finished and recorded first: the window stays up meanwhile.
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -65,6 +72,7 @@ private:
     void Changed();
     void Refresh();
     void Refresh_Tile(size_t site);
+    void Keep_Texts_Whole();
 
     Station Line;
     Language_Switch Languages;
@@ -84,6 +92,7 @@ private:
     QPushButton *Start, *Stop, *Acknowledge;
     QTableWidget* Chips;
     QPlainTextEdit* Chip_Story;
+    std::unique_ptr<Stop_Signals> Signals;
     std::vector<std::unique_ptr<QObject>> Kept; // after Line: destroyed before it
 };
 

@@ -355,6 +355,18 @@
         <translation>&amp;Sprache</translation>
     </message>
     <message>
+        <source>no chip begun: %1</source>
+        <translation>kein Chip begonnen: %1</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>Site %1 (%2) is %3. Close the job or end the run there, then press START</source>
+        <translation>Platz %1 (%2) ist %3. Den Auftrag dort schließen oder den Lauf dort beenden, dann START drücken</translation>
+    </message>
+    <message>
         <source>Fields</source>
         <translation>Felder</translation>
     </message>

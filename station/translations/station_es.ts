@@ -355,6 +355,18 @@
         <translation>&amp;Idioma</translation>
     </message>
     <message>
+        <source>no chip begun: %1</source>
+        <translation>ningún chip iniciado: %1</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>desconocido</translation>
+    </message>
+    <message>
+        <source>Site %1 (%2) is %3. Close the job or end the run there, then press START</source>
+        <translation>El puesto %1 (%2) está %3. Cierre el trabajo o termine la ejecución allí y pulse INICIAR</translation>
+    </message>
+    <message>
         <source>Fields</source>
         <translation>Campos</translation>
     </message>

@@ -355,6 +355,18 @@
         <translation>语言(&amp;L)</translation>
     </message>
     <message>
+        <source>no chip begun: %1</source>
+        <translation>未开始任何芯片：%1</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Site %1 (%2) is %3. Close the job or end the run there, then press START</source>
+        <translation>工位 %1（%2）%3。请在那里关闭作业或结束运行，然后按“开始”</translation>
+    </message>
+    <message>
         <source>Fields</source>
         <translation>字段</translation>
     </message>

@@ -262,12 +262,13 @@ TEST(Cli_Notes, A_Note_On_A_File_That_Loaded_Goes_To_Standard_Error_And_The_Run_
                 sim.Folder());
     EXPECT_EQ(run.Code, 0) << run;
     const QStringList out = run.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(out.size(), 6) << run;
+    ASSERT_EQ(out.size(), 7) << run;
+    EXPECT_TRUE(out[0].startsWith("id: ok, ")) << run;
     // The AVR walk writes tail bytes past the file's end: the line gives both counts.
-    EXPECT_TRUE(out[1].startsWith("write: ok, 48 bytes (image 16) from " + cut + ", image CRC-32 ")) << run;
-    EXPECT_EQ(out[2], "verify: ok, 16 bytes") << run;
-    EXPECT_TRUE(out[4].startsWith("write: ok, 232 bytes (image 196) from " + elf)) << run;
-    EXPECT_TRUE(out[5].startsWith("verify: ok, ")) << run;
+    EXPECT_TRUE(out[2].startsWith("write: ok, 48 bytes (image 16) from " + cut + ", image CRC-32 ")) << run;
+    EXPECT_EQ(out[3], "verify: ok, 16 bytes") << run;
+    EXPECT_TRUE(out[5].startsWith("write: ok, 232 bytes (image 196) from " + elf)) << run;
+    EXPECT_TRUE(out[6].startsWith("verify: ok, ")) << run;
     const QStringList err = run.Err.split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(err.count("kvd738: " + cut + ": no end record: the file may be cut short"), 2) << run;
     EXPECT_TRUE(err.contains("kvd738: " + elf + ": ignored: .eeprom, 12 bytes — this board programs flash only")) << run;

@@ -141,7 +141,7 @@ TEST(Cli_Gang, One_Board_Failing_On_The_Chip_And_One_Unreachable_Exit_3)
     EXPECT_EQ(Summary_Row(run.Out, "COM3").section(' ', 0, 0), "ok") << run;
     // The port named once, with its device.
     EXPECT_EQ(run.Err, "kvd738: COM2 (" + dir.filePath("COM2") + "): cannot open: No such file or directory\n") << run;
-    EXPECT_EQ(refusing.Lines_Received().count("07"), 0);
+    EXPECT_EQ(refusing.Lines_Received().count("07"), 1) << "the signature's, and no lock's";
     EXPECT_EQ(refusing.Lines_Received().count("1403"), 10);
 }
 

@@ -273,7 +273,10 @@ TEST_P(Cli_Lists, Once_And_Again_If_Unwritten_Settle_A_Failed_A_Refused_And_A_Ki
         SCOPED_TRACE(rule);
         const QString list = QString("mac_") + rule;
         Import(File(list + ".txt", Macs(10, rule[0] == 'o' ? 1 : 100)), list, {"--rule", rule});
-        const QStringList production{"--field", "0x710:6:raw=list:" + list, "--log", Log, "id", "write", image, "verify", image};
+        // Without the socket's check the id is the chip's own first operation: a chip of
+        // another part is begun, takes its record and fails before anything is written.
+        const QStringList production{"--no-signature-check", "--field", "0x710:6:raw=list:" + list, "--log", Log,
+                                     "id", "write", image, "verify", image};
         // The line and state of the record the list gave the chip on port that ended so.
         const auto record_of = [&](const QString& port, const QString& status) {
             return Rows_Of("SELECT list_records.line || ':' || list_records.state FROM chips JOIN chip_fields ON"

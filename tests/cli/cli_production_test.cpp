@@ -214,20 +214,6 @@ TEST(Cli_Production, A_Failed_Chips_Number_Is_Spoiled_And_Never_Handed_Out_Again
     EXPECT_EQ(handed_out, (std::set<qint64>{1, 2, 3, 4, 5, 6}));
 }
 
-// Reads standard output and error of a running kvd738 until text has come count times.
-bool Wait_For(test::Cli_Process& cli, QString& out, QString& err, const QString& text, int count)
-{
-    QDeadlineTimer deadline(60000);
-    while (err.count(text) + out.count(text) < count) {
-        // waitForReadyRead watches standard output alone: a short wait, then both are read.
-        if (!cli.Process.waitForReadyRead(50) && (cli.Process.state() != QProcess::Running || deadline.hasExpired()))
-            return false;
-        out += QString::fromUtf8(cli.Process.readAllStandardOutput());
-        err += QString::fromUtf8(cli.Process.readAllStandardError());
-    }
-    return true;
-}
-
 // Three rounds on two boards, one of which fails every chip: each round prints both
 // results and the counts so far, Enter starts the next, q ends; the report (text and
 // CSV) says what the log holds.
@@ -241,7 +227,7 @@ TEST(Cli_Production, Repeat_Runs_Round_After_Round_From_Standard_Input_And_The_R
     const QString prompt = "Enter: program the next round; q: stop\n";
     QString out, err;
     for (int round = 1; round <= 3; ++round) {
-        ASSERT_TRUE(Wait_For(cli, out, err, prompt, round)) << out.toStdString() << err.toStdString();
+        ASSERT_TRUE(cli.Wait_For(out, err, prompt, round)) << out.toStdString() << err.toStdString();
         EXPECT_TRUE(out.contains(QString("round %1 done; so far %1 passed, %1 failed, yield 50.0%\n").arg(round))) << out.toStdString();
         cli.Process.write(round < 3 ? "\n" : "q\n");
         cli.Process.waitForBytesWritten();
@@ -522,16 +508,16 @@ TEST(Cli_Production, Repeat_Starts_A_Round_On_Enter_Alone_And_Asks_Again_After_A
                           bench.Dir.path());
     const QString prompt = "Enter: program the next round; q: stop\n";
     QString out, err;
-    ASSERT_TRUE(Wait_For(cli, out, err, prompt, 1)) << out.toStdString() << err.toStdString();
+    ASSERT_TRUE(cli.Wait_For(out, err, prompt, 1)) << out.toStdString() << err.toStdString();
     int prompts = 1;
     for (const char* answer : {"next", "n", "qq", " quit it"}) {
         cli.Process.write(answer + QByteArray("\n"));
-        ASSERT_TRUE(Wait_For(cli, out, err, prompt, ++prompts)) << answer << out.toStdString() << err.toStdString();
+        ASSERT_TRUE(cli.Wait_For(out, err, prompt, ++prompts)) << answer << out.toStdString() << err.toStdString();
         EXPECT_TRUE(err.contains(QString("kvd738: \"%1\" is not an answer\n").arg(answer))) << err.toStdString();
     }
     EXPECT_FALSE(out.contains("round 2")) << out.toStdString();
     cli.Process.write("\n");
-    ASSERT_TRUE(Wait_For(cli, out, err, prompt, ++prompts)) << out.toStdString() << err.toStdString();
+    ASSERT_TRUE(cli.Wait_For(out, err, prompt, ++prompts)) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains("round 2 done; so far 2 passed, 0 failed")) << out.toStdString();
     cli.Process.write("Quit\n");
     test::Cli_Run run = cli.Finish();
@@ -799,7 +785,8 @@ TEST(Cli_Production, The_Help_Names_Every_Production_Option_And_The_Report)
     EXPECT_EQ(help.Code, 0);
     for (const char* option : {"--serial <ADDR:BYTES[:FORM]>", "--serial-start <N>", "--serial-step <K>", "--serial-over",
                                "--serial-counter <NAME>", "--log <FILE|URL>", "postgresql://user@host[:port]/db",
-                               "--job <FILE>", "--save-job <FILE>", "--repeat", "--image-override", "--since <DATE>",
+                               "--job <FILE>", "--save-job <FILE>", "--repeat", "--image-override",
+                               "--no-signature-check", "What starts a chip:", "--since <DATE>",
                                "--until <DATE>", "--utc", "--csv", "image_crc32=none",
                                "kvd738 report [--log FILE] [--job NAME] [--since DATE] [--until DATE] [--utc] [--csv]",
                                "--by <station|site|operator|hour|day>", "--json", "--listen <ADDRESS:PORT>",

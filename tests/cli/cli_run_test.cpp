@@ -86,7 +86,9 @@ TEST(Cli_Round_Trip, A_HEX_File_Goes_Through_A_Part_Of_Each_Family_And_Comes_Bac
                                           sim.Folder());
         ASSERT_EQ(run.Code, 0) << run;
         const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), c.Flash ? 5 : 3) << run;
+        // The flash parts tell their signature: it is read before anything is erased.
+        ASSERT_EQ(lines.size(), c.Flash ? 6 : 3) << run;
+        EXPECT_EQ(lines[0].startsWith("id: ok, "), c.Flash) << run;
         EXPECT_TRUE(lines[lines.size() - 3].startsWith("write: ok, ")) << run;
         EXPECT_TRUE(lines[lines.size() - 2].startsWith("verify: ok, ")) << run;
 
@@ -246,7 +248,9 @@ TEST(Cli_Wire, Each_Operation_Puts_On_The_Wire_Exactly_What_The_Window_Does)
         QStringList steps = c.Steps;
         steps.replaceInStrings(QRegularExpression("^FILE$"), file);
         steps.replaceInStrings(QRegularExpression("^READ$"), cli_sim.Folder() + "/read.hex");
-        const test::Cli_Run run = Run_Cli(QStringList{"-p", c.Part, "-P", "COM1"} + steps, cli_sim.Folder());
+        // The window reads no signature it is not asked for.
+        const test::Cli_Run run =
+            Run_Cli(QStringList{"-p", c.Part, "-P", "COM1", "--no-signature-check"} + steps, cli_sim.Folder());
         EXPECT_EQ(run.Code, 0) << run;
 
         test::Sim_Process window_sim({"--chip", c.Part}, 2);
@@ -425,11 +429,11 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
         {{"--refuse", "22"}, {"read", dump}, {}, 1, "read: FAILED, at 0x0000: the board answered \"Er\", not a block"},
         {{"--refuse", "11"}, {"write", file}, {}, 1, "write: FAILED, the board refused the block at 0x0000: it answered \"Er\""},
         {{}, {"write", file, "blank"}, {}, 1, "blank: FAILED, the block at 0x0000 is not blank (the board answered \"Er\")"},
-        {{"--chip", "AT89C2051"}, {"id"}, {}, 1, "id: FAILED, the chip's signature is 1E21, not 1E5206 as the part's"},
-        // Silent at the verify's third block, after a write of 24 blocks.
-        {{"--no-reply", "35"}, {"write", file, "verify", file}, {}, 3, "verify: FAILED (the board stopped answering)"},
+        {{"--chip", "AT89C2051"}, {"id"}, {}, 1, "id: FAILED, wrong chip: signature 1E21 (the AT89S52's is 1E5206)"},
+        // Silent at the verify's third block, after the signature's five lines and a write of 24 blocks.
+        {{"--no-reply", "40"}, {"write", file, "verify", file}, {}, 3, "verify: FAILED (the board stopped answering)"},
         // Silent at the first block: the chip was never found anything.
-        {{"--no-reply", "5"}, {"blank"}, {}, 3, "blank: FAILED (the board stopped answering)"},
+        {{"--no-reply", "10"}, {"blank"}, {}, 3, "blank: FAILED (the board stopped answering)"},
         {{}, {"read", dump}, small_files, 1,
          "read: FAILED, " + dump + ": cannot write: not every byte could be written (a full disk or a file-size limit)"},
         // srecord's writer ends the process on a failed write; it must meet none.
@@ -454,19 +458,23 @@ TEST(Cli_Output, Every_Failure_Says_What_Failed_On_What_And_Why_In_Plain_Words)
 }
 
 // A board started with its socket empty, and a chip put in and taken out while it runs:
-// kvd738 meets all FF where the chip is missing, and the chip itself once it is there.
+// kvd738 finds no chip there before anything else (or, without the socket's check, meets
+// all FF where the chip is missing), and the chip itself once it is there.
 TEST(Cli_Socket, A_Chip_Put_Into_An_Empty_Socket_Answers_From_Then_On_And_Not_After_It_Is_Taken_Out)
 {
     test::Sim_Process sim({"--socket", "empty"});
     const QStringList board{"-p", "AT89S52", "-P", "COM1"};
     const QString file = Fixture("blink_51.ihx");
-    const QString no_chip = "id: FAILED, the chip's signature is FFFFFF, not 1E5206 as the part's\n";
+    const QString no_chip = "id: FAILED, no chip in the socket?\n";
     const auto lines_of = [](const test::Cli_Run& run) { return run.Out.split('\n', Qt::SkipEmptyParts); };
 
     test::Cli_Run run = Run_Cli(board + QStringList{"id"}, sim.Folder());
     EXPECT_EQ(run.Code, 1) << run;
     EXPECT_EQ(run.Out, no_chip) << run;
     run = Run_Cli(board + QStringList{"erase", "write", file, "verify", file}, sim.Folder());
+    EXPECT_EQ(run.Code, 1) << run;
+    EXPECT_EQ(run.Out, no_chip) << run;
+    run = Run_Cli(board + QStringList{"--no-signature-check", "erase", "write", file, "verify", file}, sim.Folder());
     EXPECT_EQ(run.Code, 1) << run;
     ASSERT_FALSE(lines_of(run).isEmpty()) << run;
     EXPECT_TRUE(lines_of(run).back().startsWith("verify: FAILED at 0x0000: file ")) << run;
@@ -570,7 +578,7 @@ TEST(Cli_Output, The_Progress_Bar_Goes_To_A_Terminal_And_Nowhere_Else)
     drain();
     const test::Cli_Run run = process.Finish();
     EXPECT_EQ(run.Code, 0);
-    EXPECT_EQ(run.Out, "blank: ok, 8192 bytes\n");
+    EXPECT_EQ(run.Out, "id: ok, 1E5206\nblank: ok, 8192 bytes\n");
     EXPECT_TRUE(shown.contains("\rCOM1 blank ")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("/8192 bytes")) << shown.toStdString();
     EXPECT_TRUE(QString(shown).contains(QRegularExpression("\\d+% \\[#*\\.*\\] "))) << shown.toStdString();

@@ -130,7 +130,7 @@ TEST(Cli_Usage, What_Cannot_Work_Is_Refused_Before_The_Port_Opens)
     EXPECT_EQ(Run_Cli({"-p", "AT89S2051", "-P", "COM1", "lock", "2"}, sim.Folder()).Code, 0);
     const test::Cli_Run read_lock = Run_Cli({"-p", "AT89S2051", "-P", "COM1", "read-lock"}, sim.Folder());
     EXPECT_EQ(read_lock.Code, 0) << read_lock;
-    EXPECT_EQ(read_lock.Out, "read-lock: ok, bit 1 set, bit 2 set, bit 3 clear\n");
+    EXPECT_EQ(read_lock.Out, "id: ok, 1E23FF\nread-lock: ok, bit 1 set, bit 2 set, bit 3 clear\n");
 }
 
 TEST(Cli_Usage, What_A_Serial_EEPROM_Lacks_Is_Refused_Before_Anything_Is_Sent)

@@ -78,7 +78,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.3")
+            self.assertEqual(line["schema"], "1.4")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -100,8 +100,9 @@ class Json_Lines(unittest.TestCase):
         unreachable = self.of_type(lines, "board_unreachable")
         self.assertEqual([(line["port"], line["code"]) for line in unreachable], [("COM2", "unreachable")])
         refused = self.of_type(lines, "operation_ended", "COM1")
-        self.assertEqual([(line["operation"], line["code"]) for line in refused], [("lock", "lock_refused")])
-        self.assertTrue(refused[0]["result"].startswith("FAILED, "), refused)
+        # The signature, read before anything else, then the lock the board refused.
+        self.assertEqual([(line["operation"], line["code"]) for line in refused], [("id", "ok"), ("lock", "lock_refused")])
+        self.assertTrue(refused[1]["result"].startswith("FAILED, "), refused)
         ended = {line["port"]: line["result"] for line in self.of_type(lines, "chip_ended")}
         self.assertEqual(ended, {"COM1": "failed", "COM3": "passed"})
         round_ended = self.of_type(lines, "round_ended")
@@ -158,7 +159,7 @@ class Json_Lines(unittest.TestCase):
                 with urllib.request.urlopen(url + path, timeout=30) as answer:
                     body = json.loads(answer.read())
                 self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
-                self.assertEqual((body["type"], body["schema"]), (kind, "1.3"))
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.4"))
             self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
         finally:
             serve.kill()
@@ -188,7 +189,7 @@ class Json_Lines(unittest.TestCase):
         signature, the round a list is too short for, the chips' fields in the report and
         the lists' lines."""
         self.start_boards("AT24LC02B", [[], []])
-        self.start_boards("ATTINY2313", [[]], first=3)  # not the job's part: refused at its signature
+        self.start_boards("ATTINY2313", [[]], first=3)  # not the job's part: fails at its id
         image = os.path.join(FIXTURES, "blink_avr.hex")
         log = os.path.join(self.folder, "line.db")
         macs = os.path.join(self.folder, "macs.csv")
@@ -218,9 +219,10 @@ class Json_Lines(unittest.TestCase):
             self.assertRegex(fields["key"]["value_sha256"], "^[0-9a-f]{8}$")
             ended = self.of_type(lines, "chip_ended", line["port"])
             self.assertEqual([end["fields"] for end in ended], [line["fields"]])
-        # The key list takes a record back from a chip that failed before any of it was written.
-        code, lines, err = self.run_kvd738(["-p", "AT90S2313", "-P", "COM3", "--field", "0xD0:8:raw=list:key", "--log", log,
-                                            "id", "write", image], 1)
+        # The key list takes a record back from a chip that failed before any of it was written
+        # (without the socket's check, a chip of another part is begun and fails at its id).
+        code, lines, err = self.run_kvd738(["-p", "AT90S2313", "-P", "COM3", "--no-signature-check", "--field",
+                                            "0xD0:8:raw=list:key", "--log", log, "id", "write", image], 1)
         ended = self.of_type(lines, "chip_ended", "COM3")
         self.assertEqual([(end["code"], end["fields"][0]["list_line"], end["fields"][0].get("returned")) for end in ended],
                          [("wrong_signature", 3, True)])

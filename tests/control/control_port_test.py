@@ -189,7 +189,7 @@ class Control_Port(unittest.TestCase):
     def check(self, line):
         self.assertEqual([error.message for error in self.validator.iter_errors(line)], [], line)
         if "schema" in line:
-            self.assertEqual(line["schema"], "1.3")
+            self.assertEqual(line["schema"], "1.4")
 
     def line(self, boards=2, sim_options=()):
         self.lines.append(Line(self.dir.name, boards, sim_options))
@@ -337,6 +337,64 @@ class Control_Port(unittest.TestCase):
         self.assertEqual([chip["result"] for chip in chips], ["passed", "passed"])
         # The killed client's control went with it.
         self.assertTrue(after.ask("start")["ok"])
+
+    def test_a_start_begins_no_chip_for_a_changed_image_holds_the_boards_and_starts_the_idle_sites(self):
+        line = self.line(sim_options=["--baud", "38400"])
+        station, where, _ = line.station("unix:" + os.path.join(self.dir.name, "station.control"), "--operator", "cell-4")
+        client = Client(self, where)
+        self.ready(client)
+
+        # The station holds its boards while its job is open: kvd738 on them is refused,
+        # naming the station's process, and touches no chip.
+        other = subprocess.run([KVD738, "--job", line.job], env=line.environment(), capture_output=True, text=True,
+                               timeout=LIMIT)
+        self.assertEqual(other.returncode, 3, other.stderr)
+        self.assertIn("held by kvd738 (process %d)" % station.pid, other.stderr)
+        self.assertEqual(line.rows("SELECT count(*) FROM chips"), [(0,)])
+
+        # A changed image (another file, then one corrupt line) begins no chip, and says so.
+        with open(line.image, "rb") as image:
+            right = image.read()
+        with open(os.path.join(FIXTURES, "blink_avr.hex"), "rb") as other_image:
+            corrupt = bytearray(right)
+            corrupt[9] ^= 1  # the first record's first data digit: its checksum no longer holds
+            changes = (("another image", other_image.read()), ("a corrupt line", bytes(corrupt)))
+        for name, data in changes:
+            with self.subTest(name):
+                with open(line.image, "wb") as image:
+                    image.write(data)
+                seen = len(client.lines)
+                for fields in ({}, {"sites": [1]}):
+                    refused = client.ask("start", **fields)
+                    self.assertEqual((refused["ok"], refused["code"]), (False, "refused"), fields)
+                    self.assertTrue(refused["error"].startswith("The image has changed: "), refused)
+                status = client.ask("status")
+                self.assertEqual([banner["kind"] for banner in status["banners"]], ["image_changed"])
+                self.assertFalse(any(site["busy"] for site in status["sites"]), status)
+                self.assertEqual([l["type"] for l in client.lines[seen:] if l["type"] in ("operation_begun", "chip_begun")],
+                                 [])
+                self.assertIn(("banner", "image_changed", True),
+                              [(l["type"], l.get("kind"), l.get("raised")) for l in client.lines[seen:]])
+                self.assertEqual(line.rows("SELECT count(*) FROM chips"), [(0,)])
+
+        # The image back: the next start clears the banner and goes on. A start while a
+        # site works starts the idle ready sites, never the working one again.
+        with open(line.image, "wb") as image:
+            image.write(right)
+        first = client.ask("start", sites=[1])
+        self.assertEqual([site["site"] for site in first["sites"]], [1], first)
+        client.until(lambda l: l["type"] == "banner" and l["kind"] == "image_changed" and not l["raised"])
+        client.until(lambda l: l["type"] == "operation_begun" and l["site"] == 1)
+        more = client.ask("start")
+        self.assertEqual([site["site"] for site in more["sites"]], [2], more)
+        again = client.ask("start")
+        self.assertEqual((again["ok"], again["error"]),
+                         (False, "no site can start: each is working or taken out, or the lot has no room"))
+        ended = set()
+        while ended != {1, 2}:
+            ended.add(client.until(lambda l: l["type"] == "board_idle")["site"])
+        self.assertEqual(line.rows("SELECT port, status FROM chips ORDER BY port"),
+                         [("COM1", "passed"), ("COM2", "passed")])
 
     def test_a_token_is_sent_first_and_a_client_without_it_is_refused_and_recorded(self):
         line = self.line(boards=1)

@@ -6,14 +6,31 @@
 #include "cli_process.h"
 #include "control_port.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <set>
+
+#include <csignal>
+
+#include <unistd.h>
 
 namespace kvd {
 namespace {
@@ -348,6 +365,16 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     EXPECT_EQ(server.Rows->Chips().size(), 4u);
 }
 
+// The line's first chip passes, and the job panel's next number is then the counter's.
+void Pass_First_Chip(Operator& op)
+{
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
+    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
+}
+
 // A log server that stops answering holds the station's own calls to it (a chip looked up,
 // a line event) up to its time-outs, never the window: a timer on the window's thread goes
 // on beating, the look-up says that it is asked, and each call ends with the log's reason.
@@ -357,11 +384,7 @@ TEST(Station, A_Log_Server_That_Stops_Answering_Never_Holds_The_Window)
     ASSERT_FALSE(server.Location.isEmpty());
     Line line({Line::Chip()}, {}, true, server.Location);
     Operator op(line);
-    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
-    op.Key(Qt::Key_Space);
-    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
-    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
-    ASSERT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); })) << serial->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Pass_First_Chip(op));
 
     ASSERT_TRUE(Process_Cluster().Freeze()) << Process_Cluster().Error().toStdString();
     struct Thaw {
@@ -391,31 +414,6 @@ TEST(Station, A_Log_Server_That_Stops_Answering_Never_Holds_The_Window)
     EXPECT_LT(longest, 2000) << "the window was held by the log";
     EXPECT_TRUE(story->toPlainText().contains(server.Location)) << story->toPlainText().toStdString();
     EXPECT_TRUE(op.Banners().contains(server.Location)) << op.Banners().toStdString();
-}
-
-// An image changed under a job that is open fails the chips that load it, and a banner
-// stops every site until the job's image is back or a new job is open.
-TEST(Station, An_Image_Changed_While_The_Job_Is_Open_Stops_Every_Site_With_A_Banner)
-{
-    Line line({Line::Chip(), Line::Chip()});
-    Operator op(line);
-    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
-    const QString image = line.Dir.filePath("app.ihx");
-    ASSERT_TRUE(QFile::remove(image) && QFile::copy(test::Fixture("blink_avr.hex"), image));
-    op.Key(Qt::Key_Space);
-    ASSERT_TRUE(op.Wait_Shows(1, "FAIL") && op.Wait_Shows(2, "FAIL")) << op.Tile_Says(1).toStdString();
-    EXPECT_TRUE(op.Tile_Says(1).contains("write: image " + image))
-        << op.Tile_Says(1).toStdString();
-    ASSERT_TRUE(Wait_Until([&] { return op.Banners().startsWith("The image has changed: image " + image); }))
-        << op.Banners().toStdString();
-    EXPECT_TRUE(op.Readiness().startsWith("NOT READY: The image has changed")) << op.Readiness().toStdString();
-    EXPECT_TRUE(op.Window.findChild<QLabel*>("lblImage")->text().contains("the file on disk DIFFERS"));
-    test::Log_Rows rows(line.Log);
-    EXPECT_EQ(rows.Count("failed"), 2);
-    op.Key(Qt::Key_Space);
-    op.Key(Qt::Key_1);
-    QTest::qWait(300);
-    EXPECT_EQ(rows.Chips().size(), 2u) << "no chip starts";
 }
 
 // A job that cannot run as it stands is shown not ready, with the reason, and nothing starts.
@@ -474,6 +472,415 @@ TEST(Station, Another_Job_Opened_While_A_Site_Works_Is_Refused_With_The_Reason)
     ASSERT_TRUE(Wait_Until([&] { return job->text() == "line4.job"; }, 5000)) << job->text().toStdString();
     EXPECT_EQ(op.Banners(), "");
     EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+}
+
+// A scan ends with Enter: in any field it confirms that field and nothing else. The
+// operator's badge, a serial looked up and a job scanned start no chip; Space or Enter with
+// no field in focus does.
+TEST(Station, A_Scan_Ended_By_Enter_In_A_Field_Confirms_That_Field_And_Starts_No_Chip)
+{
+    Line line({Line::Chip(), Line::Chip()});
+    Operator op(line, "");
+    ASSERT_TRUE(Wait_Until([&] { return op.Readiness().contains("operator"); })) << op.Readiness().toStdString();
+    struct Scan {
+        const char* Field;
+        QString Text;
+    };
+    const Scan scans[] = {{"txtOperator", "badge 4711"}, {"txtLookUp", "100002"}, {"txtJob", line.Job}, {"txtLookUp", "12"}};
+    for (const Scan& scan : scans) {
+        SCOPED_TRACE(scan.Field);
+        ASSERT_TRUE(scan.Field != QString("txtJob") || op.Wait_Ready()) << op.Readiness().toStdString();
+        QLineEdit* field = op.Field(scan.Field);
+        field->setFocus();
+        ASSERT_TRUE(Wait_Until([&] { return field->hasFocus(); }, 2000));
+        QTest::keyClicks(field, scan.Text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::qWait(500);
+        for (size_t b = 0; b < line.Boards.size(); ++b)
+            EXPECT_EQ(line.Erases(b), 0) << "site " << b + 1;
+        EXPECT_EQ(test::Log_Rows(line.Log).Chips().size(), 0u);
+    }
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_EQ(op.Window.State().Operator(), "badge 4711");
+    op.Window.setFocus();
+    ASSERT_TRUE(Wait_Until([&] { return op.Window.hasFocus(); }, 2000));
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ(line.Erases(0), 1);
+    EXPECT_EQ(line.Erases(1), 1);
+}
+
+// START while one site works starts the idle ones; the working site is not started twice.
+TEST(Station, Start_While_One_Site_Works_Starts_The_Idle_Sites)
+{
+    Line line({Line::Slow_Chip(), Line::Chip(), Line::Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(op.Wait_Shows(1, "working")) << op.Tile_Says(1).toStdString();
+    op.Button("cmdStart")->click();
+    EXPECT_TRUE(Wait_Until([&] { return op.Shows(2, "PASS") && op.Shows(3, "PASS"); }, 20000))
+        << op.Tile_Says(2).toStdString() << " / " << op.Tile_Says(3).toStdString();
+    EXPECT_TRUE(op.Shows(1, "working")) << op.Tile_Says(1).toStdString();
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    for (size_t b = 0; b < 3; ++b)
+        EXPECT_EQ(line.Erases(b), 1) << "site " << b + 1;
+    EXPECT_EQ(test::Log_Rows(line.Log).Count("passed"), 3);
+}
+
+// A changed image is found before any chip begins: no erase, no number, no row; a banner
+// says so and the panel shows the file as it is. Once the image is back the next START
+// clears the banner and goes on, and the lot goes on where it stood.
+TEST(Station, An_Image_Changed_While_The_Job_Is_Open_Begins_No_Chip_And_Start_Goes_On_Once_It_Is_Back)
+{
+    Line_Rules rules;
+    rules.Lot_Size = 10;
+    Line line({Line::Chip(), Line::Chip()}, rules);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    auto* lot = op.Window.findChild<QLabel*>("lblLot");
+    auto* image_line = op.Window.findChild<QLabel*>("lblImage");
+    ASSERT_TRUE(Wait_Until([&] { return lot->text() == "2 of 10"; })) << lot->text().toStdString();
+
+    const QString image = line.Dir.filePath("app.ihx");
+    QFile original(image);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray right = original.readAll();
+    original.close();
+    // A data record with one digit changed: its checksum no longer holds.
+    QByteArray corrupt = right;
+    corrupt[9] = corrupt[9] == '0' ? '1' : '0'; // the first record's first data digit
+    QFile other_image(test::Fixture("blink_avr.hex"));
+    ASSERT_TRUE(other_image.open(QIODevice::ReadOnly));
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        QString Panel;
+    };
+    const Case cases[] = {{"another image", other_image.readAll(), "the file on disk DIFFERS"},
+                          {"a corrupt line", corrupt, "the file cannot be read"}};
+    int passed = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto put = [&](const QByteArray& bytes) {
+            QFile file(image);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+        put(c.Bytes);
+        op.Key(Qt::Key_Space);
+        ASSERT_TRUE(Wait_Until([&] { return op.Banners().startsWith("The image has changed: "); }, 5000))
+            << op.Banners().toStdString();
+        EXPECT_TRUE(op.Banners().contains(image)) << op.Banners().toStdString();
+        EXPECT_TRUE(image_line->text().contains(c.Panel)) << image_line->text().toStdString();
+        op.Key(Qt::Key_1);
+        op.Button("cmdStart")->click();
+        QTest::qWait(500);
+        EXPECT_EQ(line.Erases(0), passed / 2) << "no chip begins";
+        EXPECT_EQ(line.Erases(1), passed / 2);
+        EXPECT_EQ(test::Log_Rows(line.Log).Chips().size(), size_t(passed)) << "no row, no number";
+
+        put(right);
+        op.Key(Qt::Key_Space);
+        passed += 2;
+        ASSERT_TRUE(Wait_Until([&] { return test::Log_Rows(line.Log).Count("passed") == passed && op.Shows(1, "PASS") && op.Shows(2, "PASS"); }))
+            << op.Tile_Says(1).toStdString() << " / " << op.Banners().toStdString();
+        EXPECT_EQ(op.Banners(), "");
+        EXPECT_TRUE(image_line->text().contains("the file matches")) << image_line->text().toStdString();
+        EXPECT_TRUE(Wait_Until([&] { return lot->text() == QString("%1 of 10").arg(passed); })) << lot->text().toStdString();
+    }
+    std::set<qint64> serials;
+    for (const test::Chip_Row& row : test::Log_Rows(line.Log).Chips())
+        serials.insert(row.Serial);
+    EXPECT_EQ(serials, (std::set<qint64>{100000, 100001, 100002, 100003, 100004, 100005})) << "no number spent";
+}
+
+// A start the log refuses begins no chip: its tile shows no PASS (the last chip's or any),
+// and the totals keep the chips that were.
+TEST(Station, A_Start_The_Log_Refuses_Shows_No_Pass)
+{
+    Server_Log server("refused_start");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line line({Line::Chip()}, {}, true, server.Location);
+    Operator op(line);
+    ASSERT_NO_FATAL_FAILURE(Pass_First_Chip(op));
+    Process_Cluster().Stop();
+    struct Restart {
+        ~Restart() { Process_Cluster().Start(); }
+    } restart;
+    const qsizetype sent = line.Boards[0]->Lines_Received().size();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return line.Boards[0]->Lines_Received().size() > sent && !op.Shows(1, "working"); }))
+        << op.Tile_Says(1).toStdString();
+    QTest::qWait(300);
+    EXPECT_FALSE(op.Tile_Says(1).contains("PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Tile_Says(1).contains(server.Location)) << op.Tile_Says(1).toStdString();
+    EXPECT_TRUE(op.Banners().startsWith("The log cannot record: ")) << op.Banners().toStdString();
+    EXPECT_TRUE(op.Totals().startsWith("passed 1   failed 0")) << op.Totals().toStdString();
+    EXPECT_EQ(line.Erases(0), 1);
+}
+
+// SIGTERM, SIGINT or SIGHUP ends Station as they end kvd738: the exchange under way
+// finishes, the boards leave program mode and the chips are recorded; then the window
+// closes.
+TEST(Station, A_Stop_Signal_Finishes_And_Records_The_Chips_In_Work_Before_The_Window_Closes)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Line line({Line::Slow_Chip(), Line::Slow_Chip()});
+        Operator op(line);
+        op.Window.Stop_On_Signals(); // as the program does
+        ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+        op.Key(Qt::Key_Space);
+        ASSERT_TRUE(Wait_Until([&] { return op.Tile_Says(1).contains("write") && op.Tile_Says(2).contains("write"); }))
+            << op.Tile_Says(1).toStdString();
+        ::kill(::getpid(), signal);
+        QTest::qWait(100);
+        EXPECT_TRUE(op.Window.isVisible()) << "the window stays while the chips in work end";
+        ASSERT_TRUE(Wait_Until([&] { return !op.Window.isVisible(); }, 20000));
+        test::Log_Rows rows(line.Log);
+        EXPECT_EQ(rows.Chips().size(), 2u);
+        EXPECT_EQ(rows.Count("running"), 0) << "every chip recorded before the window went";
+        EXPECT_EQ(rows.Count("failed"), 2);
+        for (const auto& board : line.Boards)
+            EXPECT_EQ(board->Lines_Received().last(), "04") << "out of program mode";
+    }
+}
+
+// The job panel's next number is the counter's: unknown while the log cannot be read, and
+// the counter's own once it can, never made up from the job's start.
+TEST(Station, The_Next_Serial_Number_Is_Unknown_While_The_Log_Cannot_Be_Read)
+{
+    Server_Log server("next_number");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line line({Line::Chip()}, {}, true, server.Location);
+    Operator op(line);
+    ASSERT_NO_FATAL_FAILURE(Pass_First_Chip(op));
+    auto* serial = op.Window.findChild<QLabel*>("lblSerial");
+
+    Process_Cluster().Stop();
+    struct Restart {
+        ~Restart() { Process_Cluster().Start(); }
+    } restart;
+    QTest::keyClicks(op.Field("txtJob"), line.Job);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    EXPECT_TRUE(Wait_Until([&] { return serial->text().endsWith("next unknown"); }, 20000)) << serial->text().toStdString();
+    EXPECT_TRUE(Wait_Until([&] { return op.Readiness().startsWith("NOT READY: the log cannot be reached"); }, 20000))
+        << op.Readiness().toStdString();
+    EXPECT_TRUE(serial->text().endsWith("next unknown")) << serial->text().toStdString();
+
+    ASSERT_TRUE(Process_Cluster().Start()) << Process_Cluster().Error().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_TRUE(Wait_Until([&] { return serial->text().endsWith("next 100001"); }, 10000)) << serial->text().toStdString();
+}
+
+// The lines a board received with their times, from its traffic log.
+std::vector<std::pair<QDateTime, QString>> Timed_Lines(const Sim_Process& board)
+{
+    std::vector<std::pair<QDateTime, QString>> lines;
+    QFile file(board.Log_Path());
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& entry : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = entry.split(' ');
+        if (fields.size() >= 3 && fields[1] == "<")
+            lines.push_back({QDateTime::fromString(QString::fromUtf8(fields[0]), Qt::ISODateWithMs), QString::fromUtf8(fields[2])});
+    }
+    return lines;
+}
+
+// The longest a board waited for its next line while in program mode (between 03 and 04), in ms.
+qint64 Longest_Wait_In_Program_Mode(const Sim_Process& board)
+{
+    qint64 longest = 0;
+    bool in_program_mode = false;
+    QDateTime last;
+    for (const auto& [time, line] : Timed_Lines(board)) {
+        if (in_program_mode)
+            longest = std::max(longest, last.msecsTo(time));
+        if (line == "03")
+            in_program_mode = true;
+        else if (line == "04")
+            in_program_mode = false;
+        last = time;
+    }
+    return longest;
+}
+
+// A log that is slow to take a chip's start (another station's transaction holding an SQLite
+// log) holds no board in program mode: the chip is begun before the board enters it.
+TEST(Station, A_Slow_Log_Holds_No_Board_In_Program_Mode)
+{
+    Line line({Line::Chip()});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    test::Log_Rows other(line.Log);
+    QSqlQuery hold(QSqlDatabase::database(other.Connection_Name()));
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE")) << hold.lastError().text().toStdString();
+    op.Key(Qt::Key_Space);
+    QTest::qWait(2500);
+    ASSERT_TRUE(hold.exec("COMMIT")) << hold.lastError().text().toStdString();
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    const qint64 longest = Longest_Wait_In_Program_Mode(*line.Boards[0]);
+    std::printf("[ figures  ] the board waited at most %lld ms for a line in program mode\n", longest);
+    EXPECT_LT(longest, 1000);
+}
+
+// A stop, or closing the window, ends a wait for an SQLite log that another station holds
+// within a second, not after SQLite's own 30 s.
+TEST(Station, Stop_And_Close_End_A_Wait_For_A_Busy_Log_Within_A_Second)
+{
+    Line line({Line::Chip(), Line::Chip()});
+    auto op = std::make_unique<Operator>(line);
+    ASSERT_TRUE(op->Wait_Ready()) << op->Readiness().toStdString();
+    test::Log_Rows other(line.Log);
+    QSqlQuery hold(QSqlDatabase::database(other.Connection_Name()));
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE")) << hold.lastError().text().toStdString();
+    op->Key(Qt::Key_Space);
+    QTest::qWait(1500);
+    ASSERT_TRUE(op->Shows(1, "working")) << op->Tile_Says(1).toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    op->Button("cmdStop")->click();
+    EXPECT_TRUE(Wait_Until([&] { return !op->Shows(1, "working") && !op->Shows(2, "working"); }, 5000))
+        << op->Tile_Says(1).toStdString();
+    std::printf("[ figures  ] STOP ended the wait in %lld ms\n", clock.elapsed());
+    EXPECT_LT(clock.elapsed(), 2500);
+    QTest::qWait(500); // the line opens its run again, and waits for the log again
+    clock.restart();
+    op->Window.close();
+    EXPECT_TRUE(Wait_Until([&] { return !op->Window.isVisible(); }, 5000));
+    op.reset();
+    std::printf("[ figures  ] closing the window took %lld ms\n", clock.elapsed());
+    EXPECT_LT(clock.elapsed(), 2500);
+    hold.exec("ROLLBACK");
+    EXPECT_EQ(test::Log_Rows(line.Log).Count("running"), 0);
+}
+
+// Every text that comes from a job, a log or a board is shown as it is, never read as
+// markup: a file name or a board's answer with tags in it stays those characters.
+TEST(Station, Texts_From_Jobs_Logs_And_Boards_Show_As_Plain_Text)
+{
+    Line line({Line::Chip(), QStringList{"--chip", Part, "--identity", "<b>KVD</b><img src=x>"}});
+    const QString job = line.Dir.filePath("<i>line3.job");
+    ASSERT_TRUE(QFile::rename(line.Job, job));
+    line.Job = job;
+    Operator op(line);
+    ASSERT_TRUE(Wait_Until([&] { return op.Readiness().contains("Site 2"); })) << op.Readiness().toStdString();
+    EXPECT_TRUE(op.Readiness().contains("<b>KVD</b><img src=x>")) << op.Readiness().toStdString();
+    EXPECT_EQ(op.Window.findChild<QLabel*>("lblJob")->text(), "<i>line3.job");
+    QTest::qWait(300);
+    for (QLabel* label : op.Window.findChildren<QLabel*>()) {
+        const bool markup = label->textFormat() == Qt::RichText
+                            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        EXPECT_FALSE(markup) << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+}
+
+// Long banners wrap in full, and tiles keep their size whatever their words and the banners
+// above them: the buttons stay the size the operator's hand knows. Eight sites, two long
+// banners; the window mid-round with them is pictured.
+TEST(Station, Long_Banners_Wrap_In_Full_And_Tiles_Keep_Their_Size)
+{
+    std::vector<QStringList> boards{Line::Slow_Chip(), Failing_Chip()};
+    boards.resize(8, Line::Chip());
+    Line line(boards);
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    QTest::qWait(200);
+    std::vector<QSize> tiles;
+    for (int site = 1; site <= 8; ++site)
+        tiles.push_back(op.Tile(site)->size());
+    for (int site = 2; site <= 8; ++site) // the window's width shared out: a pixel apart at most
+        EXPECT_LE(std::abs(tiles[size_t(site - 1)].width() - tiles[0].width()) + std::abs(tiles[size_t(site - 1)].height() - tiles[0].height()), 1)
+            << "site " << site;
+    op.Key(Qt::Key_2);
+    ASSERT_TRUE(op.Wait_Shows(2, "FAIL")) << op.Tile_Says(2).toStdString();
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(op.Wait_Shows(1, "working")) << op.Tile_Says(1).toStdString();
+    const QString other = line.Dir.filePath(QString("line-4-of-the-night-shift-with-a-name-as-long-as-a-scanner-gives-").repeated(3) + ".job");
+    QTest::keyClicks(op.Field("txtJob"), other);
+    QTest::keyClick(op.Field("txtJob"), Qt::Key_Return);
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains("is not opened"); }, 5000)) << op.Banners().toStdString();
+    QTest::qWait(300);
+    const QString picture = QDir(QDir::tempPath()).filePath("station-long-banner.png");
+    ASSERT_TRUE(op.Window.grab().save(picture));
+    std::printf("[ picture  ] %s\n", qPrintable(picture));
+    line.Pull(0);
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains("Plug its board back in"); })) << op.Banners().toStdString();
+    QTest::qWait(300);
+    const QList<QLabel*> banners = op.Window.findChildren<QLabel*>(QRegularExpression("^lblBanner"));
+    ASSERT_EQ(banners.size(), 2);
+    for (QLabel* banner : banners)
+        EXPECT_GE(banner->height(), banner->heightForWidth(banner->width())) << "cut: " << banner->text().toStdString();
+    for (int site = 1; site <= 8; ++site)
+        EXPECT_EQ(op.Tile(site)->size(), tiles[size_t(site - 1)]) << "site " << site;
+}
+
+// A station holds its boards for as long as its job is open, against kvd738 and another
+// Station alike, and they hold theirs against it: the one refused names the holder and its
+// process. A holder that ends, or dies, lets go.
+TEST(Station, A_Station_Holds_Its_Boards_And_Another_Program_Is_Refused_Naming_The_Holder)
+{
+    Line line({Line::Chip(), Line::Chip()});
+    const QString site_2 = line.Boards[1]->Folder() + "/COM1";
+    const auto holder = [](const QString& program, qint64 process) { return QString("%1 (process %2)").arg(program).arg(process); };
+    {
+        Operator op(line);
+        ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+        const test::Cli_Run run = test::Cli_Process({"-p", Part, "-P", site_2, "erase"}, {}).Finish();
+        EXPECT_EQ(run.Code, 3) << run;
+        EXPECT_TRUE(run.Err.contains(holder(QCoreApplication::applicationName(), QCoreApplication::applicationPid())))
+            << run;
+        EXPECT_EQ(line.Erases(1), 0);
+    }
+
+    test::Cli_Process kvd738({"--job", line.Job, "--repeat"}, {});
+    QByteArray err;
+    ASSERT_TRUE(Wait_Until([&] {
+        kvd738.Process.waitForReadyRead(100);
+        err += kvd738.Process.readAllStandardError();
+        return err.contains("Enter: program the next round");
+    })) << err.toStdString();
+    {
+        Operator op(line);
+        EXPECT_TRUE(Wait_Until([&] { return op.Readiness().contains(holder("kvd738", kvd738.Process.processId())); }))
+            << op.Readiness().toStdString();
+        EXPECT_TRUE(op.Readiness().startsWith("NOT READY: Site ")) << op.Readiness().toStdString();
+        kvd738.Process.write("q\n");
+        EXPECT_EQ(kvd738.Finish().Code, 0);
+        op.Key(Qt::Key_Space); // asks the boards again
+        ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    }
+
+    test::Cli_Process station({line.Job}, {}, {}, STATION_PATH);
+    const QString held = holder("Station", station.Process.processId());
+    // Its hold's file names it once it has both boards (looked at, not taken: a program
+    // that tried would hold the board a moment itself).
+    const auto hold_file = [](const QString& port) {
+        return "/run/lock/kvd738-hold" + QFileInfo(port).canonicalFilePath().replace('/', '_');
+    };
+    const QByteArray names = "Station " + QByteArray::number(station.Process.processId());
+    ASSERT_TRUE(Wait_Until([&] {
+        return std::all_of(line.Boards.begin(), line.Boards.end(), [&](const auto& board) {
+            QFile file(hold_file(board->Folder() + "/COM1"));
+            return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == names;
+        });
+    })) << "the other Station holds the boards";
+    const test::Cli_Run refused = test::Cli_Process({"-p", Part, "-P", site_2, "id"}, {}).Finish();
+    EXPECT_EQ(refused.Code, 3) << refused;
+    EXPECT_TRUE(refused.Err.contains(held)) << refused;
+    Operator op(line);
+    EXPECT_TRUE(Wait_Until([&] { return op.Readiness().contains(held); })) << op.Readiness().toStdString();
+    station.Process.kill();
+    station.Process.waitForFinished();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    EXPECT_TRUE(op.Wait_Shows(1, "PASS") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(2).toStdString();
 }
 
 // With a control port beside its keys, a controller's acts show in the window as the

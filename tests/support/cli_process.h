@@ -3,6 +3,7 @@
 #pragma once
 #include "fixture_files.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -36,6 +37,21 @@ public:
         Process.setProcessEnvironment(env);
         Process.start(program, arguments);
         Process.waitForStarted();
+    }
+
+    // Reads both streams into out and err until text has come count times between them:
+    // false when the program ended, or a minute passed, first.
+    bool Wait_For(QString& out, QString& err, const QString& text, int count = 1)
+    {
+        QDeadlineTimer deadline(60000);
+        while (err.count(text) + out.count(text) < count) {
+            // waitForReadyRead watches standard output alone: a short wait, then both are read.
+            if (!Process.waitForReadyRead(50) && (Process.state() != QProcess::Running || deadline.hasExpired()))
+                return false;
+            out += QString::fromUtf8(Process.readAllStandardOutput());
+            err += QString::fromUtf8(Process.readAllStandardError());
+        }
+        return true;
     }
 
     Cli_Run Finish(int timeout_ms = 60000)
