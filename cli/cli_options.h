@@ -36,12 +36,19 @@ struct Cli_Options {
     QCommandLineOption By{"by", QString::fromStdString(Cli_Texts::By_Help), "station|site|operator|hour|day"};
     QCommandLineOption Json{"json", QString::fromStdString(Cli_Texts::Json_Help)};
     QCommandLineOption Listen{"listen", QString::fromStdString(Cli_Texts::Listen_Help), "ADDRESS:PORT"};
+    QCommandLineOption Field{"field", QString::fromStdString(Cli_Texts::Field_Help), "ADDR:BYTES:FORM=SOURCE"};
+    QCommandLineOption Name{"name", QString::fromStdString(Cli_Texts::Name_Help), "NAME"};
+    QCommandLineOption Column{"column", QString::fromStdString(Cli_Texts::Column_Help), "COLUMN"};
+    QCommandLineOption Secret{"secret", QString::fromStdString(Cli_Texts::Secret_Help)};
+    QCommandLineOption Rule{"rule", QString::fromStdString(Cli_Texts::Rule_Help), "once|again_if_unwritten"};
+    QCommandLineOption Line{"line", QString::fromStdString(Cli_Texts::Line_Help), "N[,N...]"};
+    QCommandLineOption File{"file", QString::fromStdString(Cli_Texts::File_Help), "FILE"};
+    QCommandLineOption Reason{"reason", QString::fromStdString(Cli_Texts::Reason_Help), "TEXT"};
     QCommandLineOption Control{"control", QString::fromStdString(Cli_Texts::Control_Help), "ADDRESS"};
     QCommandLineOption Control_Token{"control-token", QString::fromStdString(Cli_Texts::Control_Token_Help), "FILE"};
     QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME|BADGE"};
     QCommandLineOption Trusted_Keys{"trusted-keys", QString::fromStdString(Cli_Texts::Trusted_Keys_Help), "DIR"};
     QCommandLineOption Key{"key", QString::fromStdString(Cli_Texts::Key_Help), "FILE"};
-    QCommandLineOption Name{"name", QString::fromStdString(Cli_Texts::Name_Help), "NAME"};
     QCommandLineOption Trail{"trail", QString::fromStdString(Cli_Texts::Trail_Help)};
     QCommandLineOption Verify_Trail{"verify-trail", QString::fromStdString(Cli_Texts::Verify_Trail_Help)};
 
@@ -51,7 +58,8 @@ struct Cli_Options {
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
                            Image_Override, No_Signature_Check, Since, Until, Utc, Csv, By, Json, Listen, Control,
-                           Control_Token, Operator, Trusted_Keys, Key, Name, Trail, Verify_Trail});
+                           Control_Token, Operator, Field, Name, Column, Secret, Rule, Line, File, Reason,
+                           Trusted_Keys, Key, Trail, Verify_Trail});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));
     }

@@ -27,8 +27,27 @@ inline const std::string Erase_Help = "avrdude's form of erase, among the operat
 inline const std::string Help_Help = "Show this help.";
 inline const std::string Version_Help = "Show the version.";
 inline const std::string Serial_Help =
-    "Write a serial number into each chip's own copy of the image (never into the file): BYTES 1 to 8 at ADDR, "
-    "FORM le (default), be, bcd, dec or hex. Needs --log, which hands the numbers out.";
+    "Write a serial number into each chip's own copy of the image (never into the file): BYTES at ADDR (1 to 8; dec up to 19, hex up to 16), "
+    "FORM le (default), be, bcd, dec or hex, or dec+luhn, dec+iso7064 or dec+gs1 (its last digit a check digit). "
+    "Needs --log, which hands the numbers out. The short form of --field ADDR:BYTES:FORM=serial.";
+inline const std::string Field_Help =
+    "Write a value of the chip's own into each chip's copy of the image, repeatable: BYTES at ADDR in FORM (le, be, "
+    "bcd, dec, hex, dec+luhn, dec+iso7064, dec+gs1, or raw: a list's value as hex bytes, colons or dashes allowed), "
+    "from SOURCE: serial (the counter), list:NAME (the list's next free record) or date:YYWW, date:YYMMDD, "
+    "date:YYDDD (the station's date at the chip's start, in bcd or dec). Needs --log, which records what each chip "
+    "took.";
+inline const std::string Name_Help =
+    "list: the list's name; key new: the key's name (the engineer's name or ID); supervisor add: the supervisor's.";
+inline const std::string Column_Help = "list import: the CSV's column that holds the values (by its header).";
+inline const std::string Secret_Help =
+    "list import: the values are secret (keys, passwords): never printed, logged, shown or served; a chip's row "
+    "keeps the record's line and the first 8 hex digits of its value's SHA-256.";
+inline const std::string Rule_Help =
+    "list import: what a record given to a chip that fails becomes: once (never given again, the default) or "
+    "again_if_unwritten (free again when nothing of it was written).";
+inline const std::string Line_Help = "list withdraw: the records' line numbers in their file.";
+inline const std::string File_Help = "list withdraw: the file the lines are in, where the list has several.";
+inline const std::string Reason_Help = "list withdraw: why the records are taken out of use.";
 inline const std::string Serial_Start_Help =
     "The next serial number: begins a new counter (1 when not given) or moves one that exists forward, with a note; "
     "a number below the counter's next is refused, as numbers never go back. A job's serial_start only begins a new "
@@ -59,7 +78,6 @@ inline const std::string Trusted_Keys_Help =
     "runs a job signed by one of them only, unchanged since it was signed.";
 inline const std::string Key_Help =
     "sign, --save-job: the engineer's secret key FILE (made by kvd738 key new) to sign the job with.";
-inline const std::string Name_Help = "key new: the key's name (the engineer's name or ID); supervisor add: the supervisor's.";
 inline const std::string Trail_Help =
     "report: the log's trail, every act that changed what the line does or has done, in order (--since, --until, "
     "--csv, --json).";
@@ -172,6 +190,13 @@ called; --serial-counter NAME (counter=NAME in a job) takes a separate one. The 
 stores each number of a counter once. A chip that does not pass spoils its number.
 A warning comes once when fewer than 1% of the field's numbers (or fewer than 10)
 are left; a counter with none left ends the run before the chip (exit 3).
+Fields: --field ADDR:BYTES:FORM=SOURCE puts more of each chip's own into its copy:
+a list's next free record (list:NAME, each record given to one chip only, in the
+chip's own transaction), the date (date:YYWW, YYMMDD or YYDDD, in bcd or dec), or
+the serial number again in another form (serial). Fields may not overlap nor lie
+over the image's data (unless --serial-over); a value that does not fit is refused
+before the port opens. A round begins only when each list holds a free record for
+every chip in it. The log records what each chip took (report --serial shows it).
 A job file (--job) names part, ports, operations, image, serial rule, log and the
 image's CRC-32; a run whose image no longer has that CRC-32 is refused, and so is
 a job that pins none unless it says image_crc32=none, or one with a key it should
@@ -188,6 +213,18 @@ unless --image-override. --save-job writes over no file but a job file.
                 only, when given): station, port, operator, job, part, image,
                 times, each operation's line and whether the number is spoiled;
                 a number never handed out says so (exit 1).
+  kvd738 list import FILE --log LOG --name NAME [--column COLUMN] [--secret]
+                  [--rule once|again_if_unwritten]
+                puts a customer's values (MAC addresses, keys ...) into the
+                log as the list NAME: a plain file of one value a line, or a
+                CSV whose first row names its columns. A value the file or the
+                list holds twice, or a file imported before, is refused with
+                its line and nothing goes in; a second file adds its records.
+  kvd738 list [--log LOG]       each list's records: free, given, spent, withdrawn
+  kvd738 list status NAME [--log LOG]
+                one list: its records by state, its files, what was withdrawn
+  kvd738 list withdraw NAME --line N[,N...] [--file FILE] --reason TEXT
+                takes free records out of use, saying why
   kvd738 serve [--log FILE|URL] [--job FILE] [--listen 127.0.0.1:8738]
                 the line's page for a browser, from the log, read only: each
                 station and site now, yield by hour and day, the failures, a
@@ -308,6 +345,32 @@ inline const std::vector<std::string> Trail_Csv_Headings{
     "text", "before", "after", "reason", "chip_id", "previous_hash", "hash"};
 inline const std::string No_Log_File = "production log %1 does not exist";
 inline const std::string Log_Is_Folder = "production log %1 is a folder, not a log file";
+inline const std::string Field_Needs_Log = "--field needs --log: the production log records what each chip takes";
+inline const std::string Field_Needs_Image = "--field needs a write of an image file: the values go into its copies";
+inline const std::string List_Only = "--name, --column, --secret, --rule, --line, --file and --reason are for list";
+inline const std::string List_Option = "list does not take %1";
+inline const std::string List_Word_Option = "list %1 does not take %2";
+inline const std::string List_Needs_Log = "list needs --log FILE|URL, or --job naming a job file with a log";
+inline const std::string List_Words = "list: import FILE, status NAME, withdraw NAME, or nothing for every list";
+inline const std::string List_Needs = "list %1 needs %2";
+inline const std::string Bad_Rule = "--rule %1: once or again_if_unwritten";
+inline const std::string Bad_Lines = "--line %1: line numbers from 1, with commas between them";
+
+// What list says.
+inline const std::string List_Imported = "list \"%1\": %2 records from %3 imported (SHA-256 %4); %5 of its %6 records are free";
+inline const std::string List_Withdrawn = "list \"%1\": line %2 withdrawn: %3";
+inline const std::string List_None = "the log holds no lists";
+inline const std::string List_Headings[] = {"list", "rule", "secret", "records", "free", "given", "spent", "withdrawn"};
+inline const std::string List_Yes = "yes";
+inline const std::string List_No = "no";
+inline const std::string List_Status_Heading = "list \"%1\": rule %2, %3";
+inline const std::string List_Secret_Values = "secret values";
+inline const std::string List_Clear_Values = "values in the clear";
+inline const std::string List_Status_Counts = "  %1 records: %2 free, %3 given, %4 spent, %5 withdrawn";
+inline const std::string List_Status_File = "  file %1%2: %3 records, SHA-256 %4, imported %5 at %6";
+inline const std::string List_Status_Column = ", column %1";
+inline const std::string List_Status_Withdrawn = "  withdrawn: line %1 of %2, %3: %4";
+inline const std::string List_Importing = "importing %1: %2 of %3 records";
 
 inline const std::string Key_Usage = "key new FILE [--name NAME]: makes an engineer's key pair";
 inline const std::string Sign_Usage = "sign JOB --key FILE: signs the job file JOB with the secret key FILE";

@@ -152,7 +152,7 @@ std::optional<std::vector<Operation_Word>> Ordered_Words(const QCommandLineParse
 }
 
 // The first option given that is not among taken, in refusal (its %1 the option), or "".
-std::string Option_Not_Taken(const QCommandLineParser& parser, std::initializer_list<const QCommandLineOption*> taken,
+std::string Option_Not_Taken(const QCommandLineParser& parser, const std::vector<const QCommandLineOption*>& taken,
                              const std::string& refusal)
 {
     QStringList names;
@@ -301,6 +301,74 @@ Command_Line Read_Report(const QCommandLineParser& parser, const Cli_Options& o)
     if (std::string refusal = Check_Server_Address(report.Log); !refusal.empty())
         return Usage(refusal);
     line.What = Command_Line::Action::Report;
+    return line;
+}
+
+// kvd738 list, list status NAME, list import FILE, list withdraw NAME: each with the
+// options it takes.
+Command_Line Read_List(const QCommandLineParser& parser, const Cli_Options& o)
+{
+    const QStringList words = parser.positionalArguments().mid(1);
+    Command_Line line;
+    List_Request& list = line.List;
+    list.Json = parser.isSet(o.Json);
+    std::vector<const QCommandLineOption*> taken{&o.Log, &o.Job, &o.Json};
+    const QString word = words.value(0);
+    if (words.isEmpty()) {
+        list.What = List_Request::Kind::Show;
+    } else if (word == "status" && words.size() == 2) {
+        list.What = List_Request::Kind::Status;
+        list.Name = words[1].toStdString();
+    } else if (word == "import" && words.size() == 2) {
+        list.What = List_Request::Kind::Import;
+        list.Import.File = words[1].toStdString();
+        taken = {&o.Log, &o.Job, &o.Json, &o.Name, &o.Column, &o.Secret, &o.Rule};
+    } else if (word == "withdraw" && words.size() == 2) {
+        list.What = List_Request::Kind::Withdraw;
+        list.Name = words[1].toStdString();
+        taken = {&o.Log, &o.Job, &o.Json, &o.Line, &o.File, &o.Reason};
+    } else {
+        return Usage(T::List_Words);
+    }
+    // "list import does not take %2": the option fills what is left.
+    const std::string option_refusal =
+        word.isEmpty() ? T::List_Option : QString::fromStdString(T::List_Word_Option).arg(word).toStdString();
+    if (const std::string refusal = Option_Not_Taken(parser, taken, option_refusal); !refusal.empty())
+        return Usage(refusal);
+    list.Log = Log_To_Read(parser, o);
+    if (list.Log.empty())
+        return Usage(T::List_Needs_Log);
+    if (std::string refusal = Check_Server_Address(list.Log); !refusal.empty())
+        return Usage(refusal);
+    if (list.What == List_Request::Kind::Import) {
+        if (!parser.isSet(o.Name) || parser.value(o.Name).trimmed().isEmpty())
+            return Usage(Filled(T::List_Needs, word, "--name NAME"));
+        list.Import.Name = parser.value(o.Name).trimmed().toStdString();
+        list.Import.Column = parser.value(o.Column).toStdString();
+        list.Import.Secret = parser.isSet(o.Secret);
+        if (parser.isSet(o.Rule)) {
+            list.Import.Rule = Parse_List_Rule(parser.value(o.Rule).toStdString());
+            if (!list.Import.Rule)
+                return Usage(Filled(T::Bad_Rule, parser.value(o.Rule)));
+        }
+    }
+    if (list.What == List_Request::Kind::Withdraw) {
+        if (!parser.isSet(o.Line))
+            return Usage(Filled(T::List_Needs, word, "--line N"));
+        if (!parser.isSet(o.Reason) || parser.value(o.Reason).trimmed().isEmpty())
+            return Usage(Filled(T::List_Needs, word, "--reason TEXT"));
+        for (const QString& given : parser.values(o.Line))
+            for (const QString& number : given.split(',')) {
+                bool ok = false;
+                const qlonglong value = number.trimmed().toLongLong(&ok);
+                if (!ok || value < 1)
+                    return Usage(Filled(T::Bad_Lines, given));
+                list.Lines.push_back(value);
+            }
+        list.File = parser.value(o.File).toStdString();
+        list.Reason = parser.value(o.Reason).trimmed().toStdString();
+    }
+    line.What = Command_Line::Action::List;
     return line;
 }
 
@@ -503,10 +571,15 @@ Command_Line Read_Command_Line(QCommandLineParser& parser, const Cli_Options& o,
         return Read_Serve(parser, o);
     if (!words.isEmpty() && words.first() == "station")
         return Read_Station(parser, o);
-    if (parser.isSet(o.Control) || parser.isSet(o.Control_Token) || parser.isSet(o.Operator))
-        return Usage(T::Control_Only);
+    if (!words.isEmpty() && words.first() == "list")
+        return Read_List(parser, o);
     if (!words.isEmpty() && (words.first() == "key" || words.first() == "sign" || words.first() == "supervisor"))
         return Read_Trust(parser, o);
+    for (const QCommandLineOption* option : {&o.Name, &o.Column, &o.Secret, &o.Rule, &o.Line, &o.File, &o.Reason})
+        if (parser.isSet(*option))
+            return Usage(T::List_Only);
+    if (parser.isSet(o.Control) || parser.isSet(o.Control_Token) || parser.isSet(o.Operator))
+        return Usage(T::Control_Only);
     if (parser.isSet(o.Since) || parser.isSet(o.Until) || parser.isSet(o.Utc) || parser.isSet(o.Csv) || parser.isSet(o.By))
         return Usage(T::Report_Only);
     if (parser.isSet(o.Listen))

@@ -33,6 +33,19 @@ struct Trust_Request {
     std::string Badge; // supervisor add
 };
 
+// kvd738 list: the log's lists shown, one list's status, a file imported, records withdrawn.
+struct List_Request {
+    enum class Kind { Show, Status, Import, Withdraw };
+    Kind What = Kind::Show;
+    std::string Log;
+    List_Import Import;          // import: the file into the list
+    std::string Name;            // status, withdraw
+    std::string File;            // withdraw: the file the lines are in, "" when the list tells
+    std::vector<int64_t> Lines;  // withdraw
+    std::string Reason;          // withdraw
+    bool Json = false;
+};
+
 // kvd738 station: the job, its control port and who stands at it.
 struct Station_Request {
     std::string Job;
@@ -42,8 +55,8 @@ struct Station_Request {
 };
 
 struct Command_Line {
-    enum class Action { Run, Save_Job, Report, Serve, Station, Key_New, Sign, Supervisor_Add, List_Parts, List_Ports, Help,
-                        Version, Usage_Error };
+    enum class Action { Run, Save_Job, Report, Serve, Station, List, Key_New, Sign, Supervisor_Add, List_Parts, List_Ports,
+                        Help, Version, Usage_Error };
     Action What = Action::Usage_Error;
     kvd::Job Job;
     std::string Job_Path; // for Save_Job: where the job goes
@@ -51,6 +64,7 @@ struct Command_Line {
     Trust_Request Trust;
     Report_Request Report;
     Serve_Request Serve;
+    List_Request List;
     Station_Request Station;
     std::string Error; // for Usage_Error: what was wrong, one line
     std::vector<std::string> Notes; // for Run and Save_Job: what the operator should know first

@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "json_fields.h"
 #include "json_output.h"
+#include "list_command.h"
 #include "listings.h"
 #include "production_text_fill.h"
 #include "report_command.h"
@@ -88,6 +89,8 @@ int Cli_Main(const QStringList& arguments)
         return Run_Report(line.Report);
     case Command_Line::Action::Serve:
         return Run_Serve(line.Serve);
+    case Command_Line::Action::List:
+        return Run_List(line.List);
     case Command_Line::Action::Station:
         return Run_Station(line.Station);
     case Command_Line::Action::Save_Job:

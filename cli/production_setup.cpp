@@ -76,6 +76,17 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         if (!p.Serial)
             return error;
     }
+    // The command line's fields stand in place of the job's.
+    if (parser.isSet(o.Field)) {
+        p.Fields.clear();
+        for (const QString& text : parser.values(o.Field)) {
+            const std::optional<Chip_Field> field = Parse_Chip_Field(text.toStdString(), error);
+            if (!field)
+                return error;
+            p.Fields.push_back(*field);
+        }
+    }
+    p.Order_Serial_Fields();
     if (parser.isSet(o.Serial_Start)) {
         p.Serial_Start = Whole_Number(o.Serial_Start.names().first(), parser.value(o.Serial_Start), 0, error);
         if (!p.Serial_Start)
@@ -107,6 +118,10 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
         return T::Serial_Needs_Log;
     if (p.Serial && p.Image.empty())
         return T::Serial_Needs_Image;
+    if (!p.Fields.empty() && p.Log.empty())
+        return T::Field_Needs_Log;
+    if (!p.Fields.empty() && p.Image.empty())
+        return T::Field_Needs_Image;
     if (!file_job && parser.isSet(o.Image_Override))
         return T::Override_Needs_Job;
     if (file_job)
@@ -121,13 +136,10 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     if (!load.Refusal.empty())
         return p.Image + ": " + load.Refusal;
     p.Image_Crc = load.Sums.Crc_32;
-    if (p.Serial) {
-        if (std::string refusal = Check_Serial_Field(*p.Serial, state.Code_Buffer, job.Part->Max_Address, p.Serial_Over);
-            !refusal.empty())
-            return refusal;
-        if (p.Serial_Start)
-            return Check_Serial_Number(*p.Serial, *p.Serial_Start);
-    }
+    if (std::string refusal = Check_Fields(job, state.Code_Buffer); !refusal.empty())
+        return refusal;
+    if (p.Serial && p.Serial_Start)
+        return Check_Serial_Number(*p.Serial, *p.Serial_Start);
     return {};
 }
 

@@ -44,6 +44,7 @@ public:
             if (event.Outcome == Run_Outcome::Interrupted)
                 Stopped = event.Reason;
         }
+        Refused = Refused || event.What == Run_Event::Kind::Round_Refused;
         Seen.insert(event.What);
         if (Awaited.count(event.What) || Outcome)
             Loop.quit();
@@ -65,6 +66,7 @@ public:
     std::string Stopped;                // why it was stopped, when it was
     bool Opened = false;                // every board got ready: the job's opening is in the trail
     bool Log_Troubled = false;          // the log failed a board during the run
+    bool Refused = false;               // a round was refused
 
 private:
     Text_Output& Text;
@@ -131,8 +133,9 @@ int Run_Command(const Job& job, bool json)
         text.Ask(T::Next_Round);
     });
     while (run.Start_Round()) {
-        waiter.Wait_For({Kind::Round_Ended});
-        if (!job.Production.Repeat || !run.Can_Begin())
+        waiter.Wait_For({Kind::Round_Ended, Kind::Round_Refused});
+        // A list short of records ends the run, as a spent counter does: nothing began.
+        if (!job.Production.Repeat || !run.Can_Begin() || waiter.Refused)
             break;
         text.Ask(T::Next_Round);
         const bool next = prompt.Next_Round([&] { return run.Stopped(); });

@@ -129,6 +129,9 @@ void Text_Output::On_Event(const Run_Event& event)
                        QString::number(event.Counts.Yield(), 'f', 1)),
                 false);
         break;
+    case Kind::Round_Refused:
+        Say(event.Text);
+        break;
     case Kind::Run_Ended:
         Redraw_Timer.stop();
         Term.Wipe();

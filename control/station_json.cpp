@@ -39,6 +39,7 @@ QString Banner_Json(Banner::Kind kind)
     case Banner::Kind::Image_Changed: return "image_changed";
     case Banner::Kind::Stopped: return "stopped";
     case Banner::Kind::Job_Kept: return "job_kept";
+    case Banner::Kind::List_Short: return "list_short";
     }
     return "stopped";
 }

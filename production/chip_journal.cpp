@@ -54,6 +54,7 @@ QByteArray Chip_Json(const std::string& location, const Kept_Chip& chip)
         {"failing_operation", QString::fromStdString(chip.End.Failing_Operation)},
         {"failure_detail", QString::fromStdString(chip.End.Failure_Detail)},
         {"exit_code", chip.End.Exit_Code},
+        {"signature", QString::fromStdString(chip.End.Signature)},
     };
     if (chip.Serial) // a string: a JSON number is exact only up to 2^53
         object["serial"] = QString::number(*chip.Serial);
@@ -80,6 +81,7 @@ std::optional<Kept_Chip> Read_Chip(const QString& path)
     chip.End.Failing_Operation = object["failing_operation"].toString().toStdString();
     chip.End.Failure_Detail = object["failure_detail"].toString().toStdString();
     chip.End.Exit_Code = object["exit_code"].toInt();
+    chip.End.Signature = object["signature"].toString().toStdString();
     if (!id_ok || !serial_ok || chip.Run.empty() || chip.Ended.empty() || !object["passed"].isBool())
         return std::nullopt;
     return chip;

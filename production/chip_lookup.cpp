@@ -27,8 +27,9 @@ QString Chip_Columns(const Production_Log& log)
     return QString("chips.id, station, port, %1, job, part, image_file, image_crc, image_override, serial,"
                    " counters.name, counters.space, started, ended, status, failing_operation, failure_detail,"
                    " EXISTS (SELECT 1 FROM spoiled_numbers WHERE spoiled_numbers.counter_id = chips.counter_id"
-                   " AND spoiled_numbers.number = chips.serial)")
-        .arg(log.Schema() < 3 ? "''" : "COALESCE(\"operator\", '')"); // a log from before operators were recorded
+                   " AND spoiled_numbers.number = chips.serial), %2")
+        .arg(log.Schema() < 3 ? "''" : "COALESCE(\"operator\", '')") // a log from before operators were recorded
+        .arg(log.Schema() < 5 ? "''" : "COALESCE(signature, '')");   // or signatures
 }
 
 const QString Chip_Source = " FROM chips LEFT JOIN counters ON counters.id = chips.counter_id";
@@ -62,10 +63,11 @@ Logged_Chip Read_Chip(const QSqlQuery& row)
     chip.Failing_Operation = text();
     chip.Failure_Detail = text();
     chip.Spoiled = row.value(column++).toBool();
+    chip.Signature = text();
     return chip;
 }
 
-// Each chip's operations, in one look for all of them.
+// Each chip's operations and fields, in one look each for all of them.
 bool Read_Operations(Production_Log& log, std::vector<Logged_Chip>& chips)
 {
     if (chips.empty())
@@ -78,12 +80,27 @@ bool Read_Operations(Production_Log& log, std::vector<Logged_Chip>& chips)
         marks << "?";
         ids << qlonglong(chip.Id);
     }
-    return log.Select("SELECT chip_id, operation, result FROM chip_operations WHERE chip_id IN (" + marks.join(", ")
-                          + ") ORDER BY chip_id, position",
-                      ids, [&](const QSqlQuery& row) {
+    const QString of_chips = " WHERE chip_id IN (" + marks.join(", ") + ") ORDER BY chip_id, position";
+    const auto text = [](const QVariant& value) { return value.toString().toStdString(); };
+    return log.Select("SELECT chip_id, operation, result FROM chip_operations" + of_chips, ids,
+                      [&](const QSqlQuery& row) {
                           by_id[row.value(0).toLongLong()]->Operations.push_back(
-                              {row.value(1).toString().toStdString(), row.value(2).toString().toStdString()});
-                      });
+                              {text(row.value(1)), text(row.value(2))});
+                      })
+           && (log.Schema() < 5 // a log from before fields were recorded
+               || log.Select("SELECT chip_id, name, field, value, list_file, line, sha256_8, returned FROM chip_fields"
+                                 + of_chips,
+                             ids, [&](const QSqlQuery& row) {
+                                 Field_Value field;
+                                 field.Name = text(row.value(1));
+                                 field.Field = text(row.value(2));
+                                 field.Value = text(row.value(3));
+                                 field.File = text(row.value(4));
+                                 field.Line = row.value(5).toLongLong();
+                                 field.Sha256_8 = text(row.value(6));
+                                 field.Returned = row.value(7).toInt() != 0;
+                                 by_id[row.value(0).toLongLong()]->Fields.push_back(std::move(field));
+                             }));
 }
 
 std::optional<std::vector<Logged_Chip>> Chips_Of(Production_Log& log, const QString& statement, const QVariantList& values)
@@ -204,6 +221,15 @@ std::vector<std::pair<std::string, std::string>> Chip_Fields(const Logged_Chip& 
                                Crc_Digits(chip.Image_Crc))},
         {T::Chip_Started, Local_Time_Text(chip.Started)},
     };
+    // Beside the image, each field by its name and where it lies ("mac  00:11:22:33:44:55
+    // (line 17 of macs.csv) at 0x0100:6:raw"), and the signature read.
+    auto at = fields.begin() + 6;
+    for (const Field_Value& field : chip.Fields)
+        at = fields.emplace(at, field.Name, Filled(T::Chip_Field_At, Field_Value_Text(field),
+                                                   QString::fromStdString(field.Field).section('=', 0, 0)))
+             + 1;
+    if (!chip.Signature.empty())
+        fields.emplace(at, T::Chip_Signature, chip.Signature);
     if (chip.Ended.isValid())
         fields.emplace_back(T::Chip_Ended, Filled(T::Chip_Ended_Text, Local_Time_Text(chip.Ended),
                                                   QString::number(Seconds(chip), 'f', 1)));
@@ -271,7 +297,40 @@ QJsonObject Chip_Json(const Logged_Chip& chip)
     for (const Operation_Result& operation : chip.Operations)
         operations.append(QJsonObject{{F::Operation, text(operation.Operation)}, {F::Result, text(operation.Result)}});
     json[F::Operations] = operations;
+    if (!chip.Signature.empty())
+        json[F::Signature] = text(chip.Signature);
+    if (!chip.Fields.empty())
+        json[F::Fields] = Fields_Json(chip.Fields);
     return json;
+}
+
+QJsonArray Fields_Json(const std::vector<Field_Value>& fields)
+{
+    namespace F = Json_Fields;
+    QJsonArray array;
+    for (const Field_Value& field : fields) {
+        QJsonObject object{{F::Name, QString::fromStdString(field.Name)}, {F::Field, QString::fromStdString(field.Field)}};
+        if (!field.Value.empty())
+            object[F::Value] = QString::fromStdString(field.Value);
+        if (!field.File.empty()) {
+            object[F::List_File] = QString::fromStdString(field.File);
+            object[F::List_Line] = qint64(field.Line);
+        }
+        if (!field.Sha256_8.empty())
+            object[F::Value_Sha256] = QString::fromStdString(field.Sha256_8);
+        if (field.Returned)
+            object[F::Returned] = true;
+        array.append(object);
+    }
+    return array;
+}
+
+std::string Fields_Text(const std::vector<Field_Value>& fields)
+{
+    std::string text;
+    for (const Field_Value& field : fields)
+        text += (text.empty() ? "" : "; ") + field.Name + ' ' + Field_Value_Text(field);
+    return text;
 }
 
 std::string Chips_Csv(const std::vector<Logged_Chip>& chips)
@@ -283,7 +342,7 @@ std::string Chips_Csv(const std::vector<Logged_Chip>& chips)
                          chip.Part, chip.Image, Crc_Digits(chip.Image_Crc), Json_Time(chip.Started).toStdString(),
                          chip.Ended.isValid() ? Json_Time(chip.Ended).toStdString() : "",
                          chip.Ended.isValid() ? QString::number(Seconds(chip), 'f', 3).toStdString() : "",
-                         chip.Spoiled ? "true" : "false"});
+                         chip.Spoiled ? "true" : "false", chip.Signature, Fields_Text(chip.Fields)});
     return csv;
 }
 

@@ -4,6 +4,7 @@
 #include "production_log.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct Logged_Chip {
     std::string Failing_Operation, Failure_Detail;
     std::vector<Operation_Result> Operations; // in the order they ran
     bool Spoiled = false;                     // its number is never handed out again
+    std::string Signature;                    // as read, "" when the job read none
+    std::vector<Field_Value> Fields;          // what it took for each field, in the job's order
 };
 
 // Every chip that carried serial (normally one), oldest first; with counter, only those
@@ -69,5 +72,9 @@ std::string Chips_Csv(const std::vector<Logged_Chip>& chips);
 
 // A time as the JSON Lines schema writes it: local time with its offset, to the millisecond.
 QString Json_Time(const QDateTime& time);
+// What a chip took for its fields, as the JSON Lines schema gives them (a secret's value never).
+QJsonArray Fields_Json(const std::vector<Field_Value>& fields);
+// The same in one line for a spreadsheet's cell or a result line: "serial 100042; mac 00:11:22:33:44:55 (line 17 of macs.csv)".
+std::string Fields_Text(const std::vector<Field_Value>& fields);
 
 } // namespace kvd

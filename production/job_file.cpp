@@ -25,12 +25,12 @@ const QString Group = "job";
 const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operations", Image_Key = "image",
               Crc_Key = "image_crc32", Serial_Key = "serial", Start_Key = "serial_start", Step_Key = "serial_step",
               Over_Key = "serial_over", Log_Key = "log", Counter_Name_Key = "counter", Lot_Key = "lot_size",
-              Failures_Key = "stop_after_failures_in_a_row", Alarm_Key = "yield_alarm";
+              Failures_Key = "stop_after_failures_in_a_row", Alarm_Key = "yield_alarm", Fields_Key = "fields";
 // Every key a job file may hold: any other is refused, so that a misspelt key is never
 // quietly left out of the run.
 const QStringList Known_Keys{Part_Key, Ports_Key, Operations_Key,   Image_Key,    Crc_Key,     Serial_Key,
                              Start_Key, Step_Key,  Over_Key,         Log_Key,      Counter_Name_Key,
-                             Lot_Key,   Failures_Key, Alarm_Key};
+                             Lot_Key,   Failures_Key, Alarm_Key,        Fields_Key};
 // image_crc32's value for an image run unchecked on purpose.
 const QString No_Crc = "none";
 
@@ -160,6 +160,12 @@ bool Write_Draft(const QString& draft, const QDir& folder, const Production_Job&
         settings.setValue(Step_Key, QString::number(job.Serial_Step));
         settings.setValue(Over_Key, job.Serial_Over ? "true" : "false");
     }
+    if (!job.Fields.empty()) {
+        QStringList fields;
+        for (const Chip_Field& field : job.Fields)
+            fields << QString::fromStdString(Chip_Field_Text(field));
+        settings.setValue(Fields_Key, fields);
+    }
     if (!job.Log.empty())
         settings.setValue(Log_Key, Is_Server_Log(job.Log) ? QString::fromStdString(job.Log)
                                                            : relative(QString::fromStdString(job.Log)));
@@ -278,6 +284,15 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
         job.Serial = Parse_Serial_Field(text(Serial_Key).toStdString(), ignored);
         if (!job.Serial)
             bad_key = Serial_Key;
+    }
+    for (const std::string& text : To_Strings(settings.value(Fields_Key).toStringList())) {
+        std::string ignored;
+        const std::optional<Chip_Field> field = Parse_Chip_Field(text, ignored);
+        if (!field) {
+            error = Filled(Production_Texts::Job_Bad_Value, path, Fields_Key, text);
+            return std::nullopt;
+        }
+        job.Fields.push_back(*field);
     }
     if (const auto lot = number(Lot_Key, 10, INT64_MAX)) {
         job.Rules.Lot_Size = *lot;

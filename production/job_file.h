@@ -1,6 +1,7 @@
 // Job files: a production run written down (part, ports, operations, image, serial rule,
 // log, the image's CRC-32) in Qt's INI form, so that the line runs it tray after tray.
 #pragma once
+#include "chip_fields.h"
 #include "serial_number.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ struct Production_Job {
     std::vector<std::string> Operations;
     std::string Image; // the file the serial numbers go into and the CRC-32 belongs to
     std::optional<Serial_Field> Serial;
+    std::vector<Chip_Field> Fields; // fields=: each ADDR:BYTES:FORM=SOURCE
     std::optional<uint64_t> Serial_Start;
     uint64_t Serial_Step = 1;
     bool Serial_Over = false;

@@ -11,7 +11,7 @@ namespace kvd::Json_Fields {
 
 // Semantic versioning: a new field or type is a minor step, a field renamed, removed or
 // meaning another thing a major one (the README's changelog says what each changed).
-inline constexpr QLatin1StringView Schema_Version{"1.4"};
+inline constexpr QLatin1StringView Schema_Version{"1.5"};
 
 inline constexpr QLatin1StringView Schema{"schema"};
 inline constexpr QLatin1StringView Type{"type"};
@@ -73,6 +73,32 @@ inline constexpr QLatin1StringView Failures{"failures"};
 inline constexpr QLatin1StringView Site_Chips{"site_chips"};
 inline constexpr QLatin1StringView Hours{"hours"};
 inline constexpr QLatin1StringView Days{"days"};
+inline constexpr QLatin1StringView Signature{"signature"}; // the chip's, as read: hex digits
+
+// What a chip took for each field: its name ("serial", a list's, "date"), the field as
+// written (ADDR:BYTES:FORM=SOURCE), its value, and a list's record.
+inline constexpr QLatin1StringView Fields{"fields"};
+inline constexpr QLatin1StringView Name{"name"};
+inline constexpr QLatin1StringView Field{"field"};
+inline constexpr QLatin1StringView Value{"value"};         // never a secret list's
+inline constexpr QLatin1StringView List_File{"list_file"};
+inline constexpr QLatin1StringView List_Line{"list_line"};
+inline constexpr QLatin1StringView Value_Sha256{"value_sha256"}; // a secret value's: the first 8 hex digits
+inline constexpr QLatin1StringView Returned{"returned"};
+
+// A list as the log holds it.
+inline constexpr QLatin1StringView Rule{"rule"}; // once, again_if_unwritten
+inline constexpr QLatin1StringView Secret{"secret"};
+inline constexpr QLatin1StringView Free{"free"};
+inline constexpr QLatin1StringView Given{"given"};
+inline constexpr QLatin1StringView Spent{"spent"};
+inline constexpr QLatin1StringView Withdrawn{"withdrawn"};
+inline constexpr QLatin1StringView Files{"files"};
+inline constexpr QLatin1StringView Sha256{"sha256"}; // a file's, 64 lower-case hex digits
+inline constexpr QLatin1StringView Column{"column"};
+inline constexpr QLatin1StringView Records{"records"};
+inline constexpr QLatin1StringView Imported{"imported"};
+inline constexpr QLatin1StringView Withdrawals{"withdrawals"};
 
 // A station's control port: requests, replies, the station's state and its own events.
 inline constexpr QLatin1StringView Id{"id"};       // a request's, repeated by its reply
@@ -138,6 +164,8 @@ inline constexpr QLatin1StringView Report_Row{"report_row"};
 inline constexpr QLatin1StringView Chip{"chip"};
 inline constexpr QLatin1StringView Chips{"chips"};
 inline constexpr QLatin1StringView Summary{"summary"};
+inline constexpr QLatin1StringView Round_Refused{"round_refused"};
+inline constexpr QLatin1StringView List{"list"};
 inline constexpr QLatin1StringView Reply{"reply"};
 inline constexpr QLatin1StringView Site_Busy{"site_busy"};
 inline constexpr QLatin1StringView Banner{"banner"};

@@ -277,6 +277,7 @@ bool Production_Log::Roll_Back(const std::string& text)
 {
     Last_Error = text;
     Request_Refused = false;
+    Short = false;
     // Only a transaction is rolled back: a ROLLBACK without one has the server warn.
     if (Db->Transaction && Db->Db.isOpen())
         QSqlQuery(Db->Db).exec("ROLLBACK");
@@ -289,6 +290,13 @@ bool Production_Log::Refuse_Request(const std::string& text)
 {
     Roll_Back(text);
     Request_Refused = true;
+    return false;
+}
+
+bool Production_Log::Short_Of(const std::string& text)
+{
+    Roll_Back(text);
+    Short = true;
     return false;
 }
 
@@ -314,7 +322,21 @@ void Production_Log::Record_As(const std::string& station, std::function<QDateTi
     Clock = std::move(clock);
 }
 
-QString Production_Log::Now() const { return Log_Time_Text(Clock ? Clock() : QDateTime::currentDateTimeUtc()); }
+QDateTime Production_Log::Now_Time() const { return Clock ? Clock() : QDateTime::currentDateTimeUtc(); }
+
+QString Production_Log::Now() const { return Log_Time_Text(Now_Time()); }
+
+QSqlQuery* Production_Log::Prepared(const QString& statement)
+{
+    if (const auto known = Db->Statements.find(statement); known != Db->Statements.end())
+        return &known->second;
+    QSqlQuery query(Db->Db);
+    if (!query.prepare(statement)) {
+        Fail(query);
+        return nullptr;
+    }
+    return &(Db->Statements[statement] = query);
+}
 
 bool Production_Log::Begin_Batch()
 {

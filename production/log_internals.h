@@ -5,17 +5,17 @@
 #include "server_watch.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <unistd.h>
-
-class QSqlQuery;
 
 namespace kvd {
 
@@ -48,10 +48,15 @@ struct Production_Log::Connection {
     bool Batch = false;       // Begin_Batch's transaction is open: the calls share it
     int Chip_Locks = -1;     // SQLite, for a run: the chip-locks file beside the log
     std::unique_ptr<Server_Watch> Watch; // PostgreSQL
+    // Statements every chip runs, prepared once for the connection: PostgreSQL's driver
+    // prepares, runs and frees a statement in a round trip each, so that one prepared
+    // again for each chip costs it three.
+    std::map<QString, QSqlQuery> Statements;
     Sqlite_Wait Wait;                    // SQLite
 
     ~Connection()
     {
+        Statements.clear(); // before the connection they belong to
         Db.close();
         Db = QSqlDatabase();
         QSqlDatabase::removeDatabase(Name);

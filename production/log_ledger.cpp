@@ -149,7 +149,7 @@ bool Production_Log::Mark_Unfinished()
             return Fail(mark);
         if (mark.numRowsAffected() != 1)
             continue;
-        if (!Spoil(running, when))
+        if (!Spoil(running, when) || !Spend_Records(id))
             return false;
         Trail_Row trail = Chip_Trail_Row(running, Chip_Status::Unfinished, Production_Texts::Chip_Unfinished);
         if (!Append_Trail(trail))
@@ -266,6 +266,7 @@ bool Production_Log::Counter_Next(const Counter_Key& key, std::optional<uint64_t
 std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter)
 {
     const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
+    const QDateTime started = Now_Time();
     if (!Begin())
         return std::nullopt;
     Begun_Chip begun;
@@ -301,7 +302,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
                   " image_override, counter_id, serial, status, \"operator\")"
                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     query.addBindValue(QString::fromStdString(chip.Job));
-    query.addBindValue(Now());
+    query.addBindValue(Log_Time_Text(started));
     query.addBindValue(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station));
     query.addBindValue(qlonglong(getpid()));
     query.addBindValue(Process_Run());
@@ -320,9 +321,12 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
     }
     begun.Id = query.value(0).toLongLong();
     query.finish();
-    if (!Hold_Chip(begun.Id, true) || !Commit())
+    if (!Take_Records(begun.Id, chip, begun.Serial, started, begun) || !Hold_Chip(begun.Id, true) || !Commit())
         return std::nullopt;
     Serials[begun.Id] = begun.Serial;
+    if (std::any_of(chip.Fields.begin(), chip.Fields.end(),
+                    [](const Chip_Field& field) { return field.Source == Field_Source::List; }))
+        Took_Records.insert(begun.Id);
     return begun;
 }
 
@@ -330,10 +334,13 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 {
     const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
     Kept_Note.clear();
+    Given_Back.clear();
     const Kept_Chip chip{chip_id, Serials[chip_id], Process_Run().toStdString(), Now().toStdString(), end};
     Serials.erase(chip_id);
+    // A chip that passed keeps its records as they were given; one that did not settles them.
+    const bool settle = Took_Records.erase(chip_id) && !end.Passed;
     bool found = false;
-    if (!Write_End(chip, false, found)) {
+    if (!Write_End(chip, false, settle, found)) {
         std::string why;
         const std::string file = Keep_Chip(Db->Shown, chip, why);
         Kept_Note = file.empty() ? Filled(Production_Texts::Journal_Unwritable, Chip_Id_Text(chip), Chip_End_Text(chip), why)
@@ -350,19 +357,21 @@ bool Production_Log::End_Chip(int64_t chip_id, const Chip_End& end)
 // from the spoiled ones. A row that has its end already keeps it. found: the chip's row
 // exists, its number begun by the chip's run (in a log begun since at the same place, that
 // number is another chip's).
-bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
+bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool settle, bool& found)
 {
     if (!Begin(durable))
         return false;
     const Chip_End& end = chip.End;
     QSqlQuery query(Db->Db);
-    query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?"
-                  " WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial, port, \"operator\"");
+    query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?,"
+                  " signature = ? WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial, port,"
+                  " \"operator\"");
     query.addBindValue(QString::fromStdString(chip.Ended));
     query.addBindValue(QString(end.Passed ? Chip_Status::Passed : Chip_Status::Failed));
     query.addBindValue(QString::fromStdString(end.Failing_Operation));
     query.addBindValue(QString::fromStdString(end.Failure_Detail));
     query.addBindValue(end.Exit_Code);
+    query.addBindValue(end.Signature.empty() ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(end.Signature));
     query.addBindValue(qlonglong(chip.Chip_Id));
     query.addBindValue(QString::fromStdString(chip.Run));
     query.addBindValue(QString(Chip_Status::Running));
@@ -385,6 +394,8 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool& found)
     Trail_Row trail = Chip_Trail_Row(query, end.Passed ? Chip_Status::Passed : Chip_Status::Failed,
                                      Chip_End_Text(chip) + (end.Passed ? "" : ": " + end.Failing_Operation + ": " + end.Failure_Detail));
     query.finish();
+    if (settle && !Settle_Records(chip.Chip_Id, end))
+        return false;
     if (end.Passed) {
         query.prepare("DELETE FROM spoiled_numbers WHERE chip_id = ?");
         query.addBindValue(qlonglong(chip.Chip_Id));
@@ -416,7 +427,7 @@ bool Production_Log::Write_Journal()
         }
         const Kept_Chip& chip = *entry.Chip;
         bool found = false;
-        if (!Write_End(chip, true, found))
+        if (!Write_End(chip, true, true, found))
             return false;
         if (!found) {
             Journal_Said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,

@@ -16,7 +16,7 @@ namespace {
 
 // The schema this program writes and reads; a log with a lower one is brought up to it,
 // one with a higher one is left alone.
-constexpr int Schema_Version = 5;
+constexpr int Schema_Version = 6;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -98,6 +98,8 @@ bool Production_Log::Create_Schema()
     if (found < 4 && !Upgrade_To_4(id))
         return false;
     if (found < 5 && !Upgrade_To_5(id))
+        return false;
+    if (found < 6 && !Upgrade_To_6(id))
         return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
@@ -195,10 +197,56 @@ bool Production_Log::Upgrade_To_4(const QString& id)
     return true;
 }
 
-// Version 5 keeps the line's trail: every act that changes what the line does or what it has
+// Version 5 keeps a customer's lists, each record free, given to a chip, spent or
+// withdrawn, and what each chip took for each of its fields, with the signature it read.
+// A chip's row names a record at most once: the unique index on the record given is what
+// keeps two stations from taking one. A secret list's values sit in a table of their own,
+// on PostgreSQL in a schema of its own, which a role granted the public schema's tables
+// does not reach.
+bool Production_Log::Upgrade_To_5(const QString& id)
+{
+    QSqlQuery query(Db->Db);
+    QStringList statements{
+        "CREATE TABLE lists (id " + id
+            + ", name TEXT NOT NULL UNIQUE, rule TEXT NOT NULL, secret INTEGER NOT NULL, created TEXT NOT NULL)",
+        // What a file's values are like, so that a run checks a field against them without
+        // reading every record: the bytes of those that are hex bytes, the largest of those
+        // that are whole numbers (NULL where one value is not).
+        "CREATE TABLE list_files (id " + id
+            + ", list_id BIGINT NOT NULL REFERENCES lists (id), file_name TEXT NOT NULL, sha256 TEXT NOT NULL,"
+              " column_name TEXT NOT NULL, records BIGINT NOT NULL, imported TEXT NOT NULL, station TEXT NOT NULL,"
+              " raw_bytes_least INTEGER, raw_bytes_most INTEGER, number_most BIGINT, UNIQUE (list_id, sha256))",
+        "CREATE TABLE list_records (id " + id
+            + ", list_id BIGINT NOT NULL REFERENCES lists (id), file_id BIGINT NOT NULL REFERENCES list_files (id),"
+              " line BIGINT NOT NULL, value TEXT, sha256_8 TEXT, state TEXT NOT NULL, chip_id BIGINT REFERENCES chips (id),"
+              " reason TEXT, changed TEXT, UNIQUE (file_id, line))",
+        "CREATE UNIQUE INDEX list_records_value ON list_records (list_id, value)",
+        // The free records alone, in the order they are handed out: a take reads one entry.
+        "CREATE INDEX list_records_free ON list_records (list_id, id) WHERE state = 'free'",
+        "CREATE TABLE chip_fields (chip_id BIGINT NOT NULL REFERENCES chips (id), position INTEGER NOT NULL,"
+        " name TEXT NOT NULL, field TEXT NOT NULL, value TEXT, record_id BIGINT REFERENCES list_records (id),"
+        " list_file TEXT, line BIGINT, sha256_8 TEXT, returned INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (chip_id, position))",
+        "CREATE UNIQUE INDEX chip_fields_record ON chip_fields (record_id)",
+        "ALTER TABLE chips ADD COLUMN signature TEXT",
+    };
+    if (Db->Postgres)
+        statements << "CREATE SCHEMA secret";
+    statements << "CREATE TABLE " + Secret_Values()
+                      + " (file_id BIGINT NOT NULL REFERENCES list_files (id), line BIGINT NOT NULL,"
+                        " list_id BIGINT NOT NULL REFERENCES lists (id), value TEXT NOT NULL, PRIMARY KEY (file_id, line),"
+                        " UNIQUE (list_id, value))";
+    for (const QString& statement : statements)
+        if (!query.exec(statement))
+            return Fail(query);
+    return true;
+}
+
+QString Production_Log::Secret_Values() const { return Db->Postgres ? "secret.list_values" : "secret_list_values"; }
+
+// Version 6 keeps the line's trail: every act that changes what the line does or what it has
 // done, each row chained to the one before by its hash (log_trail.cpp). The line events
 // recorded so far become its first rows, in their order, with their own times.
-bool Production_Log::Upgrade_To_5(const QString& id)
+bool Production_Log::Upgrade_To_6(const QString& id)
 {
     QSqlQuery query(Db->Db);
     if (!query.exec("CREATE TABLE trail (id " + id

@@ -1,8 +1,10 @@
 // The production log: counters of serial numbers, one per number space, and one row per
 // chip, in an SQLite file or a PostgreSQL database (the same tables, with a version).
 #pragma once
+#include "chip_fields.h"
 #include "serial_number.h"
 
+#include <QDateTime>
 #include <QtCore/qcontainerfwd.h>
 
 #include <atomic>
@@ -11,10 +13,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-class QDateTime;
 class QSqlDatabase;
 class QSqlQuery;
 class QRegularExpressionMatch;
@@ -23,6 +25,7 @@ class QString;
 namespace kvd {
 
 struct Kept_Chip;
+struct List_File;
 
 // What is known of a chip before its first operation.
 struct Chip_Start {
@@ -33,6 +36,9 @@ struct Chip_Start {
     uint32_t Image_Crc = 0;
     bool Image_Override = false; // the run's image is not its job's, on purpose
     std::string Operator{};      // who stood at the station: a name or badge number, "" when none is known
+    // Every field the chip takes a value for, the serial number's among them: a list's
+    // must have been opened (Open_Lists).
+    std::vector<Chip_Field> Fields{};
 };
 
 struct Operation_Result {
@@ -46,6 +52,7 @@ struct Chip_End {
     std::vector<Operation_Result> Operations; // those that ran, in order
     std::string Failing_Operation, Failure_Detail;
     int Exit_Code = 0;
+    std::string Signature{}; // the chip's, when the job read it
 };
 
 // A counter is a number space: by default one per part and field place (address and
@@ -74,8 +81,48 @@ struct Serial_Counter {
 struct Begun_Chip {
     int64_t Id = 0;
     std::optional<uint64_t> Serial; // the number to write into this chip's image
-    // Said by the one chip whose number leaves the counter nearly spent, "" for the others.
+    // Said by the one chip whose number leaves the counter or a list nearly spent, "" for the others.
     std::string Note;
+    std::vector<Field_Value> Fields; // what the chip took, field by field, as its row keeps it
+    std::vector<Field_Stamp> Stamps; // and the bytes for its own copy of the image
+};
+
+// What becomes of a list's record given to a chip that does not pass: Once, never given
+// again; Again_If_Unwritten, free again when the chip failed before any byte of it was
+// written (refused at its signature, its board unreachable).
+enum class List_Rule { Once, Again_If_Unwritten };
+std::string List_Rule_Text(List_Rule rule); // "once", "again_if_unwritten"
+std::optional<List_Rule> Parse_List_Rule(const std::string& text);
+
+// What list import is asked: the file into the list, which is made with the rule and
+// secrecy given when it is new.
+struct List_Import {
+    std::string Name;
+    std::string File;   // the file's path
+    std::string Column; // a CSV's column, "" for a plain file or a CSV of one column
+    bool Secret = false;
+    std::optional<List_Rule> Rule; // none: once for a new list, the list's own for one that exists
+};
+
+// A list as the log holds it.
+struct List_Summary {
+    std::string Name;
+    List_Rule Rule = List_Rule::Once;
+    bool Secret = false;
+    int64_t Free = 0, Given = 0, Spent = 0, Withdrawn = 0;
+    struct File {
+        std::string Name, Sha256, Column, Station;
+        QDateTime Imported; // UTC
+        int64_t Records = 0;
+    };
+    std::vector<File> Files;
+    struct Withdrawal {
+        std::string File;
+        int64_t Line = 0;
+        std::string Reason;
+        QDateTime Time; // UTC
+    };
+    std::vector<Withdrawal> Withdrawals; // the records taken out, and why
 };
 
 // Something a line's window or its stop rules did: a site taken out or put back, a yield
@@ -195,6 +242,8 @@ public:
     // Whether the last call was refused for what it asked (a counter moved back), not for
     // the log.
     bool Refused_Request() const { return Request_Refused; }
+    // Whether the last call failed for a list with too few free records.
+    bool Short_Of_Records() const { return Short; }
 
     // The key's counter, begun at start (1 when none is given) when it does not exist yet.
     // For one that does, a Seed start is ignored with a note naming its next number, and a
@@ -205,9 +254,32 @@ public:
     // The next number of the key's counter, nothing in next when it does not exist yet;
     // false when the log cannot be read (Error() says why).
     bool Counter_Next(const Counter_Key& key, std::optional<uint64_t>& next);
-    // Takes the counter's next number (with a counter) and records the chip as running, in
-    // one transaction: no two processes get one number, and no number is handed out
-    // without its row.
+
+    // The file's records into the list, in one transaction, progress told as records go
+    // in: nothing at all when the file cannot be read, repeats a value (of its own or the
+    // list's, named with both lines unless secret), was imported into the list before
+    // (its SHA-256 is known), or asks a list that exists for another rule or for secrecy
+    // it does not have. A secret list's values go into a table of their own.
+    bool Import_List(const List_Import& import, const std::function<void(int64_t done, int64_t all)>& progress = {});
+    // The lists (the one called name, unless "") with their records by state, their files
+    // and the records withdrawn; nothing when the log cannot answer.
+    std::optional<std::vector<List_Summary>> Lists(const std::string& name = {});
+    // Takes the list's free records at lines (of the file so named; "" when the line is
+    // in one file only) out of use, with why, in one transaction: none of them when any
+    // is not a free record.
+    bool Withdraw_Records(const std::string& list, const std::string& file, const std::vector<int64_t>& lines,
+                          const std::string& reason);
+    // Opens the lists the fields take records from, for a run: refused for a list the log
+    // does not hold, one with no free record, or a free record whose value does not fit
+    // its field (named by its line); a list nearly spent has a note.
+    bool Open_Lists(const std::vector<Chip_Field>& fields, std::vector<std::string>& notes);
+    // Whether every list opened holds a free record for each of chips chips: false when
+    // the log cannot answer; short_of then says which list is short and how many are left
+    // ("" when none is).
+    bool Enough_Records(int64_t chips, std::string& short_of);
+    // Takes the counter's next number (with a counter), each list field's next free record
+    // and the date, and records the chip as running with them, in one transaction: no two
+    // processes get one number or one record, and none is handed out without its row.
     std::optional<Begun_Chip> Begin_Chip(const Chip_Start& chip, const Serial_Counter* counter);
     // Records how the chip ended and, when it did not pass, spoils its number; committed
     // before it returns. When the log cannot take it, the chip's end is kept in the
@@ -216,6 +288,9 @@ public:
     // For the operator, after an End_Chip that failed: where the chip's end was kept, or
     // that it could not be.
     const std::string& Kept() const { return Kept_Note; }
+    // After an End_Chip that succeeded: the positions (from 1, in the chip's fields' order)
+    // of the fields whose records went back to their lists.
+    const std::set<int>& Returned_Fields() const { return Given_Back; }
 
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
@@ -262,6 +337,8 @@ private:
     bool Roll_Back(const std::string& text);
     // The same for what the call asked (Refused_Request).
     bool Refuse_Request(const std::string& text);
+    // The same for a list short of free records (Short_Of_Records).
+    bool Short_Of(const std::string& text);
     bool Begin(bool durable = true);
     bool Commit();
     bool Check_Schema();
@@ -270,6 +347,7 @@ private:
     bool Upgrade_To_3();
     bool Upgrade_To_4(const QString& id);
     bool Upgrade_To_5(const QString& id);
+    bool Upgrade_To_6(const QString& id);
     // The row appended to the trail in the transaction under way: its position, previous
     // hash and hash filled in. PostgreSQL: stations take turns at the chain's end.
     bool Append_Trail(Trail_Row& row);
@@ -277,11 +355,35 @@ private:
     Trail_Row Trail_Row_Of(const Trail_Act& act) const;
     QString Station_Name() const;
     Trail_Row Chip_Trail_Row(const QSqlQuery& chip, const char* status, const std::string& text) const;
+    QString Secret_Values() const;
+    // The connection's own prepared statement: prepared on first use, its values bound anew
+    // by each caller; none, the transaction rolled back, when it cannot be prepared.
+    QSqlQuery* Prepared(const QString& statement);
+    // A list opened for a run.
+    struct Opened_List {
+        int64_t Id = 0;
+        std::string Name;
+        bool Secret = false;
+        int64_t Records = 0; // all of them, whatever their state
+        int64_t Mark = 0;    // the record whose taking leaves the list nearly spent, 0 for none
+        int Uses = 0;        // records a chip takes: the fields that take from the list
+        std::map<int64_t, std::string> Files; // file names by id
+    };
+    bool Take_Records(int64_t chip_id, const Chip_Start& chip, const std::optional<uint64_t>& serial,
+                      const QDateTime& started, Begun_Chip& begun);
+    bool Settle_Records(int64_t chip_id, const Chip_End& end);
+    bool Spend_Records(int64_t chip_id);
+    bool Import_Records(int64_t list_id, int64_t file_id, bool secret, const List_File& file,
+                        const std::function<void(int64_t, int64_t)>& progress);
+    std::string Repeated_Record(const std::string& list, int64_t list_id, bool secret, const List_File& file);
+    bool Fits(const Opened_List& list, const Chip_Field& field);
+    std::string File_Name(Opened_List& list, int64_t file_id);
     QString Now() const;
+    QDateTime Now_Time() const;
     bool Mark_Unfinished();
     bool Spoil(const QSqlQuery& chip, const std::string& when);
     bool Hold_Chip(int64_t chip_id, bool hold);
-    bool Write_End(const Kept_Chip& chip, bool durable, bool& found);
+    bool Write_End(const Kept_Chip& chip, bool durable, bool settle, bool& found);
     bool Write_Journal();
 
     std::unique_ptr<Connection> Db;
@@ -289,7 +391,11 @@ private:
     int Version = 0; // the schema the log holds
     std::string Last_Error;
     bool Request_Refused = false;
+    bool Short = false;
     std::map<int64_t, std::optional<uint64_t>> Serials; // of the chips begun and not yet ended
+    std::set<int64_t> Took_Records;                     // of those, the ones that took a list's record
+    std::set<int> Given_Back;                           // the last ended chip's fields given back
+    std::map<std::string, Opened_List> Opened;         // the lists of the run, by name
     std::string Kept_Note;
     std::vector<std::string> Journal_Said;
     std::string Station;              // "" for this machine's host name

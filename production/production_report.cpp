@@ -112,6 +112,11 @@ std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by)
         row.push_back(failures);
         rows.push_back(row);
     }
+    return Table_Text(rows, keys, rows.front().size() - 1);
+}
+
+std::string Table_Text(const std::vector<std::vector<std::string>>& rows, size_t numbers_from, size_t numbers_to)
+{
     std::vector<size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows)
         for (size_t i = 0; i < row.size(); ++i)
@@ -120,8 +125,8 @@ std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by)
     for (const auto& row : rows) {
         std::string line;
         for (size_t i = 0; i < row.size(); ++i) {
-            // Counts and yield line up on the right, names on the left.
-            const bool number = i >= keys && i + 1 < row.size();
+            // Counts line up on the right, names on the left.
+            const bool number = i >= numbers_from && i < numbers_to;
             const std::string pad(widths[i] - row[i].size(), ' ');
             line += (i ? "  " : "") + (number ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : ""));
         }

@@ -9,6 +9,9 @@ namespace kvd {
 
 // One line of comma-separated values, each field quoted where it needs it, ended by CR LF.
 std::string Csv_Line(const std::vector<std::string>& fields);
+// Rows as a table: columns two spaces apart, those from numbers_from up to numbers_to
+// lined up on the right, the others on the left.
+std::string Table_Text(const std::vector<std::vector<std::string>>& rows, size_t numbers_from, size_t numbers_to);
 // One line per key (part, image and day unless by says otherwise), then the totals; yield
 // is passed over chips.
 std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by = Report_By::Part_Image_Day);

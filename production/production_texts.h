@@ -6,11 +6,61 @@
 namespace kvd::Production_Texts {
 
 inline const std::string Serial_Syntax =
-    "serial field \"%1\": ADDR:BYTES[:FORM] expected, ADDR decimal or 0x hex, BYTES 1 to 8, FORM le, be, bcd, dec or hex";
-inline const std::string Serial_Outside_Part = "serial field 0x%1 to 0x%2 lies outside the part (0x0000 to 0x%3)";
+    "serial field \"%1\": ADDR:BYTES[:FORM] expected, ADDR decimal or 0x hex, BYTES 1 to 8 (dec up to 19, hex up to 16), "
+    "FORM le, be, bcd, dec or hex, or dec+luhn, dec+iso7064 or dec+gs1 for dec ending with its check digit";
+inline const std::string Serial_Outside_Part = "%1 field 0x%2 to 0x%3 lies outside the part (0x0000 to 0x%4)";
 inline const std::string Serial_Over_Data =
-    "serial field 0x%1 to 0x%2 lies over written data (0x%3 holds %4); --serial-over writes it anyway";
-inline const std::string Serial_Too_Big = "serial number %1 does not fit the field %2 (largest %3)";
+    "%1 field 0x%2 to 0x%3 lies over written data (0x%4 holds %5); --serial-over writes it anyway";
+inline const std::string Serial_Too_Big = "%1 %2 does not fit the field %3 (largest %4)";
+// A chip's fields beside the serial number.
+inline const std::string Field_Syntax =
+    "field \"%1\": ADDR:BYTES:FORM=SOURCE expected: ADDR decimal or 0x hex; FORM le, be, bcd (BYTES 1 to 8), dec (1 to 19), "
+    "hex (1 to 16), dec+luhn, dec+iso7064 or dec+gs1 (dec ending with its check digit), or raw (a list's value in hex, "
+    "BYTES 1 to 64); "
+    "SOURCE serial, list:NAME, date:YYWW, date:YYMMDD or date:YYDDD";
+inline const std::string Field_Raw_Needs_List = "field \"%1\": raw takes a list's value, not a number";
+inline const std::string Field_Date_Form = "field \"%1\": a date is written in bcd or dec";
+inline const std::string Field_Overlap = "fields %1 and %2 overlap at 0x%3";
+inline const std::string Date_Too_Big = "the date code %1 (%2) does not fit the field %3 (largest %4)";
+inline const std::string List_Value_Not_Raw =
+    "%1 does not fit the field %2: %3 hex digits for its %4 bytes expected, a colon or a dash allowed between two bytes";
+inline const std::string List_Value_Not_Number = "%1 does not fit the field %2: a whole number up to %3 expected";
+inline const std::string List_Value_Named = "\"%1\"";
+inline const std::string List_Value_Unnamed = "a secret value";
+inline const std::string Field_Record = "line %1 of %2";
+inline const std::string Field_Value_Record = "%1 (line %2 of %3)";
+inline const std::string Field_Secret_Record = "line %1 of %2, SHA-256 %3";
+inline const std::string Field_Returned = "%1, given back to the list: nothing of it was written";
+
+// A customer's list and its file.
+inline const std::string List_File_Unreadable = "list file %1 cannot be read";
+inline const std::string List_File_Empty = "list file %1 holds no values";
+inline const std::string List_No_Column = "list file %1 has no column \"%2\"; its columns: %3";
+inline const std::string List_Which_Column = "list file %1 has the columns %2: name one with --column";
+inline const std::string List_Line_Empty = "list file %1, line %2: no value in the column \"%3\"";
+inline const std::string List_Open_Quote = "list file %1, line %2: a quoted value is not closed";
+inline const std::string List_Repeated = "list file %1, line %2 repeats the value of line %3%4";
+inline const std::string List_Repeated_Value = ": \"%1\"";
+
+// The log's lists.
+inline const std::string Field_Without_Counter = "the serial field %1 has no counter";
+inline const std::string List_Unknown = "the log holds no list \"%1\"";
+inline const std::string List_Not_Secret =
+    "the list \"%1\" is not secret: its values are kept in the clear, so --secret cannot be given for it";
+inline const std::string List_Other_Rule = "the list \"%1\" has the rule %2, not %3";
+inline const std::string List_File_Known = "list file %1 is already in the list \"%2\": %3 (SHA-256 %4) was imported on %5";
+inline const std::string List_Holds_Value = "list file %1, line %2: the list \"%3\" holds its value already, at line %4 of %5%6";
+inline const std::string List_Spent = "the list \"%1\" has no free record left (it holds %2)";
+inline const std::string List_Low = "the list \"%1\" is nearly spent: %2 of its %3 records are free";
+inline const std::string List_Short =
+    "the list \"%1\" is short of free records for the round: %2 left, %3 needed; nothing begins";
+inline const std::string List_Record_Unfit = "the list \"%1\", line %2 of %3: %4";
+inline const std::string List_No_Line = "the list \"%1\" has no line %2%3";
+inline const std::string List_Of_File = " in %1";
+inline const std::string List_Line_In_Files = "line %1 of the list \"%2\" is in more than one file (%3): name one with --file";
+inline const std::string List_Not_Free = "line %1 of %2 is %3: only a free record is withdrawn";
+inline const std::string List_Given_To = "given to chip %1";
+
 inline const std::string Counter_Of = "the counter of %1 at %2";
 inline const std::string Counter_Named = "the counter \"%1\" of %2 at %3";
 inline const std::string Serial_Start_Ignored = "serial start %1 ignored: %2 goes on at %3";
@@ -77,6 +127,8 @@ inline const std::string Trail_Row_Named = "%1, %2";
 inline const std::string Trail_Log_Made = "the log was made with schema %1";
 inline const std::string Trail_Schema_Upgraded = "the log was brought up from schema %1 to %2";
 inline const std::string Trail_Chip = "chip %1 on %2: %3";
+inline const std::string Trail_List_Imported = "%1 imported into list %2: %3 records, SHA-256 %4";
+inline const std::string Trail_List_Withdrawn = "list %1: the records of lines %2%3 withdrawn";
 
 inline const std::string Log_Password_In_Url =
     "the log's address carries a password: leave it out and put it in PGPASSWORD or ~/.pgpass";
@@ -124,6 +176,8 @@ inline const std::string Chip_Image = "image";
 inline const std::string Chip_Started = "started";
 inline const std::string Chip_Ended = "ended";
 inline const std::string Chip_Reason = "reason";
+inline const std::string Chip_Signature = "signature";
+inline const std::string Chip_Field_At = "%1 at %2";
 inline const std::string Chip_Operations = "operations";
 inline const std::string Chip_Image_Text = "%1, CRC-32 %2";
 inline const std::string Chip_Image_Overridden = "%1, CRC-32 %2, in place of the job's image";
@@ -133,7 +187,7 @@ inline const std::string Never_Handed_Out = "serial %1 was never handed out";
 inline const std::string Never_Handed_Out_By = "serial %1 was never handed out by the counter \"%2\"";
 inline const std::string Chips_Csv_Headings[] = {"serial", "counter", "result", "operation", "reason", "station", "port",
                                                  "operator", "job", "part", "image", "image_crc32", "started", "ended",
-                                                 "seconds", "spoiled"};
+                                                 "seconds", "spoiled", "signature", "fields"};
 
 inline const std::string Report_Empty = "no chips recorded";
 inline const std::string Report_Total = "total";

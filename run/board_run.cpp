@@ -15,6 +15,8 @@
 #include "run_texts.h"
 #include "serial_link.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -136,12 +138,36 @@ Run_File_Load Load_Chip_Image(const Step_Context& b, Result_Code& code)
     if (load.Sums.Crc_32 != b.Own->Crc) {
         load.Refusal = Check_Image_Crc(b.File, b.Own->Crc, load.Sums.Crc_32);
         code = Result_Code::Image_Changed;
-    } else if (const std::optional<Serial_Field>& field = b.Own->Field) {
-        b.State.Code_Buffer = Stamped_Image(b.State.Code_Buffer, *field, b.Own->Serial);
+        return load;
+    }
+    for (const Field_Stamp& stamp : b.Own->Stamps) {
+        b.State.Code_Buffer = Stamped_Image(b.State.Code_Buffer, stamp.Address, stamp.Bytes);
         // Programming and verifying reach the field, wherever it lies past the file's end.
-        b.State.Last_Address = std::max(b.State.Last_Address, field->Address + field->Bytes - 1);
+        b.State.Last_Address = std::max(b.State.Last_Address, stamp.Address + int32_t(stamp.Bytes.size()) - 1);
     }
     return load;
+}
+
+// ", serial 100042, mac 00:11:22:33:44:55 (line 17 of macs.csv), date 2431": what went
+// into the chip's own copy, the serial number first, as it always stood at the line's end.
+std::string Fields_Written(const Chip_Image& own)
+{
+    std::string text = own.Serial ? ", " + T::Serial + " " + std::to_string(*own.Serial) : "";
+    for (const Field_Value& field : own.Fields)
+        if (field.Name != T::Serial)
+            text += ", " + field.Name + " " + Field_Value_Text(field);
+    return text;
+}
+
+// A verify that differs inside a secret field names the address, never the byte.
+void Hide_Secret_Bytes(const Chip_Image& own, Verify_Report& report)
+{
+    for (const Field_Stamp& stamp : own.Stamps)
+        if (stamp.Secret && report.First_Difference >= stamp.Address
+            && report.First_Difference < stamp.Address + int32_t(stamp.Bytes.size())) {
+            report.File_Byte = T::Secret_Byte;
+            report.Chip_Byte = T::Secret_Byte;
+        }
 }
 
 Step_Outcome Run_Step(const Step_Context& b)
@@ -172,7 +198,6 @@ Step_Outcome Run_Step(const Step_Context& b)
             return Refused(code, load.Refusal);
         if (d.Run_Mode(Mode::Program) != Run_Result::Done)
             return failed();
-        const bool serial = Is_Own_Image(b) && b.Own->Field;
         // What the walk programs may reach past the file's end (a paged part whole, a
         // part's tail bytes, a serial field): then the line says both.
         const std::string image_bytes = b.Operator.Total == load.Image_Bytes
@@ -180,7 +205,7 @@ Step_Outcome Run_Step(const Step_Context& b)
                                             : " (" + T::Image + " " + std::to_string(load.Image_Bytes) + ")";
         Step_Outcome outcome{true, ", " + Bytes(b.Operator.Total) + image_bytes + " " + T::From + " " + b.File + ", "
                                        + T::Image + " " + Checksums_Text(load.Sums)
-                                       + (serial ? ", " + T::Serial + " " + std::to_string(b.Own->Serial) : "")};
+                                       + (Is_Own_Image(b) ? Fields_Written(*b.Own) : "")};
         outcome.Figures = {b.Operator.Total, load.Image_Bytes, b.File, load.Sums};
         return outcome;
     }
@@ -192,6 +217,8 @@ Step_Outcome Run_Step(const Step_Context& b)
             outcome.Figures.Bytes = b.State.Last_Verify.Compared;
             return outcome;
         }
+        if (Is_Own_Image(b))
+            Hide_Secret_Bytes(*b.Own, b.State.Last_Verify);
         const std::string detail = Verify_Detail(b.State.Last_Verify);
         return detail.empty() ? failed() : Refused(Result_Code::Verify_Mismatch, detail, " ");
     }
@@ -294,10 +321,14 @@ public:
             return false;
         }
         Result.Chip = true;
-        if (Own && Own->Field)
+        if (Own) {
             Result.Serial = Own->Serial;
+            Result.Fields = Own->Fields;
+            Hide_Data = std::any_of(Own->Stamps.begin(), Own->Stamps.end(), [](const Field_Stamp& s) { return s.Secret; });
+        }
         Run_Event begun = Board_Event(Run_Event::Kind::Chip_Begun);
         begun.Serial = Result.Serial;
+        begun.Result.Fields = Result.Fields;
         Out.Tell(std::move(begun));
         if (!note.empty()) {
             Run_Event event = Board_Event(Run_Event::Kind::Note);
@@ -347,6 +378,7 @@ public:
             return Ending{Run_Outcome::Chip_Failed, Result_Code::Wrong_Signature, name, why};
         }
         Line(Job_Operation::Id, T::Ok + ", " + read, {true, ""});
+        Result.Signature = read;
         return std::nullopt;
     }
 
@@ -373,6 +405,8 @@ public:
             state.Last_Failure = {};
             const int silences = link.Silences();
             Step_Outcome outcome = Run_Step(context);
+            if (step.Operation == Job_Operation::Id && !state.Last_Failure.Signature.empty())
+                Result.Signature = state.Last_Failure.Signature;
             if (stop) {
                 Line(step.Operation, T::Interrupted, {false, "", {}, Result_Code::Interrupted, T::Interrupted});
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
@@ -418,6 +452,8 @@ public:
     }
 
     std::string Log_Error;
+    // The chip carries a secret: --verbose shows no block's data.
+    bool Hide_Data = false;
 
 private:
     void Log_Trouble(const std::string& kept)
@@ -440,7 +476,7 @@ private:
         event.Code = outcome.Code;
         event.Reason = outcome.Reason;
         event.Figures = outcome.Figures;
-        if (operation == Job_Operation::Write && outcome.Done && Own && Own->Field && Own->File == event.Figures.File)
+        if (operation == Job_Operation::Write && outcome.Done && Own && Own->File == event.Figures.File)
             event.Serial = Own->Serial;
         Out.Tell(std::move(event));
         Result.Operations.push_back({Operation_Text(operation), text});
@@ -454,16 +490,24 @@ private:
     std::optional<Chip_Image> Own;
 };
 
-// --verbose: each exchange told with its time.
-Watched_Link::Trace Exchanges_Told(const kvd::Job& job, Board_Events& out)
+// --verbose: each exchange told with its time. A chip that carries a secret has each
+// block's data told as stars (hide is read at each exchange): a written block's 16 digits
+// after its command, a block read back.
+Watched_Link::Trace Exchanges_Told(const kvd::Job& job, Board_Events& out, const bool& hide)
 {
     if (!job.Verbose)
         return {};
-    return [&out](double seconds, bool sent, const std::string& line) {
+    return [&out, &hide](double seconds, bool sent, const std::string& line) {
         Run_Event event = Board_Event(Run_Event::Kind::Exchange);
         event.Seconds = seconds;
         event.Sent = sent;
         event.Text = line;
+        if (hide) {
+            static const QRegularExpression block("^(11)?[0-9A-Fa-f]{16}");
+            const QString text = QString::fromStdString(line);
+            if (const QRegularExpressionMatch match = block.match(text); match.hasMatch())
+                event.Text = (match.captured(1) + QString(16, '*') + text.mid(match.capturedEnd())).toStdString();
+        }
         out.Tell(std::move(event));
     };
 }
@@ -536,7 +580,8 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
 
     Run_Operator op(out);
     Serial_Link serial(op, op);
-    Watched_Link link(serial, stop, start, Exchanges_Told(job, out));
+    Chip_Run chip(job, port, out, record, result);
+    Watched_Link link(serial, stop, start, Exchanges_Told(job, out, chip.Hide_Data));
     Result_Code unreachable = Result_Code::Unreachable;
     std::string device;
     const std::string why = Reach_Board(port, route, serial, link, unreachable, device);
@@ -550,7 +595,6 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
         out.Tell(std::move(event));
         return finish({Run_Outcome::Unreachable, unreachable, "", why});
     }
-    Chip_Run chip(job, port, out, record, result);
     Chip_Bench bench(job, link, op);
     // The socket's check comes before the chip is begun: no chip, or not the job's, is
     // never begun, recorded or counted. A job that begins with id has had its id.

@@ -25,12 +25,14 @@ public:
 };
 
 // What a chip of a production run is programmed from: the run's image, checked against
-// its CRC-32 each time it is loaded, with the chip's serial number in.
+// its CRC-32 each time it is loaded, with the chip's own fields in: its serial number, its
+// list's records, its date.
 struct Chip_Image {
     std::string File;
     uint32_t Crc = 0;
-    std::optional<Serial_Field> Field; // none: no serial number
-    uint64_t Serial = 0;
+    std::vector<Field_Stamp> Stamps;
+    std::optional<uint64_t> Serial;  // the number among them
+    std::vector<Field_Value> Fields; // what each field took, as the operator may read it
 };
 
 // What goes on around each chip once its board answers: its number and its row in the
@@ -42,9 +44,10 @@ public:
     // they are), and what the operator should hear of its number ("" for nothing). False
     // and why when the chip cannot be recorded; nothing is sent to it.
     virtual bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) = 0;
-    // How the chip ended. False and why when the log could not take it; kept then says
-    // what the station kept in its place for the operator ("" for nothing).
-    virtual bool End(const Board_Result& result, std::string& why, std::string& kept) = 0;
+    // How the chip ended; each of result's fields whose record went back to its list is
+    // marked so. False and why when the log could not take it; kept then says what the
+    // station kept in its place for the operator ("" for nothing).
+    virtual bool End(Board_Result& result, std::string& why, std::string& kept) = 0;
 };
 
 // Where the port leads now: a COM name's route among the machine's (Board_Route of

@@ -59,15 +59,41 @@ struct Gang_Run::Slot final : Board_Events {
         Tell(std::move(event));
     }
 
-    // Blocks until the owner asks for the chip after the first taken (true, with where
-    // the port leads for it and who stands at the station) or closes the board (false).
-    bool Wait_For_Start(int taken, Com_Route& route, std::string& person)
+    // What the board's thread is asked next: a chip (where the port leads for it and who
+    // stands at the station), a look whether the lists hold records for a round's chips,
+    // or its end.
+    struct Request {
+        enum class Kind { Chip, Check, Close } What = Kind::Close;
+        Com_Route Route;
+        std::string Operator;
+        int Chips = 0; // a check's
+    };
+    // Blocks until the owner asks for more than the chips taken and the checks made so far.
+    Request Wait_For_Request(int& taken, int& checked)
     {
         std::unique_lock<std::mutex> hold(Lock);
-        Wake.wait(hold, [&] { return Asked > taken || Closing; });
-        route = Route;
-        person = Operator;
-        return !Closing;
+        Wake.wait(hold, [&] { return Asked > taken || Checks > checked || Closing; });
+        Request request;
+        if (Closing)
+            return request;
+        if (Checks > checked) {
+            ++checked;
+            request.What = Request::Kind::Check;
+            request.Chips = Check_Chips;
+            return request;
+        }
+        ++taken;
+        request.What = Request::Kind::Chip;
+        request.Route = Route;
+        request.Operator = Operator;
+        return request;
+    }
+    void Ask_Check(int chips)
+    {
+        Change([&] {
+            ++Checks;
+            Check_Chips = chips;
+        });
     }
     // A chip, or the board's end: its thread leaves the gate once its chip has ended.
     void Ask_Chip(const Com_Routes& routes, const std::string& person)
@@ -97,6 +123,7 @@ struct Gang_Run::Slot final : Board_Events {
     std::mutex Lock;
     std::condition_variable Wake;
     int Asked = 0;
+    int Checks = 0, Check_Chips = 0;
     bool Closing = false;
     Com_Route Route;
     std::string Operator;
@@ -229,12 +256,14 @@ void Gang_Run::Open_Log()
         std::string why;
         std::vector<std::string> notes, journal;
         Run_Outcome opened;
+        Result_Code code;
         {
             Production_Board first(Run_Job, Run_Job.Ports.front(), &Stop_Flag);
             opened = first.Open(why, &notes);
+            code = first.Failure();
             journal = first.Journal_Notes();
         }
-        Here([this, opened, why, notes, journal] {
+        Here([this, opened, code, why, notes, journal] {
             Opener->wait();
             Opener.reset();
             const auto note = [this](const std::string& text) {
@@ -246,7 +275,7 @@ void Gang_Run::Open_Log()
             if (opened != Run_Outcome::Done) {
                 Run_Event event = Event_Of(Run_Event::Kind::Log_Trouble);
                 event.Text = why;
-                event.Code = opened == Run_Outcome::Refused ? Result_Code::Counter_Refused : Result_Code::Log_Lost;
+                event.Code = code;
                 Deliver(std::move(event));
                 Worsen(opened);
                 State = Phase::Finishing;
@@ -290,18 +319,27 @@ void Gang_Run::Board_Thread(Slot& slot, const Com_Routes& routes)
             opened = {Run_Outcome::Unreachable, slot.Held_By, Result_Code::Port_Held,
                       Board_Device(slot.Port, Board_Route(slot.Port, routes))};
         } else if (opened.Outcome = production.Open(opened.Why, nullptr); opened.Outcome != Run_Outcome::Done) {
-            opened.Code = Result_Code::Log_Lost;
+            opened.Code = production.Failure();
         } else if (Run_Job.Reach_At_Open) {
             opened.Why = Board_Answers(slot.Port, Board_Route(slot.Port, routes), Stop_Flag, opened.Code, opened.Device);
             if (!opened.Why.empty())
                 opened.Outcome = Run_Outcome::Unreachable;
         }
         Here([this, &slot, opened] { Board_Opened(slot, opened); });
-        Com_Route route;
-        std::string person;
-        for (int taken = 0; slot.Wait_For_Start(taken, route, person); ++taken) {
-            production.Set_Operator(person);
-            const Board_Result result = Run_Board(Run_Job, slot.Port, route, Stop_Flag, Start, slot, &production);
+        int taken = 0, checked = 0;
+        for (;;) {
+            const Slot::Request request = slot.Wait_For_Request(taken, checked);
+            if (request.What == Slot::Request::Kind::Close)
+                break;
+            if (request.What == Slot::Request::Kind::Check) {
+                Opening check;
+                check.Outcome = production.Enough_Records(request.Chips, check.Why);
+                check.Code = production.Failure();
+                Here([this, check] { Round_Checked(check); });
+                continue;
+            }
+            production.Set_Operator(request.Operator);
+            const Board_Result result = Run_Board(Run_Job, slot.Port, request.Route, Stop_Flag, Start, slot, &production);
             Here([this, &slot, result] { Board_Done(slot, result); });
         }
     }
@@ -363,7 +401,7 @@ bool Gang_Run::Start_Round()
 
 bool Gang_Run::Start_Round(const std::vector<size_t>& boards)
 {
-    if (!Can_Begin() || boards.empty()
+    if (!Can_Begin() || boards.empty() || !Checking.empty()
         || std::any_of(boards.begin(), boards.end(), [&](size_t board) { return board >= Slots.size() || Slots[board]->Busy; })
         || !Image_Holds())
         return false;
@@ -375,9 +413,60 @@ bool Gang_Run::Start_Round(const std::vector<size_t>& boards)
     for (size_t board : held) {
         Slot& slot = *Slots[board];
         slot.Busy = slot.In_Round = slot.Round_Member = true;
-        slot.Ask_Chip(routes, Operator);
     }
+    Begin_Chips(held, routes);
     return true;
+}
+
+// The boards begin their chips; where a field takes a list's records, once the first of
+// them has found the lists hold a free record for each chip (Round_Checked).
+void Gang_Run::Begin_Chips(const std::vector<size_t>& boards, const Com_Routes& routes)
+{
+    const Production_Settings& p = Run_Job.Production;
+    if (p.Takes_Records() && !p.Log.empty() && Checking.empty()) {
+        Checking = boards;
+        Slots[boards.front()]->Ask_Check(int(boards.size()));
+        return;
+    }
+    for (size_t board : boards)
+        Slots[board]->Ask_Chip(routes, Operator);
+}
+
+void Gang_Run::Round_Checked(const Opening& check)
+{
+    const std::vector<size_t> boards = std::move(Checking);
+    Checking.clear();
+    if (check.Outcome == Run_Outcome::Done && Can_Begin()) {
+        const Com_Routes routes = Routes();
+        for (size_t board : boards)
+            Slots[board]->Ask_Chip(routes, Operator);
+        return;
+    }
+    // Nothing begins: the boards are free again, and the round is no round.
+    Run_Event refused = Event_Of(Run_Event::Kind::Round_Refused);
+    for (size_t board : boards) {
+        Slot& slot = *Slots[board];
+        slot.Busy = false;
+        if (slot.In_Round)
+            --Round_Left;
+        slot.In_Round = slot.Round_Member = false;
+        Board_Result result;
+        result.Port = slot.Port.Name;
+        result.Outcome = Run_Outcome::Unreachable;
+        result.Code = check.Code;
+        result.Reason = check.Why;
+        if (check.Outcome != Run_Outcome::Done)
+            slot.Worst = result;
+        refused.Boards.push_back(result);
+    }
+    if (check.Outcome == Run_Outcome::Done) // stopped meanwhile: the stop says it
+        return End_If_Closed();
+    Worsen(Run_Outcome::Unreachable);
+    Log_Broken = Log_Broken || check.Code == Result_Code::Log_Lost;
+    refused.Text = check.Why;
+    refused.Code = check.Code;
+    Deliver(std::move(refused));
+    End_If_Closed();
 }
 
 // Where the job's COM names lead now, looked at once for the boards that start together.
@@ -389,13 +478,13 @@ Com_Routes Gang_Run::Routes() const
 
 bool Gang_Run::Start_Board(size_t board)
 {
-    if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy || !Image_Holds())
+    if (!Can_Begin() || board >= Slots.size() || Slots[board]->Busy || !Checking.empty() || !Image_Holds())
         return false;
     const Com_Routes routes = Routes();
     if (Held_Of({board}, routes).empty())
         return false;
     Slots[board]->Busy = true;
-    Slots[board]->Ask_Chip(routes, Operator);
+    Begin_Chips({board}, routes);
     return true;
 }
 
@@ -494,7 +583,7 @@ void Gang_Run::Worsen(Run_Outcome outcome) { Outcome = std::max(Outcome, outcome
 // Once every board's thread and the log's opening have ended: the run's end, told once.
 void Gang_Run::End_If_Closed()
 {
-    if (State != Phase::Finishing || Opener)
+    if (State != Phase::Finishing || Opener || !Checking.empty())
         return;
     for (const auto& slot : Slots)
         if (slot->Thread && !slot->Closed)

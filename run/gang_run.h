@@ -45,7 +45,9 @@ public:
     // and ends at once.
     void Open();
     // Every board begins a chip; Round_Ended once all of them have ended. False, and
-    // nothing begun, unless chips may begin and every board is idle.
+    // nothing begun, unless chips may begin and every board is idle. Where the job takes
+    // a list's records, the chips begin once the log has said the lists hold a free record
+    // for each of them; else Round_Refused says how many are left, and nothing begins.
     bool Start_Round();
     // The same for the boards given (their places among the job's ports): a round of a
     // line's sites, less those it keeps out or that work; the boards join a round under way.
@@ -53,11 +55,11 @@ public:
     // another program has taken since the run opened is Board_Unreachable (Port_Held) and
     // left out: Busy says which began.
     bool Start_Round(const std::vector<size_t>& boards);
-    // One board begins a chip while the others go on; false unless chips may begin and
-    // that board is idle. Each start of a board, alone or in a round, ends in its
-    // Board_Idle: from then on it may start again. A start, alone or in a round, whose
-    // image no longer has its pin begins nothing: a Note (code Image_Changed) says why and
-    // the run's outcome is Refused.
+    // One board begins a chip while the others go on (once the lists are found to hold a
+    // record for it, as for a round); false unless chips may begin and that board is idle.
+    // Each start of a board, alone or in a round, ends in its Board_Idle: from then on it
+    // may start again. A start, alone or in a round, whose image no longer has its pin
+    // begins nothing: a Note (code Image_Changed) says why and the run's outcome is Refused.
     bool Start_Board(size_t board);
     // Every board ends the exchange under way, leaves program mode and records its chip;
     // no chip begins after it. why is what Run_Ended says of it: the first stop's. A stop
@@ -96,6 +98,8 @@ private:
         std::string Device;
     };
     void Board_Opened(Slot& slot, const Opening& opened);
+    void Begin_Chips(const std::vector<size_t>& boards, const Com_Routes& routes);
+    void Round_Checked(const Opening& check);
     void Board_Done(Slot& slot, const Board_Result& result);
     void Board_Closed(Slot& slot);
     Com_Routes Routes() const;
@@ -117,6 +121,7 @@ private:
     Phase State = Phase::Made;
     size_t Opened = 0;
     size_t Round_Left = 0;
+    std::vector<size_t> Checking; // the boards whose chips wait for the look at the lists
     bool Log_Broken = false;
     Run_Outcome Outcome = Run_Outcome::Done;
     Run_Counts Count;

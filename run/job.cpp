@@ -110,6 +110,35 @@ std::optional<Job_Step> Read_Update(const QString& request, std::string& error)
 
 } // namespace
 
+std::vector<Chip_Field> Production_Settings::All_Fields() const
+{
+    std::vector<Chip_Field> fields;
+    if (Serial)
+        fields.push_back(Serial_Chip_Field(*Serial));
+    fields.insert(fields.end(), Fields.begin(), Fields.end());
+    return fields;
+}
+
+bool Production_Settings::Takes_Records() const
+{
+    return std::any_of(Fields.begin(), Fields.end(), [](const Chip_Field& field) { return field.Source == Field_Source::List; });
+}
+
+void Production_Settings::Order_Serial_Fields()
+{
+    std::vector<Chip_Field> all = All_Fields();
+    auto counter = all.end();
+    for (auto field = all.begin(); field != all.end(); ++field)
+        if (field->Source == Field_Source::Serial
+            && (counter == all.end() || Largest_Serial(field->Place) < Largest_Serial(counter->Place)))
+            counter = field;
+    if (counter == all.end())
+        return;
+    Serial = counter->Place;
+    all.erase(counter);
+    Fields = std::move(all);
+}
+
 const std::array<const Device_Family*, 3>& Families()
 {
     static const std::array<const Device_Family*, 3> families{&Kestrel_Family(), &Osprey_Family(), &Harrier_Family()};

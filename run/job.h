@@ -5,6 +5,7 @@
 #include "job_file.h"
 #include "job_signature.h"
 #include "loaded_image.h"
+#include "chip_fields.h"
 #include "serial_number.h"
 
 #include <array>
@@ -39,11 +40,12 @@ struct Production_Settings {
     // serial numbers go into its chips' copies, and its CRC-32 into the log.
     std::string Image;
     uint32_t Image_Crc = 0;
-    std::optional<Serial_Field> Serial;
+    std::optional<Serial_Field> Serial; // the counter's field: of the serial fields, the one that holds fewest numbers
+    std::vector<Chip_Field> Fields;     // every other field: a list's, a date's, the serial number's again
     std::optional<uint64_t> Serial_Start;
     bool Serial_Start_Moves = false; // typed on the command line: it may move the counter forward
     uint64_t Serial_Step = 1;
-    bool Serial_Over = false;
+    bool Serial_Over = false; // every field may lie over the image's data
     std::string Counter; // the counter's name, "" for the part and field place's own
     std::string Log; // an SQLite file or a postgresql:// address, "" for none
     Line_Rules Rules; // a line window's stop rules: kvd738 keeps them in a job it saves
@@ -57,6 +59,13 @@ struct Production_Settings {
 
     // Whether each chip is checked against the image's CRC-32 and, with a log, recorded.
     bool Active() const { return !Job_File.empty() || !Log.empty(); }
+    // Every field of a chip, the serial number's first.
+    std::vector<Chip_Field> All_Fields() const;
+    // Whether a field takes a list's records: a round needs one free for each of its chips.
+    bool Takes_Records() const;
+    // Of the serial fields (Serial and those among Fields), the one that holds the fewest
+    // numbers becomes Serial, the counter's, so that every number it hands out fits each.
+    void Order_Serial_Fields();
 };
 
 struct Job {

@@ -27,8 +27,15 @@ public:
     // opening does it, before the boards', so that one board's new counter is no note for
     // the next.
     Run_Outcome Open(std::string& why, std::vector<std::string>* notes);
+    // Why the last Open or Enough_Records failed, for a machine: log_lost, counter_refused,
+    // list_refused or list_short.
+    Result_Code Failure() const { return Failure_Code; }
+    // Whether each list of the run holds a free record for every one of chips chips:
+    // Done, Refused with short_of saying which list is short and how many are left, or
+    // Unreachable and why.
+    Run_Outcome Enough_Records(int chips, std::string& short_of);
     bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override;
-    bool End(const Board_Result& result, std::string& why, std::string& kept) override;
+    bool End(Board_Result& result, std::string& why, std::string& kept) override;
     // Who stands at the station for the chips from now on ("" when not known).
     void Set_Operator(const std::string& name) { Operator = name; }
     // What the opening did with the station's journal of chips for the log, a line each.
@@ -42,6 +49,7 @@ private:
     std::optional<Serial_Counter> Counter;
     int64_t Chip_Id = 0;
     std::string Operator;
+    Result_Code Failure_Code = Result_Code::Log_Lost;
 };
 
 } // namespace kvd

@@ -32,6 +32,8 @@ std::string Code_Word(Result_Code code)
     case Result_Code::Image_Override: return "image_override";
     case Result_Code::Usage: return "usage";
     case Result_Code::Not_Found: return "not_found";
+    case Result_Code::List_Short: return "list_short";
+    case Result_Code::List_Refused: return "list_refused";
     }
     return "failed";
 }

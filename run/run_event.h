@@ -45,6 +45,8 @@ enum class Result_Code {
     Image_Override,   // the run programs another image than its job file's, on purpose
     Usage,            // a command line or job that cannot run as given (a front end's)
     Not_Found,        // a look-up that finds nothing: a serial number never handed out
+    List_Short,       // a list with too few free records for the chips asked
+    List_Refused,     // a list the log does not hold, or a record that does not fit its field
 };
 // "verify_mismatch"
 std::string Code_Word(Result_Code code);
@@ -66,6 +68,8 @@ struct Board_Result {
     std::optional<uint64_t> Serial;           // the chip's number, when it has one
     std::vector<Operation_Result> Operations; // each operation's result, in order
     bool Log_Failed = false;                  // the chip could not be recorded: no chip follows
+    std::string Signature;                    // the chip's, when the job read it
+    std::vector<Field_Value> Fields;          // what the chip took for each field
     // The chip of this start passed every operation, whether or not the log took its end.
     bool Passed = false;
 };
@@ -95,13 +99,14 @@ struct Run_Event {
         Board_Ready,       // the board can record its chips
         Run_Ready,         // every board is ready: chips may begin
         Board_Unreachable, // Device, Text (why), Code
-        Chip_Begun,        // Serial
+        Chip_Begun,        // Serial, Result.Fields
         Operation_Begun,   // Operation
         Progress,          // Operation, Done of Total bytes; at most ten a second a board
         Operation_Ended,   // Operation, Text, More, Code, Reason, Figures, Serial
         Chip_Ended,        // Result, Counts
         Board_Idle,        // Result: the board's start has ended, chip or none; it may start again
         Round_Ended,       // Counts, Boards (this round's)
+        Round_Refused,     // Text (why), Code: a list short of records for the round, or the log; nothing began
         Log_Trouble,       // Text (why, naming the log), Detail (where the chip's end was kept), Code
         Note,              // Text, File ("" for the log's), Code
         Exchange,          // --verbose: Text, Sent, Seconds

@@ -1,5 +1,6 @@
 #include "run_event_json.h"
 
+#include "chip_lookup.h"
 #include "json_fields.h"
 #include "production_texts.h"
 
@@ -92,6 +93,7 @@ QLatin1StringView Type_Of(Run_Event::Kind kind)
     case Kind::Chip_Ended: return Types::Chip_Ended;
     case Kind::Board_Idle: return Types::Board_Idle;
     case Kind::Round_Ended: return Types::Round_Ended;
+    case Kind::Round_Refused: return Types::Round_Refused;
     case Kind::Log_Trouble: return Types::Log_Trouble;
     case Kind::Note: return Types::Note;
     case Kind::Exchange: return Types::Exchange;
@@ -142,6 +144,8 @@ QJsonObject Event_Json(const Run_Event& event)
         break;
     case Kind::Chip_Begun:
         Insert_Serial(line, event.Serial);
+        if (!event.Result.Fields.empty())
+            line.insert(F::Fields, Fields_Json(event.Result.Fields));
         break;
     case Kind::Operation_Begun:
         line.insert(F::Operation, Text(Operation_Text(event.Operation)));
@@ -172,6 +176,8 @@ QJsonObject Event_Json(const Run_Event& event)
         for (const Operation_Result& operation : chip.Operations)
             operations.append(QJsonObject{{F::Operation, Text(operation.Operation)}, {F::Result, Text(operation.Result)}});
         line.insert(F::Operations, operations);
+        if (!chip.Fields.empty())
+            line.insert(F::Fields, Fields_Json(chip.Fields));
         line.insert(F::Seconds, chip.Seconds);
         Insert_Counts(line, event.Counts);
         break;
@@ -185,6 +191,11 @@ QJsonObject Event_Json(const Run_Event& event)
     case Kind::Round_Ended:
         line.insert(F::Round, event.Counts.Round);
         Insert_Counts(line, event.Counts);
+        line.insert(F::Boards, Boards_Json(event.Boards));
+        break;
+    case Kind::Round_Refused:
+        line.insert(F::Reason, Text(event.Text));
+        line.insert(F::Code, Text(Code_Word(event.Code)));
         line.insert(F::Boards, Boards_Json(event.Boards));
         break;
     case Kind::Log_Trouble:

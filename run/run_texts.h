@@ -21,6 +21,8 @@ inline const std::string Image = "image";
 inline const std::string Of = "of";
 inline const std::string Lock_Bits_Up_To = "lock bits 1 to";
 inline const std::string Serial = "serial";
+// A byte of a secret field in a verify's line: the address is said, the byte never.
+inline const std::string Secret_Byte = "(secret)";
 
 // Why an operation failed on the chip.
 inline const std::string Not_Blank_At = "the block at %1 is not blank (the board answered \"%2\")";
@@ -75,7 +77,7 @@ inline const std::string Job_No_Part = "job file %1 names no part it knows: \"%2
 inline const std::string Job_No_Port = "job file %1 names no port";
 inline const std::string Job_Bad_Port = "job file %1: port \"%2\" is neither COM1 to COM8 nor a device path";
 inline const std::string Job_No_Operation = "job file %1 names no operation";
-inline const std::string Job_Serial_Needs = "job file %1: a serial field needs a log and a write of an image";
+inline const std::string Job_Serial_Needs = "job file %1: a serial field or another field needs a log and a write of an image";
 inline const std::string Serial_Start_Left_Out = "serial start %1 left out of the job: %2 goes on at %3";
 
 // Files that cannot be used, in the run as before it.

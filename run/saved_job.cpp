@@ -7,6 +7,7 @@
 #include "production_text_fill.h"
 #include "run_texts.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -70,6 +71,8 @@ void Take_Job_Settings(Production_Settings& settings, const Production_Job& file
 {
     settings.Job_File = path;
     settings.Serial = file.Serial;
+    settings.Fields = file.Fields;
+    settings.Order_Serial_Fields();
     settings.Serial_Start = file.Serial_Start;
     settings.Serial_Step = file.Serial_Step;
     settings.Serial_Over = file.Serial_Over;
@@ -115,7 +118,7 @@ bool Read_Job_File(const std::string& path, Job& job, std::string& error)
         error = Filled(T::Job_No_Operation, path);
     else if (job.Ports.empty())
         error = Filled(T::Job_No_Port, path);
-    else if (p.Serial && (p.Log.empty() || p.Image.empty()))
+    else if ((p.Serial || !p.Fields.empty()) && (p.Log.empty() || p.Image.empty()))
         error = Filled(T::Job_Serial_Needs, path);
     else if (error = Check_Server_Address(p.Log); error.empty())
         error = Check_Job(job);
@@ -123,9 +126,15 @@ bool Read_Job_File(const std::string& path, Job& job, std::string& error)
         return false;
     if (image) {
         // The pin, where there is one: what the image should be, whatever the file is now.
-        if (const std::optional<uint32_t> crc = File_Crc(*image, *job.Part, error))
-            p.Image_Crc = file->Image_Crc.value_or(*crc);
-        else
+        Buffer_State state;
+        File_Inputs files;
+        const Run_File_Load load = Load_Run_File(state, files, image->File, *job.Part, image->Format);
+        if (!load.Refusal.empty()) {
+            error = image->File + ": " + load.Refusal;
+            return false;
+        }
+        p.Image_Crc = file->Image_Crc.value_or(load.Sums.Crc_32);
+        if (error = Check_Fields(job, state.Code_Buffer); !error.empty())
             return false;
     }
     // The pin holds every file the job writes or verifies.
@@ -189,6 +198,12 @@ Trail_Act Job_Closed_Act(const Job& job, const std::string& person, int passed, 
     return {"job_closed", Filled(T::Trail_Job_Closed, name, passed, failed), "", person, "", "", "", stopped};
 }
 
+std::string Check_Fields(const Job& job, const Code_Buffer& image)
+{
+    const Production_Settings& p = job.Production;
+    return Check_Chip_Fields(p.All_Fields(), image, job.Part->Max_Address, p.Serial_Over, QDate::currentDate());
+}
+
 std::string Save_Job(const Job& job, const std::string& path, std::string& note, const std::string& key_file)
 {
     const Production_Settings& p = job.Production;
@@ -208,6 +223,7 @@ std::string Save_Job(const Job& job, const std::string& path, std::string& note,
             return error;
     }
     saved.Serial = p.Serial;
+    saved.Fields = p.Fields;
     saved.Serial_Start = p.Serial_Start;
     saved.Serial_Step = p.Serial_Step;
     saved.Serial_Over = p.Serial_Over;

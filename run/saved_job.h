@@ -38,6 +38,11 @@ void Take_Job_Settings(Production_Settings& settings, const Production_Job& file
 // longer has the CRC-32 the job pins is one such reason.
 bool Read_Job_File(const std::string& path, Job& job, std::string& error);
 
+// Before any port opens: every field of the run inside the part, on cells image leaves
+// blank unless the run says --serial-over, none over another, a date's code fitting its
+// bytes. "" or the refusal.
+std::string Check_Fields(const Job& job, const Code_Buffer& image);
+
 // The job file at path as a line takes it, before anything else is read of it: under
 // trust (its folder of trusted keys is there) a job not signed, signed by a key not
 // trusted, or changed in its text or image since it was signed is refused; without trust

@@ -157,6 +157,12 @@ void Station::Fill_Panel()
         operations = operations.Empty() ? said : Said(T::Detail_And, operations, said);
     }
     Shown.Operations = operations;
+    Station_Message fields;
+    for (const Chip_Field& field : p.Fields) {
+        const Station_Message said = Station_Message::Value(Chip_Field_Text(field));
+        fields = fields.Empty() ? said : Said(T::Detail_And, fields, said);
+    }
+    Shown.Fields = fields.Empty() ? Said(T::None) : fields;
     Shown.Log = p.Log.empty() ? Said(T::None) : Station_Message::Value(p.Log);
     Shown.Signed = p.Signer ? Said(T::Signed_By, p.Signer->Name, p.Signer->Key_Id, Signed_Time_Text(*p.Signer))
                             : Said(T::Not_Signed);
@@ -524,7 +530,17 @@ void Station::On_Event(const Run_Event& event)
             Raise(Banner::Kind::Log_Lost, 0, Said(T::Log_Banner, text));
         break;
     }
+    case Kind::Round_Refused:
+        // Nothing began: the sites are free for the next START.
+        for (const Board_Result& board : event.Boards)
+            for (Site& s : Site_List)
+                if (s.Port == board.Port)
+                    s.Busy = false;
+        Raise(event.Code == Result_Code::Log_Lost ? Banner::Kind::Log_Lost : Banner::Kind::List_Short, 0,
+              Said(event.Code == Result_Code::Log_Lost ? T::Log_Banner : T::List_Short_Banner, event.Text));
+        break;
     case Kind::Chip_Begun:
+        Clear(Banner::Kind::List_Short);
         if (!First_Chip.isValid())
             First_Chip = QDateTime::currentDateTime();
         if (site)

@@ -42,7 +42,7 @@ struct Site {
 
 // The job panel's lines, read-only for the operator.
 struct Job_Panel {
-    Station_Message Name, Part, Image, Operations, Serial, Log, Lot;
+    Station_Message Name, Part, Image, Operations, Serial, Fields, Log, Lot;
     Station_Message Signed; // who signed the job and when, or that nobody did
 };
 
@@ -62,7 +62,7 @@ struct Chip_Line {
 // What stops the line or a site, or tells what went wrong, and what to do: shown until it
 // is cleared.
 struct Banner {
-    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped, Job_Kept };
+    enum class Kind { Site_Out, Yield_Alarm, Lot_Complete, Log_Lost, Board_Lost, Image_Changed, Stopped, Job_Kept, List_Short };
     Kind What;
     int Site = 0; // from 1; 0 for the line
     Station_Message Text;

@@ -39,6 +39,7 @@ inline const std::string Label_Part = QT_TRANSLATE_NOOP("Station", "Part");
 inline const std::string Label_Image = QT_TRANSLATE_NOOP("Station", "Image");
 inline const std::string Label_Operations = QT_TRANSLATE_NOOP("Station", "Operations");
 inline const std::string Label_Serial = QT_TRANSLATE_NOOP("Station", "Serial");
+inline const std::string Label_Fields = QT_TRANSLATE_NOOP("Station", "Fields");
 inline const std::string Label_Log = QT_TRANSLATE_NOOP("Station", "Log");
 inline const std::string Label_Lot = QT_TRANSLATE_NOOP("Station", "Lot");
 inline const std::string Label_Signed = QT_TRANSLATE_NOOP("Station", "Signed");
@@ -77,6 +78,8 @@ inline const std::string Board_Held =
     QT_TRANSLATE_NOOP("Station", "Site %1 (%2) is %3. Close the job or end the run there, then press START");
 inline const std::string Image_Banner =
     QT_TRANSLATE_NOOP("Station", "The image has changed: %1. No chip starts; put the job's image back or open a new job");
+inline const std::string List_Short_Banner =
+    QT_TRANSLATE_NOOP("Station", "START refused: %1. Import more records into the list, then press START again");
 inline const std::string Stopped_Banner = QT_TRANSLATE_NOOP("Station", "Stopped: the chips in work were finished and recorded. Start goes on");
 inline const std::string Stop_Reason = "the operator stopped the line";
 inline const std::string Closing_Reason = "the station is closing";

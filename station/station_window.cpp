@@ -410,6 +410,7 @@ QWidget* Station_Window::Build_Job_Panel()
     Image = line("lblImage", T::Label_Image);
     Operations = line("lblOperations", T::Label_Operations);
     Serial = line("lblSerial", T::Label_Serial);
+    Fields = line("lblFields", T::Label_Fields);
     Log = line("lblLog", T::Label_Log);
     Lot = line("lblLot", T::Label_Lot);
     Signed = line("lblSigned", T::Label_Signed);
@@ -606,6 +607,7 @@ void Station_Window::Refresh()
     Image->setText(panel.Image.Shown());
     Operations->setText(panel.Operations.Shown());
     Serial->setText(panel.Serial.Shown());
+    Fields->setText(panel.Fields.Shown());
     Log->setText(panel.Log.Shown());
     Lot->setText(panel.Lot.Shown());
     Signed->setText(panel.Signed.Shown());

@@ -91,7 +91,7 @@ private:
     std::vector<std::pair<QLabel*, const std::string*>> Panel_Labels; // a label and its text
     QPushButton* Look_Up_Button;
     QLineEdit *Job_Field, *Operator_Field, *Look_Up_Field;
-    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Log, *Lot, *Signed, *Readiness, *Totals;
+    QLabel *Job_Name, *Part, *Image, *Operations, *Serial, *Fields, *Log, *Lot, *Signed, *Readiness, *Totals;
     QProgressBar* Lot_Progress;
     QVBoxLayout* Banner_Area;
     std::vector<QLabel*> Banner_Labels;

@@ -367,6 +367,14 @@
         <translation>Platz %1 (%2) ist %3. Den Auftrag dort schließen oder den Lauf dort beenden, dann START drücken</translation>
     </message>
     <message>
+        <source>Fields</source>
+        <translation>Felder</translation>
+    </message>
+    <message>
+        <source>START refused: %1. Import more records into the list, then press START again</source>
+        <translation>START abgelehnt: %1. Weitere Datensätze in die Liste importieren, dann erneut START drücken</translation>
+    </message>
+    <message>
         <source>Signed</source>
         <translation>Signiert</translation>
     </message>

@@ -367,6 +367,14 @@
         <translation>El puesto %1 (%2) está %3. Cierre el trabajo o termine la ejecución allí y pulse INICIAR</translation>
     </message>
     <message>
+        <source>Fields</source>
+        <translation>Campos</translation>
+    </message>
+    <message>
+        <source>START refused: %1. Import more records into the list, then press START again</source>
+        <translation>INICIAR rechazado: %1. Importe más registros a la lista y pulse INICIAR de nuevo</translation>
+    </message>
+    <message>
         <source>Signed</source>
         <translation>Firmado</translation>
     </message>

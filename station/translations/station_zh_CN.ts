@@ -367,6 +367,14 @@
         <translation>工位 %1（%2）%3。请在那里关闭作业或结束运行，然后按“开始”</translation>
     </message>
     <message>
+        <source>Fields</source>
+        <translation>字段</translation>
+    </message>
+    <message>
+        <source>START refused: %1. Import more records into the list, then press START again</source>
+        <translation>“开始”被拒绝：%1。请向列表导入更多记录，然后再次按“开始”</translation>
+    </message>
+    <message>
         <source>Signed</source>
         <translation>签名</translation>
     </message>

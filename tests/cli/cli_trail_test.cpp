@@ -80,7 +80,7 @@ TEST_P(Trail_Test, A_Run_Leaves_Its_Acts_In_A_Trail_That_Holds)
         ASSERT_EQ(run.Code, 0) << run;
     }
     EXPECT_EQ(log.Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail ORDER BY position"),
-              QStringList({"log_made||5", "job_opened||not signed", "chip|running|passed", "job_closed||",
+              QStringList({"log_made||6", "job_opened||not signed", "chip|running|passed", "job_closed||",
                            "counter_moved|101|200", "job_opened||not signed", "chip|running|passed", "job_closed||"}));
     EXPECT_EQ(log.Column("SELECT DISTINCT user_name FROM trail"), QStringList{QString::fromStdString(System_User())});
 

@@ -25,10 +25,10 @@ KVD738, SIM, FIXTURES, SCHEMA = sys.argv[1:5]
 class Boards:
     """kvd738-sim boards on COM1 upward in a ports folder of their own."""
 
-    def __init__(self, folder, chip, options_by_port):
+    def __init__(self, folder, chip, options_by_port, first=1):
         self.folder = folder
         self.processes = []
-        for port, options in enumerate(options_by_port, start=1):
+        for port, options in enumerate(options_by_port, start=first):
             if options is None:  # a port that leads nowhere
                 os.symlink(os.path.join(folder, "unplugged"), os.path.join(folder, f"COM{port}"))
                 continue
@@ -64,8 +64,8 @@ class Json_Lines(unittest.TestCase):
             boards.close()
         self.dir.cleanup()
 
-    def start_boards(self, chip, options_by_port):
-        self.boards.append(Boards(self.folder, chip, options_by_port))
+    def start_boards(self, chip, options_by_port, first=1):
+        self.boards.append(Boards(self.folder, chip, options_by_port, first))
 
     def run_kvd738(self, arguments, text_code=None, stdin=""):
         """kvd738 --json: its lines, each checked against the schema, and its standard
@@ -78,7 +78,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.4")
+            self.assertEqual(line["schema"], "1.5")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -167,7 +167,7 @@ class Json_Lines(unittest.TestCase):
                 with urllib.request.urlopen(url + path, timeout=30) as answer:
                     body = json.loads(answer.read())
                 self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
-                self.assertEqual((body["type"], body["schema"]), (kind, "1.4"))
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.5"))
             self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
         finally:
             serve.kill()
@@ -190,6 +190,64 @@ class Json_Lines(unittest.TestCase):
         for port in ("COM1", "COM2"):
             self.assertLessEqual(len(self.of_type(lines, "progress", port)), 10 * seconds + 3)
         self.assertTrue(self.of_type(lines, "progress"))
+
+    def test_lists_and_fields(self):
+        """A list imported, a run whose chips take its records, a date and a secret, each
+        chip's end with what it took, a record given back by a chip refused at its
+        signature, the round a list is too short for, the chips' fields in the report and
+        the lists' lines."""
+        self.start_boards("AT24LC02B", [[], []])
+        self.start_boards("ATTINY2313", [[]], first=3)  # not the job's part: fails at its id
+        image = os.path.join(FIXTURES, "blink_avr.hex")
+        log = os.path.join(self.folder, "line.db")
+        macs = os.path.join(self.folder, "macs.csv")
+        with open(macs, "w") as file:
+            file.write("mac,note\n00:1B:2C:A3:44:01,a\n00:1B:2C:A3:44:02,b\n00:1B:2C:A3:44:03,c\n")
+        keys = os.path.join(self.folder, "keys.txt")
+        with open(keys, "w") as file:
+            file.write("A1B2C3D4E5F60718\n1122334455667788\n99AABBCCDDEEFF00\n")
+        code, lines, err = self.run_kvd738(["list", "import", macs, "--log", log, "--name", "mac", "--column", "mac"], 0)
+        self.assertEqual([(line["type"], line["free"], line["files"][0]["column"]) for line in lines], [("list", 3, "mac")])
+        code, lines, err = self.run_kvd738(["list", "import", keys, "--log", log, "--name", "key", "--secret",
+                                            "--rule", "again_if_unwritten"], 0)
+        self.assertEqual([(line["name"], line["secret"], line["rule"]) for line in lines], [("key", True, "again_if_unwritten")])
+        code, lines, err = self.run_kvd738(["list", "import", keys, "--log", log, "--name", "key"], 2)
+        self.assertEqual([(line["type"], line["code"]) for line in lines], [("error", "list_refused")])
+
+        arguments = ["-p", "AT24LC02B", "-P", "COM1", "-P", "COM2", "--serial", "0xF0:4", "--field", "0xE0:6:raw=list:mac",
+                     "--field", "0xE8:2:bcd=date:YYWW", "--field", "0xD0:8:raw=list:key", "--log", log, "write", image]
+        code, lines, err = self.run_kvd738(arguments, 0)
+        begun = self.of_type(lines, "chip_begun")
+        self.assertEqual(len(begun), 2)
+        for line in begun:
+            fields = {field["name"]: field for field in line["fields"]}
+            self.assertEqual(sorted(fields), ["date", "key", "mac", "serial"])
+            self.assertEqual(fields["mac"]["list_file"], "macs.csv")
+            self.assertNotIn("value", fields["key"])
+            self.assertRegex(fields["key"]["value_sha256"], "^[0-9a-f]{8}$")
+            ended = self.of_type(lines, "chip_ended", line["port"])
+            self.assertEqual([end["fields"] for end in ended], [line["fields"]])
+        # The key list takes a record back from a chip that failed before any of it was written
+        # (without the socket's check, a chip of another part is begun and fails at its id).
+        code, lines, err = self.run_kvd738(["-p", "AT90S2313", "-P", "COM3", "--no-signature-check", "--field",
+                                            "0xD0:8:raw=list:key", "--log", log, "id", "write", image], 1)
+        ended = self.of_type(lines, "chip_ended", "COM3")
+        self.assertEqual([(end["code"], end["fields"][0]["list_line"], end["fields"][0].get("returned")) for end in ended],
+                         [("wrong_signature", 3, True)])
+        self.assertNotIn("returned", self.of_type(lines, "chip_begun", "COM3")[0]["fields"][0])
+        code, lines, err = self.run_kvd738(arguments, 3)
+        refused = self.of_type(lines, "round_refused")
+        self.assertEqual([(line["code"], len(line["boards"])) for line in refused], [("list_short", 2)])
+        self.assertEqual(self.of_type(lines, "chip_begun"), [])
+
+        code, chips, err = self.run_kvd738(["report", "--log", log, "--serial", "1"], 0)
+        self.assertEqual([field["name"] for field in chips[0]["fields"]], ["serial", "mac", "date", "key"])
+        code, lines, err = self.run_kvd738(["list", "--log", log], 0)
+        self.assertEqual([(line["name"], line["free"], line["given"]) for line in lines], [("key", 1, 2), ("mac", 1, 2)])
+        code, lines, err = self.run_kvd738(["list", "withdraw", "mac", "--log", log, "--line", "4", "--reason", "torn"], 0)
+        self.assertEqual([(line["withdrawn"], line["withdrawals"][0]["list_line"]) for line in lines], [(1, 4)])
+        code, lines, err = self.run_kvd738(["list", "status", "nope", "--log", log], 1)
+        self.assertEqual([(line["type"], line["code"]) for line in lines], [("error", "not_found")])
 
     def test_a_usage_error_is_a_line_too(self):
         code, lines, err = self.run_kvd738(["-p", "NOPE", "-P", "COM1", "id"], 2)

@@ -50,9 +50,12 @@ check() {
 check "kvd738 -p AT8" "AT89C1051 AT89C2051 AT89C4051 AT89S2051 AT89S4051 AT89LP2052 AT89LP4052 AT89C51
                        AT89C52 AT89C55 AT89C55WD AT89C51RC AT89S51 AT89S52 AT89S53 AT89S8252 AT89S8253"
 check "kvd738 --part at24lc2" "AT24LC256"
+# Other names are not parts: a list's, a counter's.
+check "kvd738 list import macs.csv --name AT8" ""
+check "kvd738 --serial-counter AT8" ""
 # Options from --help.
-check "kvd738 --se" "--serial --serial-start --serial-step --serial-over --serial-counter"
-check "kvd738 -p AT90S2313 --li" "--list-parts --list-ports --listen"
+check "kvd738 --se" "--secret --serial --serial-start --serial-step --serial-over --serial-counter"
+check "kvd738 -p AT90S2313 --li" "--line --list-parts --list-ports --listen"
 # Operations, and a file name after those that take one.
 check "kvd738 -p AT89S52 -P COM1 re" "read read-lock report"
 check "kvd738 s" "serve station sum"

@@ -101,6 +101,15 @@ protected:
         return db;
     }
 
+    // Statements on the test's own connection, in order, each one bound to succeed: an older
+    // program's log made by hand.
+    void Run_Statements(const QStringList& statements)
+    {
+        QSqlQuery query(Raw());
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+
     // The first column of every row of a query, as text.
     std::vector<std::string> Column(const QString& statement)
     {
@@ -629,18 +638,16 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
                                  " counter_id, serial, status) VALUES ('old', '2026-01-05T10:00:00.000Z', 'bench', 1,"
                                  " 'a run', 'COM1', '%1', 'app.hex', 1, %2, %3, '%4')")
                              .arg(part).arg(counter).arg(serial).arg(status);
-    QSqlQuery old(Raw());
-    for (const QString& statement : first_program)
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(first_program));
 
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"5"});
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"6"});
     EXPECT_EQ(log->Unfinished_Marked(), 1);
     // The trail begins with the upgrade through every step, in one row, then the chip the
     // first program left running.
     EXPECT_EQ(Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail ORDER BY position"),
-              (std::vector<std::string>{"schema_upgraded|1|5", "chip|running|unfinished"}));
+              (std::vector<std::string>{"schema_upgraded|1|6", "chip|running|unfinished"}));
     EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
     // Every form of a place goes on above every number its old counters handed out.
     EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S52", {0x100, 4, Serial_Form::Bcd}}, 1)), 4u);
@@ -657,7 +664,7 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
     log.reset();
     log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "5"}));
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "6"}));
     EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
 }
 
@@ -665,12 +672,12 @@ TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 6"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 7"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 6; this program knows up to 5 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"6"});
+                         + " has schema version 7; this program knows up to 6 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"7"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
@@ -807,10 +814,7 @@ QStringList Second_Schema(const QString& id)
 TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_To_Date_In_One_Transaction)
 {
     const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    for (const QString& statement : Second_Schema(id)) {
-        QSqlQuery old(Raw());
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(Second_Schema(id)));
     {
         std::string error;
         auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
@@ -843,8 +847,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
     ASSERT_TRUE(QSqlQuery(Raw()).exec("DROP INDEX chips_serial"));
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 5);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "5"}));
+    EXPECT_EQ(log->Schema(), 6);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "6"}));
     EXPECT_EQ(Column(GetParam() == Back_End::Sqlite
                          ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_%' ORDER BY name"
                          : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_%' AND indexname <> 'chips_pkey'"
@@ -870,14 +874,11 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     third << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
           << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
           << "CREATE INDEX chips_time ON chips (started, status)" << "INSERT INTO schema_version (version) VALUES (3)";
-    for (const QString& statement : third) {
-        QSqlQuery old(Raw());
-        ASSERT_TRUE(old.exec(statement)) << statement.toStdString() << ": " << old.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(third));
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 5);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "5"}));
+    EXPECT_EQ(log->Schema(), 6);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "6"}));
     EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"});
 
     QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
@@ -893,15 +894,15 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     // goes on with each event; its chain holds.
     EXPECT_EQ(Column("SELECT position || '|' || kind || '|' || value_before || '|' || value_after || '|' || \"operator\""
                      " FROM trail ORDER BY position"),
-              (std::vector<std::string>{"1|schema_upgraded|3|5|", "2|site_out|||ana", "3|stopped|||"}));
+              (std::vector<std::string>{"1|schema_upgraded|3|6|", "2|site_out|||ana", "3|stopped|||"}));
     const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
     ASSERT_TRUE(verdict) << log->Error();
     EXPECT_TRUE(verdict->Holds) << verdict->Text;
 }
 
-// A log of the fourth schema keeps its line events: they become the trail's first rows, in
-// their order with their own times and stations, and the upgrade follows them.
-TEST_P(Log_Contract, The_Line_Events_Of_A_Fourth_Schema_Log_Become_The_Trails_First_Rows)
+// A log of the schema before the trail keeps its line events: they become the trail's first
+// rows, in their order with their own times and stations, and the upgrade follows them.
+TEST_P(Log_Contract, The_Line_Events_Of_A_Log_Before_The_Trail_Become_The_Trails_First_Rows)
 {
     {
         auto log = Open();
@@ -912,21 +913,94 @@ TEST_P(Log_Contract, The_Line_Events_Of_A_Fourth_Schema_Log_Become_The_Trails_Fi
         at = at.addSecs(90);
         ASSERT_TRUE(log->Record_Line_Event({"", "stopped", "the operator stopped the line"})) << log->Error();
     }
-    // The same log as the fourth schema left it: its line events, no trail.
-    for (const char* statement : {"DROP TABLE trail", "DELETE FROM schema_version", "INSERT INTO schema_version (version) VALUES (4)"}) {
+    // The same log as the fifth schema left it: its line events, no trail.
+    for (const char* statement : {"DROP TABLE trail", "DELETE FROM schema_version", "INSERT INTO schema_version (version) VALUES (5)"}) {
         QSqlQuery old(Raw());
         ASSERT_TRUE(old.exec(statement)) << statement << ": " << old.lastError().text().toStdString();
     }
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 5);
+    EXPECT_EQ(log->Schema(), 6);
     const std::vector<std::string> rows = Column("SELECT position || '|' || time || '|' || station || '|' || port || '|' || kind"
                                                  " || '|' || text || '|' || \"operator\" FROM trail ORDER BY position");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "1|2026-03-01T06:00:00.000Z|bench-7|COM2|site_out|Site 2 (COM2) is taken out|ana");
     EXPECT_EQ(rows[1], "2|2026-03-01T06:01:30.000Z|bench-7||stopped|the operator stopped the line|");
     EXPECT_EQ(Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail WHERE position = 3"),
-              std::vector<std::string>{"schema_upgraded|4|5"});
+              std::vector<std::string>{"schema_upgraded|5|6"});
+    const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
+    ASSERT_TRUE(verdict) << log->Error();
+    EXPECT_TRUE(verdict->Holds) << verdict->Text;
+}
+
+// A log of the fourth schema is read as it is, chips without fields, and the first run
+// gives it the lists and the chips' fields: the old chips keep their story, a list goes in
+// and a chip takes its record.
+TEST_P(Log_Contract, A_Log_Of_The_Fourth_Schema_Gains_The_Lists_And_The_Chips_Fields)
+{
+    const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    QStringList fourth = Second_Schema(id);
+    fourth.removeAll("INSERT INTO schema_version (version) VALUES (2)");
+    fourth << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
+           << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
+           << "CREATE INDEX chips_time ON chips (started, status)"
+           << "CREATE TABLE line_events (id " + id
+                  + ", time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL, kind TEXT NOT NULL,"
+                    " text TEXT NOT NULL, \"operator\" TEXT)"
+           << "CREATE INDEX line_events_time ON line_events (time)" << "INSERT INTO schema_version (version) VALUES (4)";
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(fourth));
+    {
+        std::string error;
+        auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
+        ASSERT_TRUE(reader) << error;
+        EXPECT_EQ(reader->Schema(), 4);
+        EXPECT_EQ(reader->Lists().value_or(std::vector<List_Summary>{{"x"}}).size(), 0u);
+        const std::vector<Logged_Chip> chips = Find_Serial(*reader, 2).value();
+        ASSERT_EQ(chips.size(), 1u);
+        EXPECT_TRUE(chips[0].Fields.empty());
+        EXPECT_EQ(chips[0].Signature, "");
+    }
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Schema(), 6);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"4", "6"}));
+    Write("macs.txt", "00:1B:2C:A3:44:01\n00:1B:2C:A3:44:02\n");
+    ASSERT_TRUE(log->Import_List({"mac", Path("macs.txt")})) << log->Error();
+    std::string error;
+    const std::optional<Chip_Field> field = Parse_Chip_Field("0x0200:6:raw=list:mac", error);
+    std::vector<std::string> notes;
+    ASSERT_TRUE(log->Open_Lists({*field}, notes)) << log->Error();
+    Chip_Start start = Chip();
+    start.Fields = {Serial_Chip_Field(Field), *field};
+    const std::optional<Serial_Counter> counter = Counter(*log, Key);
+    ASSERT_TRUE(counter) << log->Error();
+    const auto chip = log->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(chip) << log->Error();
+    EXPECT_EQ(chip->Serial, 3u);
+    ASSERT_EQ(chip->Stamps.size(), 2u);
+    EXPECT_EQ(chip->Stamps[1].Bytes, (std::vector<uint8_t>{0x00, 0x1B, 0x2C, 0xA3, 0x44, 0x01}));
+    ASSERT_TRUE(log->End_Chip(chip->Id, {true, {{"write", "ok"}}, "", "", 0, "1E5206"}));
+    const Logged_Chip found = Find_Serial(*log, 3).value().at(0);
+    EXPECT_EQ(found.Signature, "1E5206");
+    ASSERT_EQ(found.Fields.size(), 2u);
+    EXPECT_EQ(Field_Value_Text(found.Fields[1]), "00:1B:2C:A3:44:01 (line 1 of macs.txt)");
+    EXPECT_EQ(Find_Serial(*log, 2).value().at(0).Failure_Detail, "FAILED at 0x0010: file 3C, chip FF");
+}
+
+// A list's file imported and a record withdrawn are acts of the trail, the withdrawal with
+// its reason.
+TEST_P(Log_Contract, A_List_Imported_And_A_Record_Withdrawn_Are_In_The_Trail)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    Write("macs.txt", "00:1B:2C:A3:44:01\n00:1B:2C:A3:44:02\n");
+    ASSERT_TRUE(log->Import_List({"mac", Path("macs.txt")})) << log->Error();
+    ASSERT_TRUE(log->Withdraw_Records("mac", "", {2}, "label torn")) << log->Error();
+    EXPECT_EQ(Column("SELECT kind || '|' || text || '|' || value_before || '|' || value_after || '|' || reason FROM trail"
+                     " WHERE kind LIKE 'list_%' ORDER BY position"),
+              (std::vector<std::string>{"list_imported|macs.txt imported into list mac: 2 records, SHA-256 "
+                                            + Column("SELECT sha256 FROM list_files").at(0) + "|||",
+                                        "list_withdrawn|list mac: the records of lines 2 withdrawn|free|withdrawn|label torn"}));
     const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
     ASSERT_TRUE(verdict) << log->Error();
     EXPECT_TRUE(verdict->Holds) << verdict->Text;
@@ -981,7 +1055,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
                                           "    write: ok, 232 bytes, serial 100\n"
                                           "    verify: ok, 232 bytes\n");
     const QJsonObject json = Chip_Json(passed->front());
-    EXPECT_EQ(json["schema"], "1.4");
+    EXPECT_EQ(json["schema"], "1.5");
     EXPECT_EQ(json["type"], "chip");
     EXPECT_EQ(json["time"], "2026-03-01T11:45:01.500+05:45");
     EXPECT_EQ(json["started"], "2026-03-01T11:45:00.000+05:45");

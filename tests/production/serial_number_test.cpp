@@ -55,7 +55,8 @@ TEST(Serial_Number, A_Number_Past_The_Largest_The_Field_Holds_Is_Refused)
         {"0x100:1:le", 255},          {"0x100:2:be", 65535},        {"0x100:4:le", 0xFFFFFFFF},
         {"0x100:8:be", INT64_MAX},    {"0x100:2:bcd", 9999},        {"0x100:8:bcd", 9999999999999999},
         {"0x100:3:dec", 999},         {"0x100:8:dec", 99999999},    {"0x100:2:hex", 0xFF},
-        {"0x100:8:hex", 0xFFFFFFFF},
+        {"0x100:8:hex", 0xFFFFFFFF},  {"0x100:19:dec", INT64_MAX}, {"0x100:16:hex", INT64_MAX},
+        {"0x100:20:dec+luhn", INT64_MAX},
     };
     for (const auto& [text, largest] : cases) {
         const Serial_Field field = Field(text);
@@ -77,12 +78,14 @@ TEST(Serial_Number, Field_Texts_Read_Back_Or_Are_Refused_With_The_Syntax)
         EXPECT_EQ(Field(shown), Field(text));
     }
     for (const std::string text : {"", "0x100", "0x100:0", "0x100:9", "0x100:4:xx", "-1:2", "0x100:4:le:1", "zz:2", "0x:2",
-                                   "0x100:two", "0x20000:1"}) {
+                                   "0x100:two", "0x20000:1", "0x100:6:raw", "0x100:1:dec+luhn", "0x100:4:hex+luhn", "0x100:20:dec",
+                                   "0x100:17:hex"}) {
         std::string error;
         EXPECT_FALSE(Parse_Serial_Field(text, error)) << text;
         EXPECT_EQ(error, "serial field \"" + text
-                             + "\": ADDR:BYTES[:FORM] expected, ADDR decimal or 0x hex, BYTES 1 to 8, FORM le, be, bcd, "
-                               "dec or hex");
+                             + "\": ADDR:BYTES[:FORM] expected, ADDR decimal or 0x hex, BYTES 1 to 8 (dec up to 19, hex "
+                               "up to 16), FORM le, be, bcd, dec or hex, or dec+luhn, dec+iso7064 or dec+gs1 for dec "
+                               "ending with its check digit");
     }
 }
 
@@ -117,7 +120,7 @@ TEST_F(Serial_Image, The_Field_Must_Lie_Inside_The_Part_And_On_Blank_Cells)
 TEST_F(Serial_Image, The_Chips_Copy_Differs_From_The_Image_Only_In_The_Field)
 {
     const Code_Buffer before = Image;
-    const Code_Buffer stamped = Stamped_Image(Image, Field("0x7F0:3:be"), 0xA1B2C3);
+    const Code_Buffer stamped = Stamped_Image(Image, 0x7F0, Serial_Bytes(Field("0x7F0:3:be"), 0xA1B2C3));
     EXPECT_EQ(Image, before);
     Code_Buffer expected = Image;
     expected.Set_Cell(0x7F0, 0xA1);

@@ -5,6 +5,7 @@
 #include "process_cluster.h"
 #include "production_log.h"
 #include "qt_print.h"
+#include "serve_process.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,63 +32,10 @@
 namespace kvd {
 namespace {
 
+using test::Http_Answer;
+using test::Serve_Process;
+
 enum class Back_End { Sqlite, Postgres };
-
-struct Http_Answer {
-    int Status = 0; // 0: no answer
-    QByteArray Type, Policy, Body;
-};
-
-std::ostream& operator<<(std::ostream& out, const Http_Answer& answer)
-{
-    return out << answer.Status << " " << answer.Type.toStdString() << "\n" << answer.Body.toStdString();
-}
-
-Http_Answer Request(const QString& url, const QByteArray& verb = "GET", int timeout_ms = 60000)
-{
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply* reply = manager.sendCustomRequest(QNetworkRequest(QUrl(url)), verb);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    Http_Answer answer;
-    if (reply->isFinished()) {
-        answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.Type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        answer.Policy = reply->rawHeader("Content-Security-Policy");
-        answer.Body = reply->readAll();
-    }
-    reply->deleteLater();
-    return answer;
-}
-
-QJsonObject Json_Of(const Http_Answer& answer) { return QJsonDocument::fromJson(answer.Body).object(); }
-
-// kvd738 serve on a free port of 127.0.0.1, stopped with the object.
-class Serve_Process {
-public:
-    explicit Serve_Process(const QString& log)
-    {
-        Process.start(KVD738_CLI_PATH, {"serve", "--log", log, "--listen", "127.0.0.1:0"});
-        static const QRegularExpression address("(http://127\\.0\\.0\\.1:\\d+)/");
-        QByteArray said;
-        while (!address.match(QString::fromUtf8(said)).hasMatch() && Process.waitForReadyRead(30000))
-            said += Process.readAllStandardOutput();
-        Url = address.match(QString::fromUtf8(said)).captured(1);
-        EXPECT_FALSE(Url.isEmpty()) << said.toStdString() << Process.readAllStandardError().toStdString();
-    }
-    ~Serve_Process()
-    {
-        Process.kill();
-        Process.waitForFinished();
-    }
-    Http_Answer Get(const QString& path, const QByteArray& verb = "GET") const { return Request(Url + path, verb); }
-
-    QProcess Process;
-    QString Url;
-};
 
 // The chips the tests record, oldest first: a station at work, one silent for five minutes,
 // texts that would be markup on a page if they were not escaped.
@@ -177,7 +125,7 @@ TEST_P(Serve_Test, The_Api_Answers_With_The_Logs_Rows)
     const Http_Answer failed = serve.Get(QString("/api/v1/chips?serial=%1").arg(Serials[3]));
     ASSERT_EQ(failed.Status, 200) << failed;
     const QJsonObject chip = Json_Of(failed)["chips"][0].toObject();
-    EXPECT_EQ(chip["schema"], "1.4");
+    EXPECT_EQ(chip["schema"], "1.5");
     EXPECT_EQ(chip["reason"], Chips[3].Reason);
     EXPECT_EQ(chip["operation"], "verify");
     EXPECT_EQ(chip["operator"], "<b>bold</b>");

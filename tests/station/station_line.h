@@ -58,9 +58,9 @@ struct Line {
     // erase_first: the job erases each chip before its write, as a fresh line's does; log:
     // where the job keeps its log, an SQLite file beside it when ""; com_names: the boards
     // are COM1, COM2 … of one ports folder, as a line's are named, else each is the COM1 of a
-    // folder of its own, named by its path.
+    // folder of its own, named by its path; fields: the job's fields beside its serial number.
     explicit Line(const std::vector<QStringList>& boards, const Line_Rules& rules = {}, bool erase_first = true,
-                  const QString& log = {}, bool com_names = false)
+                  const QString& log = {}, bool com_names = false, const std::vector<std::string>& fields = {})
         : Com_Names(com_names)
     {
         if (!log.isEmpty())
@@ -85,6 +85,8 @@ struct Line {
         job.Log = Log.toStdString();
         job.Rules = rules;
         std::string error;
+        for (const std::string& field : fields)
+            job.Fields.push_back(Parse_Chip_Field(field, error).value());
         const std::optional<uint32_t> crc =
             File_Crc({Job_Operation::Write, image.toStdString()}, *Find_Device(Osprey_Family().Table, job.Part), error);
         EXPECT_TRUE(crc) << error;

@@ -1126,6 +1126,38 @@ TEST(Station, A_Controller_Is_Refused_What_Asks_A_Supervisor_And_A_New_Lot_Asks_
     EXPECT_EQ(Column(test::Log_Rows(line.Log), trail), expected);
 }
 
+// A job whose chips take a MAC from a list of three: the job panel names the field; a
+// START of four sites does not begin, saying how many are left, and erases nothing; a site
+// started alone takes its record.
+TEST(Station, A_Start_Of_More_Sites_Than_Its_List_Has_Records_Begins_Nothing_And_Says_So)
+{
+    QTemporaryDir folder;
+    const QString log = folder.filePath("line3.db"), macs = folder.filePath("macs.txt");
+    QFile file(macs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("00:1B:2C:A3:44:01\n00:1B:2C:A3:44:02\n00:1B:2C:A3:44:03\n");
+    file.close();
+    const test::Cli_Run imported = test::Cli_Process({"list", "import", macs, "--log", log, "--name", "mac"}, {}).Finish();
+    ASSERT_EQ(imported.Code, 0) << imported.Err.toStdString();
+    Line line({Line::Chip(), Line::Chip(), Line::Chip(), Line::Chip()}, {}, true, log, false, {"0x7E0:6:raw=list:mac"});
+    Operator op(line);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    EXPECT_EQ(Spoken(op.Window.findChild<QLabel*>("lblFields")), "0x07E0:6:raw=list:mac");
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains("short"); })) << op.Banners().toStdString();
+    EXPECT_EQ(op.Banners(), "START refused: the list \"mac\" is short of free records for the round: 3 left, 4 needed; "
+                            "nothing begins. Import more records into the list, then press START again");
+    EXPECT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    for (size_t b = 0; b < 4; ++b)
+        EXPECT_EQ(line.Erases(b), 0);
+    EXPECT_EQ(test::Log_Rows(log).Chips().size(), 0u);
+
+    op.Key(Qt::Key_1);
+    ASSERT_TRUE(op.Wait_Shows(1, "PASS")) << op.Tile_Says(1).toStdString();
+    EXPECT_EQ(op.Banners(), "");
+    EXPECT_EQ(Column(test::Log_Rows(log), "SELECT value FROM chip_fields WHERE name = 'mac'"), QStringList{"00:1B:2C:A3:44:01"});
+}
+
 // Station line3.job --screenshot x.png pictures the window with the job open and ends.
 TEST(Station, The_Program_Pictures_Its_Window_With_The_Job_Open_And_Ends)
 {

@@ -219,7 +219,7 @@ std::vector<std::string> Handler_Sim::Check_Against_Log(const QString& location)
             continue;
         }
         const QJsonObject row = Chip_Json(rows->front());
-        for (const char* field : {"port", "serial", "result", "operation", "reason", "operations"})
+        for (const char* field : {"port", "serial", "result", "operation", "reason", "operations", "fields"})
             if (chip.End.value(field) != row.value(field))
                 differs.push_back("serial " + std::to_string(serial) + ": " + field + " "
                                   + QJsonDocument(QJsonObject{{"end", chip.End.value(field)}, {"log", row.value(field)}})
