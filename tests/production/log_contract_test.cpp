@@ -808,6 +808,19 @@ QStringList Second_Schema(const QString& id)
     };
 }
 
+// The same log as the third schema's program left it: the look-ups' indexes and the operator's column.
+QStringList Third_Schema(const QString& id)
+{
+    QStringList statements = Second_Schema(id);
+    statements.removeAll("INSERT INTO schema_version (version) VALUES (2)");
+    return statements + QStringList{"ALTER TABLE chips ADD COLUMN \"operator\" TEXT",
+                                    "CREATE INDEX chips_serial ON chips (serial)",
+                                    "CREATE INDEX chips_station ON chips (station, started)",
+                                    "DROP INDEX chips_started",
+                                    "CREATE INDEX chips_time ON chips (started, status)",
+                                    "INSERT INTO schema_version (version) VALUES (3)"};
+}
+
 // A report or a page reads an older log as it is; the first run brings it up to date in one
 // transaction (an upgrade that fails leaves it whole at its version), with the look-ups'
 // indexes and the operator's column, which the older chips leave empty.
@@ -869,12 +882,7 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
 TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_Station_Time_Site_And_Operator)
 {
     const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    QStringList third = Second_Schema(id);
-    third.removeAll("INSERT INTO schema_version (version) VALUES (2)");
-    third << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
-          << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
-          << "CREATE INDEX chips_time ON chips (started, status)" << "INSERT INTO schema_version (version) VALUES (3)";
-    ASSERT_NO_FATAL_FAILURE(Run_Statements(third));
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(Third_Schema(id)));
     auto log = Open();
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Schema(), 6);
@@ -939,12 +947,9 @@ TEST_P(Log_Contract, The_Line_Events_Of_A_Log_Before_The_Trail_Become_The_Trails
 TEST_P(Log_Contract, A_Log_Of_The_Fourth_Schema_Gains_The_Lists_And_The_Chips_Fields)
 {
     const QString id = GetParam() == Back_End::Sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    QStringList fourth = Second_Schema(id);
-    fourth.removeAll("INSERT INTO schema_version (version) VALUES (2)");
-    fourth << "ALTER TABLE chips ADD COLUMN \"operator\" TEXT" << "CREATE INDEX chips_serial ON chips (serial)"
-           << "CREATE INDEX chips_station ON chips (station, started)" << "DROP INDEX chips_started"
-           << "CREATE INDEX chips_time ON chips (started, status)"
-           << "CREATE TABLE line_events (id " + id
+    QStringList fourth = Third_Schema(id);
+    fourth.removeAll("INSERT INTO schema_version (version) VALUES (3)");
+    fourth << "CREATE TABLE line_events (id " + id
                   + ", time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL, kind TEXT NOT NULL,"
                     " text TEXT NOT NULL, \"operator\" TEXT)"
            << "CREATE INDEX line_events_time ON line_events (time)" << "INSERT INTO schema_version (version) VALUES (4)";
@@ -994,7 +999,7 @@ TEST_P(Log_Contract, A_List_Imported_And_A_Record_Withdrawn_Are_In_The_Trail)
     auto log = Open();
     ASSERT_TRUE(log);
     Write("macs.txt", "00:1B:2C:A3:44:01\n00:1B:2C:A3:44:02\n");
-    ASSERT_TRUE(log->Import_List({"mac", Path("macs.txt")})) << log->Error();
+    ASSERT_TRUE(log->Import_List({"mac", Path("macs.txt"), "", false, std::nullopt})) << log->Error();
     ASSERT_TRUE(log->Withdraw_Records("mac", "", {2}, "label torn")) << log->Error();
     EXPECT_EQ(Column("SELECT kind || '|' || text || '|' || value_before || '|' || value_after || '|' || reason FROM trail"
                      " WHERE kind LIKE 'list_%' ORDER BY position"),
