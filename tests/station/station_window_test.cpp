@@ -6,6 +6,7 @@
 #include "cli_process.h"
 #include "control_port.h"
 #include "job_signature.h"
+#include "port_lock.h"
 #include "supervisors.h"
 
 #include <QAccessible>
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -980,13 +980,10 @@ TEST(Station, A_Station_Holds_Its_Boards_And_Another_Program_Is_Refused_Naming_T
     const QString held = holder("Station", station.Process.processId());
     // Its hold's file names it once it has both boards (looked at, not taken: a program
     // that tried would hold the board a moment itself).
-    const auto hold_file = [](const QString& port) {
-        return "/run/lock/kvd738-hold" + QFileInfo(port).canonicalFilePath().replace('/', '_');
-    };
     const QByteArray names = "Station " + QByteArray::number(station.Process.processId());
     ASSERT_TRUE(Wait_Until([&] {
         return std::all_of(line.Boards.begin(), line.Boards.end(), [&](const auto& board) {
-            QFile file(hold_file(board->Folder() + "/COM1"));
+            QFile file(Port_Lock::Path(board->Folder() + "/COM1"));
             return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == names;
         });
     })) << "the other Station holds the boards";
