@@ -237,9 +237,7 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
         test::Log_Rows rows(line.Log);
         const Station& state = op.Window.State();
         const auto ended = [&] { return state.Totals().Passed + state.Totals().Failed; };
-        const auto idle = [&] {
-            return std::none_of(state.Sites().begin(), state.Sites().end(), [](const Site& s) { return s.Busy; });
-        };
+        const auto idle = [&] { return !state.Working(); };
         while (ended() < c.Chips_Before_Stop) {
             const int before = ended();
             op.Key(Qt::Key_Space);
@@ -1124,7 +1122,7 @@ TEST(Station, A_Controller_Is_Refused_What_Asks_A_Supervisor_And_A_New_Lot_Asks_
     // A round as large as the lot's room: site 1 fails and is taken out; then site 2 passes,
     // the lot of one is complete and the yield of 50% raises the alarm.
     const Station& state = op.Window.State();
-    const auto idle = [&] { return std::none_of(state.Sites().begin(), state.Sites().end(), [](const Site& s) { return s.Busy; }); };
+    const auto idle = [&] { return !state.Working(); };
     op.Key(Qt::Key_Space);
     ASSERT_TRUE(Wait_Until([&] { return state.Sites()[0].Out && idle(); })) << op.Tile_Says(1).toStdString();
     op.Key(Qt::Key_Space);
