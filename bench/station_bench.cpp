@@ -121,9 +121,7 @@ int main(int argc, char** argv)
         QTest::keyClicks(field, "bench");
         QTest::keyClick(field, Qt::Key_Return);
         Wait_For("Station's readiness", [&] { return station.Ready(); }, 30000);
-        const auto idle = [&] {
-            return std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; });
-        };
+        const auto idle = [&] { return !station.Working(); };
         const int before = station.Totals().Passed;
         QElapsedTimer clock;
         ticks.Start();

@@ -299,12 +299,6 @@ inline const std::string Try_Help = "Try 'kvd738 --help'.";
 inline const std::string No_Part = "no part given: --part NAME (see --list-parts)";
 inline const std::string No_Port = "no port given: --port COMn or a device path (see --list-ports)";
 inline const std::string Nothing_To_Do = "no operation given";
-inline const std::string Unknown_Part = "unknown part";
-inline const std::string Close_Parts = "did you mean";
-inline const std::string See_Parts = "see --list-parts";
-inline const std::string Com_Range = "the COM ports are COM1 to COM8";
-inline const std::string Empty_Port = "--port needs COM1 to COM8 or a device path, not an empty name";
-inline const std::string Port_Twice = "given twice";
 inline const std::string Apart = "give -e and -U each on its own, not folded with other options, so their place "
                                  "among the operations is clear";
 inline const std::string Sum_Alone = "works on files without a board; give it only with other sums";

@@ -3,7 +3,6 @@
 #include "cli_options.h"
 #include "cli_texts.h"
 #include "job_check.h"
-#include "port_names.h"
 #include "production_log.h"
 #include "production_setup.h"
 #include "production_text_fill.h"
@@ -24,92 +23,6 @@ namespace kvd {
 namespace T = Cli_Texts;
 
 namespace {
-
-// The texts one after another with between them ("COM1, COM2").
-std::string Joined(const std::vector<std::string>& texts, const char* between)
-{
-    std::string text;
-    for (const std::string& t : texts)
-        text += (text.empty() ? "" : between) + t;
-    return text;
-}
-
-size_t Edit_Distance(const std::string& a, const std::string& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-std::string Upper(const QString& text) { return text.toUpper().toStdString(); }
-
-struct Part_Match {
-    const Device_Family* Family = nullptr;
-    const Device_Record* Part = nullptr;
-    std::vector<std::string> Close;
-};
-
-// Case does not matter; a name one or two letters off, or the start of a name, counts as close.
-Part_Match Find_Part(const QString& name)
-{
-    const std::string wanted = Upper(name);
-    Part_Match match;
-    for (const Device_Family* family : Families()) {
-        for (const Device_Record& row : family->Table) {
-            const std::string part = row.Part_Name;
-            if (part == wanted) {
-                match.Family = family;
-                match.Part = &row;
-                return match;
-            }
-            const bool starts = !wanted.empty() && (part.rfind(wanted, 0) == 0 || wanted.rfind(part, 0) == 0);
-            if (starts || Edit_Distance(part, wanted) <= 2)
-                match.Close.push_back(part);
-        }
-    }
-    return match;
-}
-
-// COMn by its number; anything else is a device path.
-std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
-{
-    static const QRegularExpression com("^COM(\\d+)$", QRegularExpression::CaseInsensitiveOption);
-    if (text.isEmpty()) {
-        error = T::Empty_Port;
-        return std::nullopt;
-    }
-    const QRegularExpressionMatch m = com.match(text);
-    Port_Choice port{text.toStdString(), 0};
-    if (m.hasMatch()) {
-        port.Com = m.captured(1).toInt();
-        if (port.Com < 1 || port.Com > Com_Count) {
-            error = port.Name + ": " + T::Com_Range;
-            return std::nullopt;
-        }
-        port.Name = "COM" + std::to_string(port.Com);
-    }
-    return port;
-}
-
-// Where a port leads, links followed, so that one board is not driven twice; items that
-// lead nowhere are each their own, each to say why. routes: the machine's, looked at once
-// for all the ports (a look costs tens of milliseconds).
-QString Device_Of(const Port_Choice& port, const Com_Routes& routes)
-{
-    const QString path = port.Com ? routes[size_t(port.Com - 1)].Path : QString::fromStdString(port.Name);
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() ? canonical : !path.isEmpty() ? path : QString::fromStdString(port.Name);
-}
 
 Command_Line Usage(const std::string& error)
 {
@@ -426,8 +339,8 @@ std::string Content_Option(const QCommandLineParser& parser, const Cli_Options& 
 struct Run_Request {
     std::vector<Operation_Word> Words;
     bool Operations_From_Job = false;
-    std::optional<QString> Part;
-    QStringList Ports;
+    std::optional<std::string> Part;
+    std::vector<std::string> Ports;
 };
 
 Run_Request Merge_Job_File(const QCommandLineParser& parser, const Cli_Options& o, std::vector<Operation_Word> typed,
@@ -437,13 +350,13 @@ Run_Request Merge_Job_File(const QCommandLineParser& parser, const Cli_Options& 
     request.Operations_From_Job = typed.empty() && file;
     request.Words = request.Operations_From_Job ? Stored_Operation_Words(file->Operations) : std::move(typed);
     if (parser.isSet(o.Part))
-        request.Part = parser.value(o.Part);
+        request.Part = parser.value(o.Part).toStdString();
     else if (file && !file->Part.empty())
-        request.Part = QString::fromStdString(file->Part);
-    request.Ports = parser.values(o.Port);
-    if (request.Ports.isEmpty() && file)
-        for (const std::string& port : file->Ports)
-            request.Ports << QString::fromStdString(port);
+        request.Part = file->Part;
+    for (const QString& port : parser.values(o.Port))
+        request.Ports.push_back(port.toStdString());
+    if (request.Ports.empty() && file)
+        request.Ports = file->Ports;
     return request;
 }
 
@@ -491,10 +404,8 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
     if (!request.Part)
         return Usage(T::No_Part);
     const Part_Match match = Find_Part(*request.Part);
-    if (!match.Part) {
-        const std::string hint = match.Close.empty() ? T::See_Parts : T::Close_Parts + " " + Joined(match.Close, ", ") + "?";
-        return Usage(request.Part->toStdString() + ": " + T::Unknown_Part + "; " + hint);
-    }
+    if (!match.Part)
+        return Usage(Part_Refusal(*request.Part, match));
     job.Family = match.Family;
     job.Part = match.Part;
     if (job.Steps.empty())
@@ -503,28 +414,18 @@ Command_Line Read_Run(const QCommandLineParser& parser, const Cli_Options& o, co
                                   [](const Job_Step& step) { return step.Operation == Job_Operation::Sum; });
     if (sums && !Needs_No_Board(job))
         return Usage(Operation_Text(Job_Operation::Sum) + ": " + T::Sum_Alone);
-    if (request.Ports.isEmpty() && !Needs_No_Board(job))
+    if (request.Ports.empty() && !Needs_No_Board(job))
         return Usage(T::No_Port);
-    QStringList devices;
-    std::optional<Com_Routes> routes;
-    for (const QString& text : request.Ports) {
-        const std::optional<Port_Choice> port = Read_Port(text, error);
-        if (!port)
-            return Usage(error);
-        if (port->Com && !routes)
-            routes = Com_Port_Routes();
-        const QString device = Device_Of(*port, routes ? *routes : Com_Routes{});
-        if (devices.contains(device))
-            return Usage(port->Name + ": " + T::Port_Twice);
-        devices << device;
-        job.Ports.push_back(*port);
-    }
+    const std::optional<std::vector<Port_Choice>> ports = Read_Ports(request.Ports, error);
+    if (!ports)
+        return Usage(error);
+    job.Ports = *ports;
     error = Check_Job(job);
     if (!error.empty())
         return Usage(error);
     Job_File_Given given{file_job ? &*file_job : nullptr, request.Operations_From_Job};
     if (file_job && !file_job->Part.empty())
-        given.Part = Find_Part(QString::fromStdString(file_job->Part)).Part;
+        given.Part = Find_Part(file_job->Part).Part;
     job.Production.Signer = signer;
     error = Read_Production(parser, o, given, job);
     if (error.empty())

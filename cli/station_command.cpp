@@ -25,7 +25,7 @@ int Run_Station(const Station_Request& request)
     std::function<void()> end_if_idle;
     Station station([&] { end_if_idle(); }, request.Trust);
     end_if_idle = [&] {
-        if (stopping && std::none_of(station.Sites().begin(), station.Sites().end(), [](const Site& s) { return s.Busy; }))
+        if (stopping && !station.Working())
             QCoreApplication::quit();
     };
     Control_Port port(station, request.Control);

@@ -418,7 +418,7 @@ Control_Port::Reply Control_Port::Open(const QJsonObject& request)
     }
     if (Line.Asks_Supervisor(Supervised_Act::Open_Job))
         return Refusal(Codes::Refused, Filled(T::Supervisor_At_Station, Types::Open));
-    const bool busy = std::any_of(Line.Sites().begin(), Line.Sites().end(), [](const Site& site) { return site.Busy; });
+    const bool busy = Line.Working() > 0;
     if (!Line.Open_Job(path)) {
         // Kept while a site works (a banner says so), else the job as read cannot run.
         if (busy)
@@ -449,8 +449,8 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
     if (Line.Operator().empty())
         return Refusal(Codes::Refused, T::No_Operator);
     std::vector<bool> busy;
-    for (const Site& site : Line.Sites())
-        busy.push_back(site.Busy);
+    for (size_t i = 0; i < Line.Sites().size(); ++i)
+        busy.push_back(Line.Busy(i));
     if (!sites.empty()) {
         if (const std::string refusal = Line.Start_Refusal(sites).English(); !refusal.empty())
             return Refusal(Codes::Refused, refusal);
@@ -460,8 +460,8 @@ Control_Port::Reply Control_Port::Start(const QJsonObject& request)
     }
     QJsonArray started;
     for (size_t i = 0; i < Line.Sites().size(); ++i)
-        if (Line.Sites()[i].Busy && !busy[i])
-            started.append(Site_Json(Line.Sites()[i], i));
+        if (Line.Busy(i) && !busy[i])
+            started.append(Site_Json(Line, i));
     if (started.isEmpty()) {
         const std::string why = Line.Not_Ready().English();
         return Refusal(Codes::Refused, !why.empty() ? why : T::Nothing_Started);

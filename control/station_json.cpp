@@ -46,12 +46,13 @@ QString Banner_Json(Banner::Kind kind)
 
 } // namespace
 
-QJsonObject Site_Json(const Site& site, size_t index)
+QJsonObject Site_Json(const Station& station, size_t index)
 {
+    const Site& site = station.Sites().at(index);
     QJsonObject json{{F::Site, int(index) + 1},
                      {F::Port, Text(site.Port)},
                      {F::State, State_Json(site.State)},
-                     {F::Busy, site.Busy},
+                     {F::Busy, station.Busy(index)},
                      {F::Out, site.Out},
                      {F::Passed, site.Passed},
                      {F::Failed, site.Failed}};
@@ -89,7 +90,7 @@ QJsonObject Station_Json(const Station& station)
     json.insert(F::Operator, Text(station.Operator()));
     QJsonArray sites;
     for (size_t i = 0; i < station.Sites().size(); ++i)
-        sites.append(Site_Json(station.Sites()[i], i));
+        sites.append(Site_Json(station, i));
     json.insert(F::Sites, sites);
     QJsonArray banners;
     for (const Banner& banner : station.Banners()) {

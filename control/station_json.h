@@ -11,7 +11,7 @@ namespace kvd {
 // The station's state, as fields for a reply.
 QJsonObject Station_Json(const Station& station);
 // A site (index from 0) as its tile shows it.
-QJsonObject Site_Json(const Site& site, size_t index);
+QJsonObject Site_Json(const Station& station, size_t index);
 // The event as its line.
 QJsonObject Station_Event_Json(const Station_Event& event);
 

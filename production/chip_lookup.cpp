@@ -28,8 +28,8 @@ QString Chip_Columns(const Production_Log& log)
                    " counters.name, counters.space, started, ended, status, failing_operation, failure_detail,"
                    " EXISTS (SELECT 1 FROM spoiled_numbers WHERE spoiled_numbers.counter_id = chips.counter_id"
                    " AND spoiled_numbers.number = chips.serial), %2")
-        .arg(log.Schema() < 3 ? "''" : "COALESCE(\"operator\", '')") // a log from before operators were recorded
-        .arg(log.Schema() < 5 ? "''" : "COALESCE(signature, '')");   // or signatures
+        .arg(log.Operator_Column())
+        .arg(log.Schema() < 5 ? "''" : "COALESCE(signature, '')"); // a log from before signatures were recorded
 }
 
 const QString Chip_Source = " FROM chips LEFT JOIN counters ON counters.id = chips.counter_id";
@@ -176,7 +176,7 @@ std::optional<std::vector<Logged_Chip>> Find_Chips(Production_Log& log, const Ch
     QVariantList values;
     if (query.Since.isValid()) {
         where += " AND started >= ?";
-        values << query.Since.toUTC().toString(Qt::ISODateWithMs);
+        values << Log_Time_Text(query.Since);
     }
     if (!query.Station.empty()) {
         where += " AND station = ?";
@@ -199,7 +199,7 @@ std::optional<std::vector<Logged_Chip>> Last_Chip_Of_Each_Site(Production_Log& l
                         + " WHERE chips.id IN (SELECT max(id) FROM chips" + log.By_Start()
                         + " WHERE started >= ? GROUP BY station, port)"
                           " ORDER BY station, port",
-                    {since.toUTC().toString(Qt::ISODateWithMs)});
+                    {Log_Time_Text(since)});
 }
 
 std::string Chip_Heading(const Logged_Chip& chip)

@@ -33,7 +33,7 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
     if (by == Report_By::Site)
         keys << "port";
     if (by == Report_By::Operator)
-        keys << (Version < 3 ? "''" : "COALESCE(\"operator\", '')"); // a log from before operators were recorded
+        keys << Operator_Column();
     if (by == Report_By::Hour)
         keys << "substr(started, 1, 13)" << "CAST(substr(started, 15, 2) AS INTEGER) / 15";
     QString group = "1, 2";

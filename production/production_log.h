@@ -313,6 +313,8 @@ public:
                 const std::function<void(const QSqlQuery&)>& row);
     // The schema the log holds: a read-only log keeps an older one as it is.
     int Schema() const { return Version; }
+    // A chip's operator as a statement reads it: "" in a log from before operators were recorded.
+    QString Operator_Column() const { return Version < 3 ? "''" : "COALESCE(\"operator\", '')"; }
     // What follows "FROM chips" in a look at a range of chips by their start: SQLite's
     // planner, without statistics, takes an equality on the status, or an index that gives
     // a GROUP BY its order, for better than a day's range of a log of millions, and is told

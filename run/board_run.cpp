@@ -126,8 +126,7 @@ Run_File_Load Load_Chip_Image(const Step_Context& b, Result_Code& code)
         return load;
     }
     for (const std::string& note : load.Notes) {
-        Run_Event event;
-        event.What = Run_Event::Kind::Note;
+        Run_Event event(Run_Event::Kind::Note);
         event.File = b.File;
         event.Text = note;
         event.Code = Result_Code::File_Note;
@@ -260,13 +259,6 @@ Step_Outcome Run_Step(const Step_Context& b)
     return {false, "", {}, Result_Code::Failed};
 }
 
-Run_Event Board_Event(Run_Event::Kind kind)
-{
-    Run_Event event;
-    event.What = kind;
-    return event;
-}
-
 // What a chip's operations run on: the window's controls and state as a run sets them up,
 // and the dispatcher over the board's link.
 struct Chip_Bench {
@@ -326,12 +318,12 @@ public:
             Result.Fields = Own->Fields;
             Hide_Data = std::any_of(Own->Stamps.begin(), Own->Stamps.end(), [](const Field_Stamp& s) { return s.Secret; });
         }
-        Run_Event begun = Board_Event(Run_Event::Kind::Chip_Begun);
+        Run_Event begun(Run_Event::Kind::Chip_Begun);
         begun.Serial = Result.Serial;
         begun.Result.Fields = Result.Fields;
         Out.Tell(std::move(begun));
         if (!note.empty()) {
-            Run_Event event = Board_Event(Run_Event::Kind::Note);
+            Run_Event event(Run_Event::Kind::Note);
             event.Text = note;
             event.Code = Result_Code::Log_Note;
             Out.Tell(std::move(event));
@@ -352,7 +344,7 @@ public:
                                        Watched_Link& link)
     {
         const std::string name = Operation_Text(Job_Operation::Id);
-        Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+        Run_Event begun(Run_Event::Kind::Operation_Begun);
         begun.Operation = Job_Operation::Id;
         Out.Tell(std::move(begun));
         b.Operator.Operation = Job_Operation::Id;
@@ -396,7 +388,7 @@ public:
             const std::string name = Operation_Text(step.Operation);
             if (stop)
                 return {Run_Outcome::Interrupted, Result_Code::Interrupted, name, T::Interrupted};
-            Run_Event begun = Board_Event(Run_Event::Kind::Operation_Begun);
+            Run_Event begun(Run_Event::Kind::Operation_Begun);
             begun.Operation = step.Operation;
             Out.Tell(std::move(begun));
             op.Operation = step.Operation;
@@ -441,7 +433,7 @@ public:
         const bool recorded = !Record || Record->End(Result, Log_Error, kept);
         if (!recorded)
             Log_Trouble(kept);
-        Run_Event event = Board_Event(Run_Event::Kind::Chip_Ended);
+        Run_Event event(Run_Event::Kind::Chip_Ended);
         event.Result = Result;
         Out.Tell(std::move(event));
         if (!recorded) {
@@ -458,7 +450,7 @@ public:
 private:
     void Log_Trouble(const std::string& kept)
     {
-        Run_Event event = Board_Event(Run_Event::Kind::Log_Trouble);
+        Run_Event event(Run_Event::Kind::Log_Trouble);
         event.Text = Log_Error;
         event.Detail = kept;
         event.Code = Result_Code::Log_Lost;
@@ -469,7 +461,7 @@ private:
     // An operation's result line, told and kept for the chip's record.
     void Line(Job_Operation operation, const std::string& text, const Step_Outcome& outcome)
     {
-        Run_Event event = Board_Event(Run_Event::Kind::Operation_Ended);
+        Run_Event event(Run_Event::Kind::Operation_Ended);
         event.Operation = operation;
         event.Text = text;
         event.More = outcome.More;
@@ -498,7 +490,7 @@ Watched_Link::Trace Exchanges_Told(const kvd::Job& job, Board_Events& out, const
     if (!job.Verbose)
         return {};
     return [&out, &hide](double seconds, bool sent, const std::string& line) {
-        Run_Event event = Board_Event(Run_Event::Kind::Exchange);
+        Run_Event event(Run_Event::Kind::Exchange);
         event.Seconds = seconds;
         event.Sent = sent;
         event.Text = line;
@@ -588,7 +580,7 @@ Board_Result Run_Board(const Job& job, const Port_Choice& port, const Com_Route&
     if (stop && (why.empty() || unreachable == Result_Code::No_Board))
         return finish({Run_Outcome::Interrupted, Result_Code::Interrupted, "", T::Interrupted});
     if (!why.empty()) {
-        Run_Event event = Board_Event(Run_Event::Kind::Board_Unreachable);
+        Run_Event event(Run_Event::Kind::Board_Unreachable);
         event.Device = device;
         event.Text = why;
         event.Code = unreachable;

@@ -24,13 +24,6 @@ namespace {
 // Progress comes at every block; a front end redraws no more often than this.
 constexpr auto Progress_Interval = std::chrono::milliseconds(100);
 
-Run_Event Event_Of(Run_Event::Kind kind)
-{
-    Run_Event event;
-    event.What = kind;
-    return event;
-}
-
 } // namespace
 
 // A board: its thread, the gate its thread waits at between chips, and what the owner's
@@ -52,7 +45,7 @@ struct Gang_Run::Slot final : Board_Events {
         if (now - Last_Progress < Progress_Interval)
             return;
         Last_Progress = now;
-        Run_Event event = Event_Of(Run_Event::Kind::Progress);
+        Run_Event event(Run_Event::Kind::Progress);
         event.Operation = operation;
         event.Done = done;
         event.Total = total;
@@ -190,7 +183,7 @@ void Gang_Run::Open()
     State = Phase::Opening;
     Start = Clock::now();
     const Production_Settings& p = Run_Job.Production;
-    Run_Event started = Event_Of(Run_Event::Kind::Run_Started);
+    Run_Event started(Run_Event::Kind::Run_Started);
     started.Job_Name = Job_Name(p.Job_File, p.Image);
     started.Part = Run_Job.Part->Part_Name;
     started.Image = p.Image;
@@ -220,13 +213,13 @@ void Gang_Run::Run_Sums()
     for (const Job_Step& step : Run_Job.Steps) {
         const Run_File_Load load = Load_Run_File(step.File, *Run_Job.Part, step.Format);
         for (const std::string& note : load.Notes) {
-            Run_Event event = Event_Of(Run_Event::Kind::Note);
+            Run_Event event(Run_Event::Kind::Note);
             event.File = step.File;
             event.Text = note;
             event.Code = Result_Code::File_Note;
             Deliver(std::move(event));
         }
-        Run_Event line = Event_Of(Run_Event::Kind::Operation_Ended);
+        Run_Event line(Run_Event::Kind::Operation_Ended);
         line.Operation = Job_Operation::Sum;
         // The job check loaded it a moment ago; only a file changed since fails here.
         if (!load.Refusal.empty()) {
@@ -267,13 +260,13 @@ void Gang_Run::Open_Log()
             Opener->wait();
             Opener.reset();
             const auto note = [this](const std::string& text) {
-                Run_Event event = Event_Of(Run_Event::Kind::Note);
+                Run_Event event(Run_Event::Kind::Note);
                 event.Text = text;
                 event.Code = Result_Code::Log_Note;
                 Deliver(std::move(event));
             };
             if (opened != Run_Outcome::Done) {
-                Run_Event event = Event_Of(Run_Event::Kind::Log_Trouble);
+                Run_Event event(Run_Event::Kind::Log_Trouble);
                 event.Text = why;
                 event.Code = code;
                 Deliver(std::move(event));
@@ -363,9 +356,9 @@ void Gang_Run::Board_Opened(Slot& slot, const Opening& opened)
     for (auto& s : Slots) {
         const Opening& o = s->Open_Result;
         const bool log_lost = o.Code == Result_Code::Log_Lost;
-        Run_Event event = Event_Of(s->Ready   ? Run_Event::Kind::Board_Ready
-                                   : log_lost ? Run_Event::Kind::Log_Trouble
-                                              : Run_Event::Kind::Board_Unreachable);
+        Run_Event event(s->Ready   ? Run_Event::Kind::Board_Ready
+                        : log_lost ? Run_Event::Kind::Log_Trouble
+                                   : Run_Event::Kind::Board_Unreachable);
         if (!s->Ready) {
             event.Text = o.Why;
             event.Code = o.Code;
@@ -379,7 +372,7 @@ void Gang_Run::Board_Opened(Slot& slot, const Opening& opened)
         return;
     if (ready && !Stopped()) {
         State = Phase::Open;
-        Post(Event_Of(Run_Event::Kind::Run_Ready));
+        Post(Run_Event(Run_Event::Kind::Run_Ready));
     } else {
         Finish();
     }
@@ -443,7 +436,7 @@ void Gang_Run::Round_Checked(const Opening& check)
         return;
     }
     // Nothing begins: the boards are free again, and the round is no round.
-    Run_Event refused = Event_Of(Run_Event::Kind::Round_Refused);
+    Run_Event refused(Run_Event::Kind::Round_Refused);
     for (size_t board : boards) {
         Slot& slot = *Slots[board];
         slot.Busy = false;
@@ -500,7 +493,7 @@ std::vector<size_t> Gang_Run::Held_Of(const std::vector<size_t>& boards, const C
             continue;
         }
         const Port_Choice& port = Run_Job.Ports[board];
-        Run_Event event = Event_Of(Run_Event::Kind::Board_Unreachable);
+        Run_Event event(Run_Event::Kind::Board_Unreachable);
         event.Board = int(board);
         event.Port = port.Name;
         event.Device = Board_Device(port, Board_Route(port, routes));
@@ -519,7 +512,7 @@ bool Gang_Run::Image_Holds()
     const std::string change = Image_Change(Run_Job);
     if (change.empty())
         return true;
-    Run_Event event = Event_Of(Run_Event::Kind::Note);
+    Run_Event event(Run_Event::Kind::Note);
     event.Text = change;
     event.Code = Result_Code::Image_Changed;
     Deliver(std::move(event));
@@ -537,7 +530,7 @@ void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
         slot.Worst = result;
     Worsen(result.Outcome);
     Log_Broken = Log_Broken || result.Log_Failed;
-    Run_Event idle = Event_Of(Run_Event::Kind::Board_Idle);
+    Run_Event idle(Run_Event::Kind::Board_Idle);
     idle.Board = int(slot.Index);
     idle.Port = slot.Port.Name;
     idle.Result = result;
@@ -548,7 +541,7 @@ void Gang_Run::Board_Done(Slot& slot, const Board_Result& result)
     if (--Round_Left > 0)
         return;
     ++Count.Round;
-    Run_Event event = Event_Of(Run_Event::Kind::Round_Ended);
+    Run_Event event(Run_Event::Kind::Round_Ended);
     for (const auto& s : Slots)
         if (std::exchange(s->Round_Member, false))
             event.Boards.push_back(s->Last);
@@ -589,7 +582,7 @@ void Gang_Run::End_If_Closed()
         if (slot->Thread && !slot->Closed)
             return;
     State = Phase::Ended;
-    Run_Event event = Event_Of(Run_Event::Kind::Run_Ended);
+    Run_Event event(Run_Event::Kind::Run_Ended);
     event.Outcome = Stopped() ? Run_Outcome::Interrupted : Outcome;
     event.Reason = Stop_Reason;
     for (const auto& slot : Slots) {

@@ -1,12 +1,17 @@
 #include "job_check.h"
 
 #include "image_loads.h"
+#include "port_names.h"
 #include "production_log.h"
 #include "production_text_fill.h"
 #include "run_texts.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace kvd {
 
@@ -69,7 +74,105 @@ std::string Check_Step(const Job& job, size_t index)
     return {};
 }
 
+size_t Edit_Distance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// COMn by its number; anything else is a device path.
+std::optional<Port_Choice> Read_Port(const QString& text, std::string& error)
+{
+    static const QRegularExpression com("^COM(\\d+)$", QRegularExpression::CaseInsensitiveOption);
+    if (text.isEmpty()) {
+        error = T::Empty_Port;
+        return std::nullopt;
+    }
+    const QRegularExpressionMatch m = com.match(text);
+    Port_Choice port{text.toStdString(), 0};
+    if (m.hasMatch()) {
+        port.Com = m.captured(1).toInt();
+        if (port.Com < 1 || port.Com > Com_Count) {
+            error = port.Name + ": " + T::Com_Range;
+            return std::nullopt;
+        }
+        port.Name = "COM" + std::to_string(port.Com);
+    }
+    return port;
+}
+
+// Where a port leads, links followed, so that one board is not driven twice; items that
+// lead nowhere are each their own, each to say why. routes: the machine's, looked at once
+// for all the ports (a look costs tens of milliseconds).
+QString Device_Of(const Port_Choice& port, const Com_Routes& routes)
+{
+    const QString path = port.Com ? routes[size_t(port.Com - 1)].Path : QString::fromStdString(port.Name);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() ? canonical : !path.isEmpty() ? path : QString::fromStdString(port.Name);
+}
+
 } // namespace
+
+Part_Match Find_Part(const std::string& name)
+{
+    const std::string wanted = QString::fromStdString(name).toUpper().toStdString();
+    Part_Match match;
+    for (const Device_Family* family : Families()) {
+        for (const Device_Record& row : family->Table) {
+            const std::string part = row.Part_Name;
+            if (part == wanted) {
+                match.Family = family;
+                match.Part = &row;
+                return match;
+            }
+            const bool starts = !wanted.empty() && (part.rfind(wanted, 0) == 0 || wanted.rfind(part, 0) == 0);
+            if (starts || Edit_Distance(part, wanted) <= 2)
+                match.Close.push_back(part);
+        }
+    }
+    return match;
+}
+
+std::string Part_Refusal(const std::string& name, const Part_Match& match)
+{
+    std::string close;
+    for (const std::string& part : match.Close)
+        close += (close.empty() ? "" : ", ") + part;
+    return name + ": " + T::Unknown_Part + "; " + (close.empty() ? T::See_Parts : T::Close_Parts + " " + close + "?");
+}
+
+std::optional<std::vector<Port_Choice>> Read_Ports(const std::vector<std::string>& names, std::string& error)
+{
+    std::vector<Port_Choice> ports;
+    QStringList devices;
+    std::optional<Com_Routes> routes;
+    for (const std::string& name : names) {
+        const std::optional<Port_Choice> port = Read_Port(QString::fromStdString(name), error);
+        if (!port)
+            return std::nullopt;
+        if (port->Com && !routes)
+            routes = Com_Port_Routes();
+        const QString device = Device_Of(*port, routes ? *routes : Com_Routes{});
+        if (devices.contains(device)) {
+            error = port->Name + ": " + T::Port_Twice;
+            return std::nullopt;
+        }
+        devices << device;
+        ports.push_back(*port);
+    }
+    return ports;
+}
 
 std::string Check_Own_Files(const Job& job)
 {

@@ -112,6 +112,9 @@ struct Run_Event {
         Exchange,          // --verbose: Text, Sent, Seconds
         Run_Ended,         // Outcome, Reason (why it stopped), Counts, Boards (each one's worst)
     };
+    Run_Event() = default;
+    explicit Run_Event(Kind kind) : What(kind) {}
+
     Kind What = Kind::Note;
     int Board = -1;   // the board's place among the job's ports; -1 for the run as a whole
     std::string Port; // its name as given

@@ -73,12 +73,20 @@ inline const std::string Signed_Job_Other_File =
     "job file %1 writes or verifies %2, which its signature does not cover: a signed job loads its image only";
 inline const std::string Job_Pins_Nothing =
     "job file %1 pins no image_crc32: save it again with --save-job, or give image_crc32=none to run the image unchecked";
-inline const std::string Job_No_Part = "job file %1 names no part it knows: \"%2\"";
+inline const std::string Job_No_Part = "job file %1 names no part";
 inline const std::string Job_No_Port = "job file %1 names no port";
-inline const std::string Job_Bad_Port = "job file %1: port \"%2\" is neither COM1 to COM8 nor a device path";
+inline const std::string Job_Refused = "job file %1: %2";
 inline const std::string Job_No_Operation = "job file %1 names no operation";
 inline const std::string Job_Serial_Needs = "job file %1: a serial field or another field needs a log and a write of an image";
 inline const std::string Serial_Start_Left_Out = "serial start %1 left out of the job: %2 goes on at %3";
+
+// A run's part and ports, from a command line or a job file.
+inline const std::string Unknown_Part = "unknown part";
+inline const std::string Close_Parts = "did you mean";
+inline const std::string See_Parts = "see --list-parts";
+inline const std::string Com_Range = "the COM ports are COM1 to COM8";
+inline const std::string Empty_Port = "--port needs COM1 to COM8 or a device path, not an empty name";
+inline const std::string Port_Twice = "given twice";
 
 // Files that cannot be used, in the run as before it.
 inline const std::string Cannot_Read = "cannot read";

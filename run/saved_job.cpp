@@ -3,14 +3,12 @@
 #include "image_loads.h"
 #include "job_check.h"
 #include "job_file.h"
-#include "port_names.h"
 #include "production_text_fill.h"
 #include "run_texts.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace kvd {
 
@@ -87,29 +85,28 @@ bool Read_Job_File(const std::string& path, Job& job, std::string& error)
     const std::optional<Production_Job> file = Read_Job(path, error);
     if (!file)
         return false;
-    for (const Device_Family* family : Families())
-        if (const Device_Record* part = Find_Device(family->Table, file->Part)) {
-            job.Family = family;
-            job.Part = part;
-        }
-    if (!job.Part) {
-        error = Filled(T::Job_No_Part, path, file->Part);
+    // Read as kvd738 reads a run of it, so that the two never disagree about a job.
+    if (file->Part.empty()) {
+        error = Filled(T::Job_No_Part, path);
         return false;
     }
+    const Part_Match match = Find_Part(file->Part);
+    if (!match.Part) {
+        error = Filled(T::Job_Refused, path, Part_Refusal(file->Part, match));
+        return false;
+    }
+    job.Family = match.Family;
+    job.Part = match.Part;
     const std::optional<std::vector<Job_Step>> steps = Read_Steps(Stored_Operation_Words(file->Operations), error);
     if (!steps)
         return false;
     job.Steps = *steps;
-    static const QRegularExpression com("^COM(\\d+)$");
-    for (const std::string& name : file->Ports) {
-        const QRegularExpressionMatch m = com.match(QString::fromStdString(name));
-        const int number = m.hasMatch() ? m.captured(1).toInt() : 0;
-        if (m.hasMatch() && (number < 1 || number > Com_Count)) {
-            error = Filled(T::Job_Bad_Port, path, name);
-            return false;
-        }
-        job.Ports.push_back({name, number});
+    const std::optional<std::vector<Port_Choice>> ports = Read_Ports(file->Ports, error);
+    if (!ports) {
+        error = Filled(T::Job_Refused, path, error);
+        return false;
     }
+    job.Ports = *ports;
     Production_Settings& p = job.Production;
     Take_Job_Settings(p, *file, path);
     const Job_Step* image = Image_Step(job);

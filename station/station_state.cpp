@@ -77,7 +77,7 @@ bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approve
 {
     if (Closing || !Approved(Supervised_Act::Open_Job, approved))
         return false;
-    if (std::any_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; })) {
+    if (Working()) {
         Raise(Banner::Kind::Job_Kept, 0, Said(T::Job_Kept_Banner, QFileInfo(QString::fromStdString(path)).fileName()));
         Changed();
         return false;
@@ -210,7 +210,7 @@ void Station::Open_Run()
     Run = std::make_unique<Gang_Run>(Run_Job, *Run_Ear, Holds);
     Run->Set_Operator(Person);
     for (Site& site : Site_List)
-        if (!site.Busy && site.State != Site_State::Unreachable) {
+        if (site.State != Site_State::Unreachable) {
             site.State = Site_State::Idle;
             site.Reason.clear(); // an idle site's reason is why its last start began no chip
         }
@@ -276,6 +276,16 @@ Station_Message Station::Line_Held_Because(bool image) const
     return {};
 }
 
+bool Station::Busy(size_t site) const { return Run && site < Run->Boards() && Run->Busy(site); }
+
+size_t Station::Working() const
+{
+    size_t working = 0;
+    for (size_t site = 0; site < Site_List.size(); ++site)
+        working += Busy(site);
+    return working;
+}
+
 bool Station::Can_Start(size_t site) const { return Start_Refusal({site}).Empty(); }
 
 Station_Message Station::Start_Refusal(const std::vector<size_t>& sites) const
@@ -293,14 +303,13 @@ Station_Message Station::Start_Refusal(const std::vector<size_t>& sites) const
             return Said(T::No_Such_Site, site + 1, Site_List.size());
         if (std::count(sites.begin(), sites.begin() + long(i), site))
             return Said(T::Site_Twice, site + 1);
-        if (Site_List[site].Busy)
+        if (Busy(site))
             return Said(T::Site_Working, site + 1);
         if (Site_List[site].Out)
             return Said(T::Site_Is_Out, site + 1);
     }
     if (const std::optional<uint64_t> lot = Lot_Size()) {
-        const auto working = std::count_if(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; });
-        const uint64_t taken = uint64_t(Totals().Passed + working);
+        const uint64_t taken = uint64_t(Totals().Passed) + Working();
         if (taken + sites.size() > *lot)
             return Said(T::Lot_Room, *lot > taken ? *lot - taken : 0);
     }
@@ -314,7 +323,7 @@ bool Station::Start_All()
     // A run that could not get ready (even one still ending), or whose log stopped recording,
     // is opened again once no site works: a board plugged back in or let go by another
     // program, a log back (which then takes the chips' ends the journal kept).
-    const bool idle = std::none_of(Site_List.begin(), Site_List.end(), [](const Site& site) { return site.Busy; });
+    const bool idle = !Working();
     const bool failed = !Run || (!Run_Ready && !Open_Error.Empty());
     if (Loaded && Job_Error.empty() && (failed || (Has(Banner::Kind::Log_Lost) && idle))) {
         Open_Run();
@@ -336,7 +345,7 @@ bool Station::Start_Site(size_t site) { return Begin({site}, false); }
 // Together as a round, which ends once they all have, when no other site works.
 bool Station::Start_Sites(const std::vector<size_t>& sites)
 {
-    return Begin(sites, sites.size() > 1 && std::none_of(Site_List.begin(), Site_List.end(), [](const Site& s) { return s.Busy; }));
+    return Begin(sites, sites.size() > 1 && !Working());
 }
 
 // A round of sites joins one under way; the run leaves out a site whose board another
@@ -355,10 +364,8 @@ bool Station::Begin(const std::vector<size_t>& sites, bool round)
             if (Run->Start_Board(site))
                 started.push_back(site);
     }
-    for (size_t site : started) {
-        Site_List[site].Busy = true;
+    for (size_t site : started)
         Tell({Station_Event::Kind::Site_Busy, int(site) + 1, Site_List[site].Port, {}, {}});
-    }
     Clear(Banner::Kind::Job_Kept);
     // The run looked at the image before it started anything: it is the job's again.
     if (!started.empty() && Has(Banner::Kind::Image_Changed)) {
@@ -532,10 +539,6 @@ void Station::On_Event(const Run_Event& event)
     }
     case Kind::Round_Refused:
         // Nothing began: the sites are free for the next START.
-        for (const Board_Result& board : event.Boards)
-            for (Site& s : Site_List)
-                if (s.Port == board.Port)
-                    s.Busy = false;
         Raise(event.Code == Result_Code::Log_Lost ? Banner::Kind::Log_Lost : Banner::Kind::List_Short, 0,
               Said(event.Code == Result_Code::Log_Lost ? T::Log_Banner : T::List_Short_Banner, event.Text));
         break;
@@ -585,8 +588,6 @@ void Station::On_Event(const Run_Event& event)
     case Kind::Run_Ended: {
         const bool stopped = Run->Stopped();
         Retire_Run();
-        for (Site& s : Site_List)
-            s.Busy = false;
         if (stopped && !Line_Held()) {
             Raise(Banner::Kind::Stopped, 0, Said(T::Stopped_Banner));
             // From the event loop: the run that ended is not yet gone from its event.
@@ -628,7 +629,6 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
 void Station::Board_Idle(Site& site, int number, const Run_Event& event)
 {
     const Board_Result& result = event.Result;
-    site.Busy = false;
     // The chip of this start passed, though the log may not have taken its end (the log's
     // banner says what to do): PASS is said of that chip alone, never inferred.
     if (result.Passed) {

@@ -37,7 +37,6 @@ struct Site {
     int Passed = 0, Failed = 0;
     int Failures_In_A_Row = 0;
     bool Out = false; // taken out by its failures in a row until the operator puts it back
-    bool Busy = false;
 };
 
 // The job panel's lines, read-only for the operator.
@@ -158,6 +157,11 @@ public:
     bool Can_Start(size_t site) const;
     const std::string& Operator() const { return Person; }
     const std::vector<Site>& Sites() const { return Site_List; }
+    // Whether the site (from 0) works: from its start until its board is idle again, as the
+    // run has it.
+    bool Busy(size_t site) const;
+    // How many sites work.
+    size_t Working() const;
     Run_Counts Totals() const;
     // Chips ended per hour, from the first chip begun to now.
     double Chips_Per_Hour(const QDateTime& now) const;

@@ -4,6 +4,7 @@
 #include "cli_process.h"
 #include "disk_files.h"
 #include "log_rows.h"
+#include "other_user.h"
 #include "qt_print.h"
 #include "sim_process.h"
 
@@ -25,7 +26,6 @@
 #include <set>
 #include <vector>
 
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -456,9 +456,11 @@ TEST(Cli_Production, A_Report_Reads_A_Log_It_May_Not_Write_And_Leaves_It_As_It_W
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root, to run kvd738 as a user who may not write the log and to mount its folder read-only";
     Bench bench(1);
-    QTemporaryDir dir; // nobody must reach the log
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
-    const QString log = dir.filePath("line.db");
+    // nobody reads the log with a copy of kvd738 beside it.
+    const test::Nobody_Folder dir({KVD738_CLI_PATH});
+    if (!dir.Problem.isEmpty())
+        GTEST_SKIP() << dir.Problem.toStdString();
+    const QString log = dir.File("line.db");
     for (int chip = 0; chip < 2; ++chip) {
         const test::Cli_Run run =
             bench.Run({"-p", Part, "-P", "COM1", "--serial", "0xF0:4", "--log", log, "write", Fixture("blink_avr.hex")});
@@ -467,18 +469,14 @@ TEST(Cli_Production, A_Report_Reads_A_Log_It_May_Not_Write_And_Leaves_It_As_It_W
     ASSERT_TRUE(QFile::setPermissions(log, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray bytes = File_Bytes(log);
     const QDateTime modified = QFileInfo(log).lastModified();
-    const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    const QByteArray folder = QFile::encodeName(dir.path());
+    const QStringList entries = QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray folder = QFile::encodeName(dir.Path());
     struct Way {
         const char* What;
         std::function<void()> In_Child; // after the fork: system calls only
     };
     const Way ways[] = {
-        {"as a user who may not write it",
-         [] {
-             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                 ::_exit(99);
-         }},
+        {"as a user who may not write it", test::Become_Nobody},
         {"on a read-only mount",
          [&folder] {
              if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
@@ -489,13 +487,14 @@ TEST(Cli_Production, A_Report_Reads_A_Log_It_May_Not_Write_And_Leaves_It_As_It_W
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.What);
-        const test::Cli_Run run = test::Cli_Process({"report", "--log", log, "--csv"}, {}, way.In_Child).Finish();
+        const test::Cli_Run run =
+            test::Cli_Process({"report", "--log", log, "--csv"}, {}, way.In_Child, dir.File("kvd738")).Finish();
         EXPECT_EQ(run.Code, 0) << run;
         EXPECT_EQ(run.Err, "") << run;
         EXPECT_TRUE(run.Out.contains(",2,2,0,100.0,")) << run;
         EXPECT_EQ(File_Bytes(log), bytes);
         EXPECT_EQ(QFileInfo(log).lastModified(), modified);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), entries);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "image_file.h"
 #include "intel_hex.h"
 #include "mcs51_table.h"
+#include "other_user.h"
 #include "pty_endpoint.h"
 #include "qt_print.h"
 #include "recording_panel.h"
@@ -495,32 +496,22 @@ TEST(Cli_Unreachable, A_Port_The_User_May_Not_Open_Names_The_Group_To_Join)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root, to run kvd738 as a user without the device's group";
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
-    // nobody runs a copy of kvd738 beside the ports: the clone, and the program built in
-    // it, may sit in a folder that only its owner may enter.
-    for (QString folder = dir.path(); folder != "/"; folder = QFileInfo(folder).absolutePath())
-        if (!(QFile::permissions(folder) & QFile::ExeOther))
-            GTEST_SKIP() << "nobody cannot reach " << dir.path().toStdString() << ": " << folder.toStdString()
-                         << " is closed to other users";
-    const QString program = dir.filePath("kvd738");
-    ASSERT_TRUE(QFile::copy(KVD738_CLI_PATH, program));
-    test::Sim_Process sim({"--chip", "AT89S52"}, 1, dir.path());
+    // nobody runs a copy of kvd738 beside the ports.
+    const test::Nobody_Folder dir({KVD738_CLI_PATH});
+    if (!dir.Problem.isEmpty())
+        GTEST_SKIP() << dir.Problem.toStdString();
+    test::Sim_Process sim({"--chip", "AT89S52"}, 1, dir.Path());
     // The board's device as a USB adapter's is: root's, group dialout, 0660.
     const group* dialout = ::getgrnam("dialout");
     ASSERT_NE(dialout, nullptr);
-    const QByteArray device = QFile::encodeName(QFileInfo(dir.filePath("COM1")).canonicalFilePath());
+    const QByteArray device = QFile::encodeName(QFileInfo(dir.File("COM1")).canonicalFilePath());
     ASSERT_EQ(::chown(device.constData(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(device.constData(), 0660), 0);
-    const auto as_nobody = [] {
-        // nobody, in no group of its own but nogroup
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(99);
-    };
-    const test::Cli_Run run =
-        test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.path(), as_nobody, program).Finish();
+    const test::Cli_Run run = test::Cli_Process({"-p", "AT89S52", "-P", "COM1", "id"}, dir.Path(), test::Become_Nobody,
+                                                dir.File("kvd738"))
+                                  .Finish();
     EXPECT_EQ(run.Code, 3) << run;
-    EXPECT_EQ(run.Err, "kvd738: COM1 (" + dir.filePath("COM1")
+    EXPECT_EQ(run.Err, "kvd738: COM1 (" + dir.File("COM1")
                            + "): cannot open: Permission denied (join group dialout, then log in again)\n")
         << run;
     EXPECT_EQ(sim.Lines_Received(), QStringList());

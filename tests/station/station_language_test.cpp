@@ -187,7 +187,7 @@ void Settle() { QTest::qWait(1200); }
 
 bool Busy(const Station& station)
 {
-    return std::any_of(station.Sites().begin(), station.Sites().end(), [](const Site& site) { return site.Busy; });
+    return station.Working() > 0;
 }
 
 // Four sites in the operator's sight mid-round: the fourth taken out by its failure in the

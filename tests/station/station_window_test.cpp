@@ -237,9 +237,7 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
         test::Log_Rows rows(line.Log);
         const Station& state = op.Window.State();
         const auto ended = [&] { return state.Totals().Passed + state.Totals().Failed; };
-        const auto idle = [&] {
-            return std::none_of(state.Sites().begin(), state.Sites().end(), [](const Site& s) { return s.Busy; });
-        };
+        const auto idle = [&] { return !state.Working(); };
         while (ended() < c.Chips_Before_Stop) {
             const int before = ended();
             op.Key(Qt::Key_Space);
@@ -445,6 +443,55 @@ TEST(Station, A_Changed_Image_Or_A_Board_That_Does_Not_Answer_Keeps_The_Job_Not_
         op.Key(Qt::Key_1);
         QTest::qWait(300);
         EXPECT_EQ(line.Erases(0), 0);
+    }
+}
+
+// Station opens a job file as kvd738 runs it: a part's name in any case and com1 are taken
+// by both, and a board named twice (by one name or by two that lead to one device) or a COM
+// number past COM8 is refused by both, for the same reason.
+TEST(Station, Opens_A_Job_File_As_Kvd738_Runs_It)
+{
+    Line line({Line::Chip()}, {}, true, {}, true);
+    const QString device = QFileInfo(line.Ports_Dir.filePath("COM1")).canonicalFilePath();
+    struct Case {
+        const char* What;
+        QString Part;
+        QStringList Ports;
+        QString Refusal; // "" when both run the job
+    };
+    const Case cases[] = {
+        {"a part's name in lower case", Part.toLower(), {"COM1"}, ""},
+        {"com1", Part, {"com1"}, ""},
+        {"a port given twice", Part, {"COM1", "COM1"}, "COM1: given twice"},
+        {"COM1 and com1", Part, {"COM1", "com1"}, "COM1: given twice"},
+        {"a COM name and the device it leads to", Part, {"COM1", device}, device + ": given twice"},
+        {"a COM number past COM8", Part, {"COM9"}, "COM9: the COM ports are COM1 to COM8"},
+        {"a part's name one letter off", "at89c205", {"COM1"}, "at89c205: unknown part; did you mean "},
+    };
+    std::string error;
+    const Production_Job written = Read_Job(line.Job.toStdString(), error).value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Production_Job job = written;
+        job.Part = c.Part.toStdString();
+        job.Ports.clear();
+        for (const QString& port : c.Ports)
+            job.Ports.push_back(port.toStdString());
+        ASSERT_TRUE(Write_Job(line.Job.toStdString(), job, error)) << error;
+
+        const test::Cli_Run run = test::Cli_Process({"--job", line.Job}, line.Ports_Dir.path()).Finish();
+        EXPECT_EQ(run.Code, c.Refusal.isEmpty() ? 0 : 2) << run;
+        EXPECT_TRUE(run.Err.contains(c.Refusal)) << run;
+
+        Operator op(line);
+        if (c.Refusal.isEmpty()) {
+            ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+            EXPECT_EQ(Spoken(op.Button("cmdSite1")), "Start site 1 (COM1): waiting for a chip");
+            EXPECT_EQ(op.Window.findChild<QLabel*>("lblPart")->text(), Part);
+        } else {
+            EXPECT_TRUE(op.Readiness().startsWith("NOT READY: job file " + line.Job + ": " + c.Refusal))
+                << op.Readiness().toStdString();
+        }
     }
 }
 
@@ -1072,7 +1119,7 @@ TEST(Station, A_Controller_Is_Refused_What_Asks_A_Supervisor_And_A_New_Lot_Asks_
     // A round as large as the lot's room: site 1 fails and is taken out; then site 2 passes,
     // the lot of one is complete and the yield of 50% raises the alarm.
     const Station& state = op.Window.State();
-    const auto idle = [&] { return std::none_of(state.Sites().begin(), state.Sites().end(), [](const Site& s) { return s.Busy; }); };
+    const auto idle = [&] { return !state.Working(); };
     op.Key(Qt::Key_Space);
     ASSERT_TRUE(Wait_Until([&] { return state.Sites()[0].Out && idle(); })) << op.Tile_Says(1).toStdString();
     op.Key(Qt::Key_Space);

@@ -1,12 +1,13 @@
 #include "postgres_cluster.h"
 
+#include "other_user.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QUrl>
 
 #include <csignal>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace kvd::test {
@@ -25,7 +26,7 @@ QString Server_Bin()
 }
 
 // The server refuses to run as root; tests run as root on a fresh CI machine.
-const passwd* Unprivileged_Owner() { return geteuid() == 0 ? getpwnam("nobody") : nullptr; }
+bool As_Nobody() { return geteuid() == 0; }
 
 } // namespace
 
@@ -62,8 +63,7 @@ Postgres_Cluster::~Postgres_Cluster() { Stop(); }
 
 bool Postgres_Cluster::Hand_To_Owner(const QString& path)
 {
-    const passwd* owner = Unprivileged_Owner();
-    if (!owner || chown(path.toLocal8Bit().constData(), owner->pw_uid, owner->pw_gid) == 0)
+    if (!As_Nobody() || chown(path.toLocal8Bit().constData(), Nobody_Uid, Nobody_Gid) == 0)
         return true;
     Problem = "cannot hand " + path + " to nobody";
     return false;
@@ -137,10 +137,9 @@ bool Postgres_Cluster::Run(const QString& tool, const QStringList& arguments, bo
         process.setProcessEnvironment(environment);
     }
     const QString program = Bin + '/' + tool;
-    if (as_owner && Unprivileged_Owner())
-        process.start("runuser", QStringList{"-u", "nobody", "--", program} + arguments);
-    else
-        process.start(program, arguments);
+    if (as_owner && As_Nobody())
+        process.setChildProcessModifier(Become_Nobody);
+    process.start(program, arguments);
     if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return true;
     Problem = tool + " failed: " + QString::fromLocal8Bit(process.readAll()).trimmed();
