@@ -723,6 +723,54 @@ TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
     EXPECT_EQ(log->Report({today, "line.job"})->size(), 2u);
 }
 
+// Each of the texts a spreadsheet would take for a formula, beside some that it would not.
+TEST(Csv, A_Field_That_Would_Start_A_Formula_Is_Written_After_A_Quote)
+{
+    const struct {
+        std::string Field, Written;
+    } cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+cal.bin", "'+cal.bin"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=A1,B1", "\"'=A1,B1\""}, // quoted as well, with the quote inside
+        {"a=1", "a=1"},
+        {" =1", "\" =1\""},
+        {"", ""},
+        {"100042", "100042"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Csv_Line({c.Field, "x"}), c.Written + ",x\r\n") << c.Field;
+}
+
+// A job's, an image's or an operator's text that a spreadsheet would run is text in every
+// CSV the log gives: the report's, a report by operator and the chips' (report --serial
+// and the page's).
+TEST_P(Log_Contract, A_Text_That_Would_Start_A_Formula_Is_Text_In_Every_Csv)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 1);
+    const std::string job = "=HYPERLINK(\"http://x.invalid\";\"job\")";
+    const auto chip = log->Begin_Chip({job, "COM1", "AT89S52", "+cal.bin", 0x1234ABCD, false, "@SUM(1+1)"}, &*counter);
+    ASSERT_TRUE(chip) << log->Error();
+    ASSERT_TRUE(log->End_Chip(chip->Id, {false, {{"verify", "-1 at 0x0010"}}, "verify", "-1 at 0x0010", 1}));
+
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(Report_Csv(log->Report({"", job}).value(), {"verify"}),
+              "part,image,crc32,day,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other\r\n"
+              "AT89S52,'+cal.bin,1234ABCD," + today + ",1,0,1,0.0,1,0,0\r\n");
+    Report_Filter by_operator;
+    by_operator.By = Report_By::Operator;
+    const std::string operators = Report_Csv(log->Report(by_operator).value(), {"verify"}, Report_By::Operator);
+    EXPECT_EQ(operators.substr(operators.find("\r\n") + 2), "'@SUM(1+1),1,0,1,0.0,1,0,0\r\n");
+    const std::string chips = Chips_Csv(Find_Serial(*log, 1).value());
+    EXPECT_NE(chips.find(",failed,verify,'-1 at 0x0010,"), std::string::npos) << chips;
+    EXPECT_NE(chips.find(",'@SUM(1+1),\"'=HYPERLINK(\"\"http://x.invalid\"\";\"\"job\"\")\",AT89S52,'+cal.bin,"),
+              std::string::npos)
+        << chips;
+}
+
 // The station's time zone for a test, then the one before.
 class Time_Zone {
 public:
