@@ -1108,7 +1108,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
                                           "    write: ok, 232 bytes, serial 100\n"
                                           "    verify: ok, 232 bytes\n");
     const QJsonObject json = Chip_Json(passed->front());
-    EXPECT_EQ(json["schema"], "1.5");
+    EXPECT_EQ(json["schema"], "1.6");
     EXPECT_EQ(json["type"], "chip");
     EXPECT_EQ(json["time"], "2026-03-01T11:45:01.500+05:45");
     EXPECT_EQ(json["started"], "2026-03-01T11:45:00.000+05:45");
