@@ -456,6 +456,37 @@ TEST_P(Cli_Counter, Copies_Of_A_Job_A_Renamed_Image_Another_Form_And_Two_Station
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Cli_Counter, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
 
+// The log's server stopped mid-round: each chip finishes and passes, but the log cannot
+// take its end. The round's summary says of each that it passed and was not recorded, with
+// the chip's own time, as the chip_ended line has it; the log's error is said above it.
+TEST(Cli_Line, A_Chip_That_Passed_But_Could_Not_Be_Recorded_Says_So_In_The_Summary)
+{
+    Server_Log server("not_recorded");
+    ASSERT_FALSE(server.Location.isEmpty());
+    // Started again however the case ends: the server is the other cases' too.
+    const std::unique_ptr<test::Postgres_Cluster, void (*)(test::Postgres_Cluster*)> restart(
+        &Process_Cluster(), [](test::Postgres_Cluster* cluster) { cluster->Start(); });
+    Station station({"--baud", "38400"});
+    ASSERT_TRUE(Run_Until_Mid_Write(station, server.Location, *server.Rows, 0));
+    Process_Cluster().Stop();
+    const test::Cli_Run run = station.Finish(120000);
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_TRUE(run.Err.contains("kvd738: " + station.Dir.filePath("COM1") + ": production log " + server.Location + ": "))
+        << run;
+    static const QRegularExpression row("^(\\S+/COM[12]) +(.+?) +(\\d+\\.\\d) s$", QRegularExpression::MultilineOption);
+    std::map<QString, QString> results;
+    for (auto match = row.globalMatch(run.Out); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        results[m.captured(1)] = m.captured(2);
+        // The chip's own time: begun before the server stopped, it cannot have lasted longer
+        // than the whole run, nor be the log's wait alone.
+        EXPECT_GT(m.captured(3).toDouble(), 0.5) << run;
+    }
+    const QString words = "passed, not recorded: the log could not take the chip's end (3)";
+    EXPECT_EQ(results, (std::map<QString, QString>{{station.Dir.filePath("COM1"), words}, {station.Dir.filePath("COM2"), words}}))
+        << run;
+}
+
 // A log server that stops answering: a port that takes the connection and never answers,
 // or the line's server with its processes stopped after the chips began. The run ends
 // with exit 3 naming the server within the time-out (the default, or one the address
