@@ -26,6 +26,7 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -1412,6 +1413,85 @@ TEST_F(Replaced_Log, A_Kept_Chip_Of_The_Log_Moved_Away_Leaves_The_New_Logs_Chip_
     ASSERT_TRUE(fresh->End_Chip(other->Id, {false, {{"write", "FAILED"}}, "write", "FAILED", 1})) << fresh->Error();
     EXPECT_EQ(row(status, other->Id), "failed 500");
 }
+
+// The line's page under a role that may only read, granted as the README says: SELECT on
+// the tables there are, and by default on those the role that runs the stations makes
+// later. A station's first run brings an old log up to date, and the page still reads
+// every table of it, the upgrade's new ones too; a role granted the tables alone meets
+// "permission denied" at the first of those. Neither reads the secret lists' values.
+class Page_Role : public Log_Contract {};
+
+TEST_P(Page_Role, Reads_Every_Table_Of_A_Log_That_A_Run_Brought_Up_To_Date)
+{
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(Third_Schema("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")));
+    const QString page = "page_" + Database, tables_only = "tables_only_" + Database;
+    ASSERT_NO_FATAL_FAILURE(Run_Statements({
+        "CREATE ROLE " + page + " LOGIN",
+        "GRANT CONNECT ON DATABASE " + Database + " TO " + page,
+        "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + page,
+        "ALTER DEFAULT PRIVILEGES FOR ROLE " + QString(Postgres_Cluster::User) + " IN SCHEMA public GRANT SELECT ON TABLES TO " + page,
+        "CREATE ROLE " + tables_only + " LOGIN",
+        "GRANT CONNECT ON DATABASE " + Database + " TO " + tables_only,
+        "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + tables_only,
+    }));
+    const std::vector<std::string> before = Column("SELECT table_name FROM information_schema.tables"
+                                                   " WHERE table_schema = 'public' ORDER BY table_name");
+    {
+        auto station = Open(); // the station's run: the upgrade
+        ASSERT_TRUE(station);
+        const auto counter = Counter(*station, Key);
+        Take(*station, *counter);
+        ASSERT_TRUE(station->Record_Line_Event({"COM1", "site_out", "3 failures in a row", "ana", ""})) << station->Error();
+    }
+    const std::vector<std::string> after = Column("SELECT table_name FROM information_schema.tables"
+                                                  " WHERE table_schema = 'public' ORDER BY table_name");
+    ASSERT_GT(after.size(), before.size()) << "the upgrade makes tables";
+
+    // Each table as the role reads it: "" when it may, else the server's refusal.
+    const auto refusals = [&](const QString& role) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", role);
+        db.setHostName(Cluster()->Socket_Folder());
+        db.setPort(Postgres_Cluster::Port);
+        db.setUserName(role);
+        db.setDatabaseName(Database);
+        std::map<std::string, std::string> refused;
+        if (!db.open()) {
+            refused["(connection)"] = db.lastError().text().toStdString();
+        } else {
+            QSqlQuery query(db);
+            for (const std::string& table : after)
+                if (!query.exec(QString("SELECT count(*) FROM \"%1\"").arg(QString::fromStdString(table))))
+                    refused[table] = query.lastError().text().toStdString();
+            if (query.exec("SELECT value FROM secret.list_values"))
+                refused["(the secret values read)"] = "";
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(role);
+        return refused;
+    };
+    EXPECT_EQ(refusals(page), (std::map<std::string, std::string>{}));
+    const std::map<std::string, std::string> refused = refusals(tables_only);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(std::count(before.begin(), before.end(), refused.begin()->first), 0) << refused.begin()->first;
+    EXPECT_NE(refused.begin()->second.find("permission denied"), std::string::npos) << refused.begin()->second;
+
+    // What the page asks of the log, under its role.
+    std::string error;
+    auto reader = Production_Log::Open(QString::fromStdString(Location).section('@', 1).prepend("postgresql://" + page + "@").toStdString(),
+                                       error, Production_Log::Access::Read_Only);
+    ASSERT_TRUE(reader) << error;
+    const auto summary = Summarise_Line(*reader, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(summary) << reader->Error();
+    const auto chips = Find_Chips(*reader, {});
+    ASSERT_TRUE(chips) << reader->Error();
+    EXPECT_EQ(chips->size(), 3u);
+    int rows = 0;
+    EXPECT_TRUE(reader->Trail({}, [&](const Trail_Row&) { ++rows; })) << reader->Error();
+    EXPECT_EQ(rows, 3) << "the upgrade, the chip and the line event";
+}
+
+INSTANTIATE_TEST_SUITE_P(Back_Ends, Page_Role, ::testing::Values(Back_End::Postgres), [](const auto&) { return "Postgres"; });
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
