@@ -7,6 +7,7 @@
 #include "production_text_fill.h"
 #include "production_texts.h"
 #include "run_event.h"
+#include "run_texts.h"
 #include "station_texts.h"
 #include "station_window.h"
 #include "stop_signals.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         "The folder of public keys this line trusts (/etc/kvd738/trusted-keys unless given): while it is there, a job "
         "must be signed by one of them and unchanged since.",
         "DIR");
+    const QCommandLineOption station_option("station", QString::fromStdString(kvd::Run_Texts::Station_Name_Help), "NAME");
     std::optional<kvd::Control_Settings> control;
     kvd::Line_Trust trust;
 
@@ -35,9 +37,11 @@ int main(int argc, char** argv)
     program.Name = QString::fromStdString(kvd::Station_Texts::Program_Name);
     program.Argument = "JOB";
     program.Argument_Help = "The job file to open (a line's job, as kvd738 --save-job writes it).";
-    program.Options = {control_option, token_option, trusted_keys};
+    program.Options = {control_option, token_option, trusted_keys, station_option};
     program.Check = [&](const QCommandLineParser& parser) -> std::string {
         trust = kvd::System_Trust(parser.value(trusted_keys).toStdString());
+        if (parser.isSet(station_option) && parser.value(station_option).trimmed().isEmpty())
+            return kvd::Run_Texts::Station_Name_Empty;
         if (parser.isSet(trusted_keys) && !kvd::Signed_Only(trust))
             return kvd::Filled(kvd::Production_Texts::Trusted_Keys_Missing, trust.Trusted_Keys);
         if (!parser.isSet(control_option))
@@ -50,6 +54,7 @@ int main(int argc, char** argv)
     program.Make = [&](const QCommandLineParser& parser) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<kvd::Station_Window>(trust);
         window->Stop_On_Signals();
+        window->State().Set_Name(parser.value(station_option).trimmed().toStdString());
         if (control) {
             auto port = std::make_unique<kvd::Control_Port>(window->State(), *control);
             if (const std::string why = port->Listen(); !why.empty()) {

@@ -1,6 +1,7 @@
 // kvd738's options, built once for the parse and once for the help.
 #pragma once
 #include "cli_texts.h"
+#include "run_texts.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -47,6 +48,7 @@ struct Cli_Options {
     QCommandLineOption Control{"control", QString::fromStdString(Cli_Texts::Control_Help), "ADDRESS"};
     QCommandLineOption Control_Token{"control-token", QString::fromStdString(Cli_Texts::Control_Token_Help), "FILE"};
     QCommandLineOption Operator{"operator", QString::fromStdString(Cli_Texts::Operator_Help), "NAME|BADGE"};
+    QCommandLineOption Station{"station", QString::fromStdString("run, station: " + Run_Texts::Station_Name_Help), "NAME"};
     QCommandLineOption Trusted_Keys{"trusted-keys", QString::fromStdString(Cli_Texts::Trusted_Keys_Help), "DIR"};
     QCommandLineOption Key{"key", QString::fromStdString(Cli_Texts::Key_Help), "FILE"};
     QCommandLineOption Trail{"trail", QString::fromStdString(Cli_Texts::Trail_Help)};
@@ -58,7 +60,7 @@ struct Cli_Options {
         parser.addOptions({Part, Port, Update, Erase, List_Parts, List_Ports, Quiet, Verbose, Help, Version, Serial,
                            Serial_Start, Serial_Step, Serial_Over, Serial_Counter, Log, Job, Save_Job, Repeat,
                            Image_Override, No_Signature_Check, Since, Until, Utc, Csv, By, Json, Listen, Control,
-                           Control_Token, Operator, Field, Name, Column, Secret, Rule, Line, File, Reason,
+                           Control_Token, Operator, Station, Field, Name, Column, Secret, Rule, Line, File, Reason,
                            Trusted_Keys, Key, Trail, Verify_Trail});
         parser.addPositionalArgument("operations", QString::fromStdString(Cli_Texts::Operations_Help),
                                      QString::fromStdString(Cli_Texts::Operations_Syntax));

@@ -275,6 +275,8 @@ Examples:
 inline const std::string Summary_Port = "port";
 inline const std::string Summary_Result = "result";
 inline const std::string Summary_Time = "time";
+// A chip that passed whose end the log could not take (the log's error is said above the summary).
+inline const std::string Passed_Not_Recorded = "passed, not recorded: the log could not take the chip's end";
 inline const std::string Round_Counts = "round %1 done; so far %2 passed, %3 failed, yield %4%";
 inline const std::string Next_Round = "Enter: program the next round; q: stop";
 inline const std::string Job_Saved = "job saved to %1";

@@ -126,7 +126,8 @@ Command_Line Read_Serve(const QCommandLineParser& parser, const Cli_Options& o)
 Command_Line Read_Station(const QCommandLineParser& parser, const Cli_Options& o)
 {
     if (const std::string refusal =
-            Option_Not_Taken(parser, {&o.Control, &o.Control_Token, &o.Operator, &o.Trusted_Keys}, T::Station_Option);
+            Option_Not_Taken(parser, {&o.Control, &o.Control_Token, &o.Operator, &o.Station, &o.Trusted_Keys},
+                             T::Station_Option);
         !refusal.empty())
         return Usage(refusal);
     const Line_Trust trust = System_Trust(parser.value(o.Trusted_Keys).toStdString());
@@ -142,8 +143,11 @@ Command_Line Read_Station(const QCommandLineParser& parser, const Cli_Options& o
         parser.value(o.Control).toStdString(), parser.value(o.Control_Token).toStdString(), error);
     if (!control)
         return Usage(error);
+    const std::string name = parser.value(o.Station).trimmed().toStdString();
+    if (parser.isSet(o.Station) && name.empty())
+        return Usage(Run_Texts::Station_Name_Empty);
     Command_Line line;
-    line.Station = {words[1].toStdString(), *control, parser.value(o.Operator).trimmed().toStdString(), trust};
+    line.Station = {words[1].toStdString(), *control, parser.value(o.Operator).trimmed().toStdString(), trust, name};
     line.What = Command_Line::Action::Station;
     return line;
 }

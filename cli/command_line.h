@@ -52,6 +52,7 @@ struct Station_Request {
     Control_Settings Control;
     std::string Operator; // "" until a request names one
     Line_Trust Trust{};
+    std::string Name{}; // --station, "" for the job's or the default
 };
 
 struct Command_Line {

@@ -9,6 +9,7 @@
 #include "production_text_fill.h"
 #include "production_texts.h"
 #include "report_command.h"
+#include "saved_job.h"
 #include "terminal_output.h"
 
 #include <QElapsedTimer>
@@ -144,6 +145,7 @@ int Import(const List_Request& request)
     const std::unique_ptr<Production_Log> log = Production_Log::Open(request.Log, error);
     if (!log)
         return Say_Error(error, Result_Code::Log_Lost, Exit_Unreachable, request.Json);
+    log->Record_As(Station_Name({}));
     // Progress on a terminal, redrawn at most ten times a second.
     Terminal term(false, Stderr_Is_Terminal());
     QElapsedTimer since;
@@ -178,6 +180,7 @@ int Withdraw(const List_Request& request)
     const std::unique_ptr<Production_Log> log = Production_Log::Open(request.Log, error);
     if (!log)
         return Say_Error(error, Result_Code::Log_Lost, Exit_Unreachable, request.Json);
+    log->Record_As(Station_Name({}));
     if (!log->Withdraw_Records(request.Name, request.File, request.Lines, request.Reason))
         return Log_Failed(*log, request.Json);
     std::string lines;

@@ -102,6 +102,11 @@ std::string Read_Production(const QCommandLineParser& parser, const Cli_Options&
     p.Serial_Over = p.Serial_Over || parser.isSet(o.Serial_Over);
     if (parser.isSet(o.Serial_Counter))
         p.Counter = parser.value(o.Serial_Counter).trimmed().toStdString();
+    if (parser.isSet(o.Station)) {
+        p.Station = parser.value(o.Station).trimmed().toStdString();
+        if (p.Station.empty())
+            return Run_Texts::Station_Name_Empty;
+    }
     if (parser.isSet(o.Log))
         p.Log = parser.value(o.Log).toStdString();
     if (std::string refusal = Check_Server_Address(p.Log); !refusal.empty())

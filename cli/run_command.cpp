@@ -87,6 +87,8 @@ void Record_Job_Closed(const Job& job, const Run_Counts& counts, const std::stri
         return;
     std::string error;
     const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, error);
+    if (log)
+        log->Record_As(Station_Name(p.Station));
     if (!log || !log->Record_Act(Job_Closed_Act(job, "", counts.Passed, counts.Failed, stopped)))
         text.Say(log ? log->Error() : error);
 }

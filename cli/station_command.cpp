@@ -35,6 +35,7 @@ int Run_Station(const Station_Request& request)
     }
     if (!request.Operator.empty())
         station.Set_Operator(request.Operator);
+    station.Set_Name(request.Name);
     if (!station.Open_Job(request.Job)) {
         say(station.Not_Ready().English());
         return Exit_Usage;

@@ -17,12 +17,17 @@ namespace T = Cli_Texts;
 
 namespace {
 
-// A board's result in the summary: "ok", or why and where, with its exit code.
+// A board's result in the summary: "ok", or why and where, with its exit code. A chip that
+// passed is not a failure because the log could not take its end: the log's error is said
+// where it happened, and the row says what became of the chip.
 std::string Summary_Result(const Board_Result& r)
 {
     if (r.Outcome == Run_Outcome::Done)
         return Run_Texts::Ok;
-    return r.Reason + (r.Step.empty() ? "" : ": " + r.Step) + " (" + std::to_string(Exit_Code_Of(r.Outcome)) + ")";
+    const std::string code = " (" + std::to_string(Exit_Code_Of(r.Outcome)) + ")";
+    if (r.Passed && r.Log_Failed)
+        return T::Passed_Not_Recorded + code;
+    return r.Reason + (r.Step.empty() ? "" : ": " + r.Step) + code;
 }
 
 // "   12.345 > 03": an exchange of --verbose.

@@ -3,7 +3,6 @@
 #include "json_fields.h"
 #include "run_event_json.h"
 
-#include <QSysInfo>
 #include <QJsonArray>
 
 namespace kvd {
@@ -68,7 +67,7 @@ QJsonObject Site_Json(const Station& station, size_t index)
 QJsonObject Station_Json(const Station& station)
 {
     QJsonObject json;
-    json.insert(F::Station, QSysInfo::machineHostName());
+    json.insert(F::Station, Text(station.Name()));
     const Job_Panel& panel = station.Panel();
     if (station.Has_Job()) {
         json.insert(F::Job, Text(panel.Name.English()));

@@ -70,7 +70,8 @@ QJsonObject Chip_Json(const Logged_Chip& chip);
 // with their offset, as in the JSON).
 std::string Chips_Csv(const std::vector<Logged_Chip>& chips);
 
-// A time as the JSON Lines schema writes it: local time with its offset, to the millisecond.
+// A time as every JSON line writes it: local time to the millisecond with its offset,
+// "+00:00" in UTC too, never "Z", so that a reader meets one form.
 QString Json_Time(const QDateTime& time);
 // What a chip took for its fields, as the JSON Lines schema gives them (a secret's value never).
 QJsonArray Fields_Json(const std::vector<Field_Value>& fields);

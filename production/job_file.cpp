@@ -25,12 +25,13 @@ const QString Group = "job";
 const QString Part_Key = "part", Ports_Key = "ports", Operations_Key = "operations", Image_Key = "image",
               Crc_Key = "image_crc32", Serial_Key = "serial", Start_Key = "serial_start", Step_Key = "serial_step",
               Over_Key = "serial_over", Log_Key = "log", Counter_Name_Key = "counter", Lot_Key = "lot_size",
-              Failures_Key = "stop_after_failures_in_a_row", Alarm_Key = "yield_alarm", Fields_Key = "fields";
+              Failures_Key = "stop_after_failures_in_a_row", Alarm_Key = "yield_alarm", Fields_Key = "fields",
+              Station_Key = "station";
 // Every key a job file may hold: any other is refused, so that a misspelt key is never
 // quietly left out of the run.
 const QStringList Known_Keys{Part_Key, Ports_Key, Operations_Key,   Image_Key,    Crc_Key,     Serial_Key,
                              Start_Key, Step_Key,  Over_Key,         Log_Key,      Counter_Name_Key,
-                             Lot_Key,   Failures_Key, Alarm_Key,        Fields_Key};
+                             Lot_Key,   Failures_Key, Alarm_Key,        Fields_Key,   Station_Key};
 // image_crc32's value for an image run unchecked on purpose.
 const QString No_Crc = "none";
 
@@ -171,6 +172,8 @@ bool Write_Draft(const QString& draft, const QDir& folder, const Production_Job&
                                                            : relative(QString::fromStdString(job.Log)));
     if (job.Counter)
         settings.setValue(Counter_Name_Key, QString::fromStdString(*job.Counter));
+    if (!job.Station.empty())
+        settings.setValue(Station_Key, QString::fromStdString(job.Station));
     if (job.Rules.Lot_Size)
         settings.setValue(Lot_Key, QString::number(*job.Rules.Lot_Size));
     if (job.Rules.Failures_In_A_Row)
@@ -268,6 +271,11 @@ std::optional<Production_Job> Read_Job(const std::string& path, std::string& err
         job.Counter = text(Counter_Name_Key).toStdString();
         if (job.Counter->empty())
             bad_key = Counter_Name_Key;
+    }
+    if (settings.contains(Station_Key)) {
+        job.Station = text(Station_Key).toStdString();
+        if (job.Station.empty())
+            bad_key = Station_Key;
     }
     job.Serial_Start = number(Start_Key, 10, INT64_MAX);
     job.Serial_Step = number(Step_Key, 10, INT64_MAX).value_or(1);

@@ -42,6 +42,7 @@ struct Production_Job {
     std::optional<uint32_t> Image_Crc;
     bool Image_Unpinned = false;        // image_crc32=none: the image runs unchecked, on purpose
     std::optional<std::string> Counter; // counter=NAME: a number space named on purpose
+    std::string Station;                // station=NAME: the name the log keeps its chips under, "" for the default
     Line_Rules Rules;
 };
 

@@ -11,7 +11,7 @@ namespace kvd::Json_Fields {
 
 // Semantic versioning: a new field or type is a minor step, a field renamed, removed or
 // meaning another thing a major one (the README's changelog says what each changed).
-inline constexpr QLatin1StringView Schema_Version{"1.5"};
+inline constexpr QLatin1StringView Schema_Version{"1.6"};
 
 inline constexpr QLatin1StringView Schema{"schema"};
 inline constexpr QLatin1StringView Type{"type"};

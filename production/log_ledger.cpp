@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QSqlQuery>
-#include <QSysInfo>
 #include <QUuid>
 #include <QVariant>
 
@@ -303,7 +302,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     query.addBindValue(QString::fromStdString(chip.Job));
     query.addBindValue(Log_Time_Text(started));
-    query.addBindValue(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station));
+    query.addBindValue(Station_Name());
     query.addBindValue(qlonglong(getpid()));
     query.addBindValue(Process_Run());
     query.addBindValue(QString::fromStdString(chip.Port));

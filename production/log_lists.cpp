@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSysInfo>
 #include <QVariant>
 
 #include <algorithm>
@@ -180,7 +179,7 @@ bool Production_Log::Import_List(const List_Import& import, const std::function<
              {QVariant(qlonglong(list_id)), QVariant(QString::fromStdString(file->Name)),
               QVariant(QString::fromStdString(file->Sha256)), QVariant(QString::fromStdString(file->Column)),
               QVariant(qlonglong(file->Records.size())), QVariant(Now()),
-              QVariant(Station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(Station)),
+              QVariant(Station_Name()),
               Or_Null(shape.Raw_Least), Or_Null(shape.Raw_Most),
               shape.Number_Most ? QVariant(*shape.Number_Most) : QVariant(QMetaType(QMetaType::LongLong))})
             query.addBindValue(value);

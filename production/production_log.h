@@ -321,9 +321,10 @@ public:
     // which index to read (" INDEXED BY chips_time"); "" where it need not be.
     QString By_Start() const;
 
-    // Who records the chips and when: this machine's host name and the time now, unless
-    // a generator of large logs or a test plays other stations at other times.
-    void Record_As(const std::string& station, std::function<QDateTime()> clock);
+    // Who records the chips, line events and acts, and when: the station's name as its
+    // settings give it ("" for this machine's host name) and the time now, unless a
+    // generator of large logs or a test plays other times.
+    void Record_As(const std::string& station, std::function<QDateTime()> clock = {});
     // For a generator of large logs: the calls between Begin_Batch and End_Batch share
     // one transaction, which End_Batch commits (a call that fails rolls it all back).
     bool Begin_Batch();

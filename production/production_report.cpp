@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 
 namespace kvd {
 
@@ -61,9 +62,15 @@ std::vector<std::string> Fields(const Report_Line& line, Report_By by)
 std::string Csv_Line(const std::vector<std::string>& fields)
 {
     std::string line;
-    for (const std::string& field : fields) {
-        if (&field != &fields.front())
+    for (const std::string& given : fields) {
+        if (&given != &fields.front())
             line += ',';
+        // A spreadsheet takes a cell that begins so for a formula and runs it: a job's, an
+        // image's or an operator's text could then fetch or run whatever it names. The '
+        // keeps it text, as a spreadsheet's own users write it.
+        const std::string field = !given.empty() && std::string_view("=+-@").find(given.front()) != std::string_view::npos
+                                      ? "'" + given
+                                      : given;
         if (field.find_first_of(",\"\r\n") == std::string::npos
             && (field.empty() || (field.front() != ' ' && field.back() != ' '))) {
             line += field;

@@ -7,7 +7,8 @@
 
 namespace kvd {
 
-// One line of comma-separated values, each field quoted where it needs it, ended by CR LF.
+// One line of comma-separated values, each field quoted where it needs it, ended by CR LF;
+// a field that begins with =, +, - or @ is written after a ', so that a spreadsheet keeps it text.
 std::string Csv_Line(const std::vector<std::string>& fields);
 // Rows as a table: columns two spaces apart, those from numbers_from up to numbers_to
 // lined up on the right, the others on the left.

@@ -48,6 +48,7 @@ struct Production_Settings {
     bool Serial_Over = false; // every field may lie over the image's data
     std::string Counter; // the counter's name, "" for the part and field place's own
     std::string Log; // an SQLite file or a postgresql:// address, "" for none
+    std::string Station; // --station or the job's station=, "" for the default (see Station_Name)
     Line_Rules Rules; // a line window's stop rules: kvd738 keeps them in a job it saves
     bool Repeat = false;
     bool Image_Override = false; // --image-override: the run programs another image than its job file's

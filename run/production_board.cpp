@@ -16,6 +16,7 @@ Run_Outcome Production_Board::Open(std::string& why, std::vector<std::string>* n
     Log = Production_Log::Open(p.Log, why, Production_Log::Access::Create, Stop);
     if (!Log)
         return Run_Outcome::Unreachable;
+    Log->Record_As(Station_Name(p.Station));
     std::vector<std::string> unsaid;
     if (p.Serial) {
         const Counter_Start rule = p.Serial_Start_Moves ? Counter_Start::Move : Counter_Start::Seed;

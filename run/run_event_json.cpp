@@ -113,8 +113,7 @@ QJsonObject Json_Line(QLatin1StringView type)
     QJsonObject line;
     line.insert(F::Schema, F::Schema_Version);
     line.insert(F::Type, type);
-    const QDateTime now = QDateTime::currentDateTime();
-    line.insert(F::Time, now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs));
+    line.insert(F::Time, Json_Time(QDateTime::currentDateTime()));
     return line;
 }
 

@@ -74,6 +74,12 @@ inline const std::string Signed_Job_Other_File =
 inline const std::string Job_Pins_Nothing =
     "job file %1 pins no image_crc32: save it again with --save-job, or give image_crc32=none to run the image unchecked";
 inline const std::string Job_No_Part = "job file %1 names no part";
+// --station, for kvd738 and Station alike.
+inline const std::string Station_Name_Help =
+    "the name the log keeps this station's chips, events and acts under (the job's station=, else station= in "
+    "kvd738.conf in the suite's configuration folder, else the host name): two gangs on one computer are two "
+    "stations.";
+inline const std::string Station_Name_Empty = "--station needs a name";
 inline const std::string Job_No_Port = "job file %1 names no port";
 inline const std::string Job_Refused = "job file %1: %2";
 inline const std::string Job_No_Operation = "job file %1 names no operation";

@@ -3,12 +3,15 @@
 #include "image_loads.h"
 #include "job_check.h"
 #include "job_file.h"
+#include "port_names.h"
 #include "production_text_fill.h"
 #include "run_texts.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace kvd {
 
@@ -18,7 +21,25 @@ namespace {
 
 QString Full_Path(const std::string& name) { return QDir::cleanPath(QFileInfo(QString::fromStdString(name)).absoluteFilePath()); }
 
+const QString Config_File = "kvd738.conf";
+const QString Station_Key = "station";
+
 } // namespace
+
+std::string Station_Name(const std::string& given)
+{
+    if (!given.empty())
+        return given;
+    // Lines of KEY=VALUE, # for a comment; a file that is not there names no station.
+    QFile file(QDir(Suite_Config_Folder()).filePath(Config_File));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+            const QString value = line.section('=', 1).trimmed();
+            if (!line.trimmed().startsWith('#') && line.section('=', 0, 0).trimmed() == Station_Key && !value.isEmpty())
+                return value.toStdString();
+        }
+    return QSysInfo::machineHostName().toStdString();
+}
 
 const Job_Step* Image_Step(const Job& job)
 {
@@ -75,6 +96,7 @@ void Take_Job_Settings(Production_Settings& settings, const Production_Job& file
     settings.Serial_Step = file.Serial_Step;
     settings.Serial_Over = file.Serial_Over;
     settings.Counter = file.Counter.value_or("");
+    settings.Station = file.Station;
     settings.Rules = file.Rules;
     settings.Log = file.Log;
 }
@@ -226,6 +248,7 @@ std::string Save_Job(const Job& job, const std::string& path, std::string& note,
     saved.Serial_Over = p.Serial_Over;
     if (!p.Counter.empty())
         saved.Counter = p.Counter;
+    saved.Station = p.Station;
     saved.Rules = p.Rules;
     // A start only begins a counter: once it exists, the job would say on every run that
     // its start is ignored. The log is only looked at; one that cannot be read keeps it.

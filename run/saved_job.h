@@ -28,6 +28,12 @@ std::string Image_Change(const Job& job);
 // the run names.
 Counter_Key Run_Counter(const Job& job);
 
+// The name a station's chips, line events and acts carry in the log: given (--station, a
+// job's station=) when it is not empty, else the station= of the suite's configuration
+// file (kvd738.conf in its configuration folder), else the machine's host name. Two gangs
+// on one computer are two stations when each is given its own.
+std::string Station_Name(const std::string& given);
+
 // A job file's production settings (serial rule, counter, log, a line's rules) as a run of
 // the job file at path takes them.
 void Take_Job_Settings(Production_Settings& settings, const Production_Job& file, const std::string& path);

@@ -54,14 +54,29 @@ std::string Station_Log::Write(const std::string& location, const std::function<
     if (Event_Location != location)
         Event_Log.reset();
     Event_Location = location;
-    if (!Event_Log)
+    if (!Event_Log) {
         Event_Log = Open(location, error, Production_Log::Access::Create);
+        if (Event_Log)
+            Event_Log->Record_As(Station);
+    }
     if (Event_Log && write(*Event_Log))
         return std::string();
     if (Event_Log)
         error = Event_Log->Error();
     Event_Log.reset(); // opened again for the next event: the log may be back by then
     return error;
+}
+
+void Station_Log::Record_As(const std::string& station)
+{
+    Ask<bool>(
+        [this, station] {
+            Station = station;
+            if (Event_Log)
+                Event_Log->Record_As(Station);
+            return true;
+        },
+        [](const bool&) {});
 }
 
 void Station_Log::Record(const std::string& location, const Line_Event& event,

@@ -27,6 +27,8 @@ public:
     Station_Log(const Station_Log&) = delete;
     Station_Log& operator=(const Station_Log&) = delete;
 
+    // The station's name that the events and acts recorded from now on carry.
+    void Record_As(const std::string& station);
     // Records the event in the log at location; done hears "" or why it could not.
     void Record(const std::string& location, const Line_Event& event, std::function<void(const std::string&)> done);
     // Records the act in the log's trail the same way; asked before the station goes, it is
@@ -59,6 +61,7 @@ private:
     // The line events' connection, kept between events; used on the log's thread only.
     std::unique_ptr<Production_Log> Event_Log;
     std::string Event_Location;
+    std::string Station; // used on the log's thread only
 };
 
 } // namespace kvd

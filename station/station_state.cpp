@@ -89,6 +89,8 @@ bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approve
     Job job;
     Job_Error.clear();
     Read_Job_File(path, job, Job_Error);
+    if (!Given_Name.empty())
+        job.Production.Station = Given_Name;
     // The line's trust comes first: a job it refuses says why, whatever else is wrong with it.
     std::optional<Job_Signer> signer;
     if (std::string refusal = Check_Signed_Job(path, Trust, signer); !refusal.empty())
@@ -100,6 +102,7 @@ bool Station::Open_Job(const std::string& path, const Supervisor_Answer* approve
     Run_Job.Production.Job_File = path;
     Run_Job.Reach_At_Open = true;
     Run_Job.Signature_First = true;
+    Log_Calls->Record_As(Name());
     Site_List.assign(Run_Job.Ports.size(), Site{});
     for (size_t i = 0; i < Site_List.size(); ++i)
         Site_List[i].Port = Run_Job.Ports[i].Name;
@@ -230,6 +233,8 @@ void Station::Retire_Run()
     Run->Finish();
     Ending_Runs.emplace_back(std::move(Run_Ear), std::move(Run));
 }
+
+std::string Station::Name() const { return Station_Name(Loaded ? Run_Job.Production.Station : Given_Name); }
 
 void Station::Set_Operator(const std::string& name)
 {

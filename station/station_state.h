@@ -103,6 +103,11 @@ public:
     // lot is open and the line names supervisors, approved must be one's approval.
     bool Open_Job(const std::string& path, const Supervisor_Answer* approved = nullptr);
     void Set_Operator(const std::string& name);
+    // The station's name as given on its command line (--station), "" for none: it stands
+    // before a job's station=, which stands before the configuration file's.
+    void Set_Name(const std::string& given) { Given_Name = given; }
+    // The name this station's chips, line events and acts carry in the log.
+    std::string Name() const;
     // Every site that can start, as a round, also while other sites work; false when none
     // can. The job's image is looked at first: one that has changed begins no chip, and a
     // banner says so until a start finds it back.
@@ -238,6 +243,7 @@ private:
     bool Run_Ready = false;
     Job_Panel Shown;
     std::string Person;
+    std::string Given_Name;
     std::vector<Site> Site_List;
     Run_Counts Earlier; // the runs of this job before the current one
     QDateTime First_Chip;

@@ -6,13 +6,18 @@
 #include "log_rows.h"
 #include "server_log.h"
 #include "qt_print.h"
+#include "serve_process.h"
 #include "silent_server.h"
 #include "sim_process.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -403,6 +408,16 @@ TEST(Cli_Line, A_Report_On_An_Empty_Server_Database_Says_So_And_Nothing_Else)
 
 enum class Back_End { Sqlite, Postgres };
 
+// A case's log on its back end: a file in dir, or a database of the server's named after name.
+QString Log_Of(Back_End back_end, const QTemporaryDir& dir, std::unique_ptr<Server_Log>& server, const QString& name)
+{
+    if (back_end == Back_End::Sqlite)
+        return dir.filePath("line.db");
+    server = std::make_unique<Server_Log>(name);
+    EXPECT_FALSE(server->Location.isEmpty());
+    return server->Location;
+}
+
 class Cli_Counter : public ::testing::TestWithParam<Back_End> {};
 
 // The README's line: a bench per copy of the job, one log. Two stations at once with two
@@ -412,12 +427,7 @@ TEST_P(Cli_Counter, Copies_Of_A_Job_A_Renamed_Image_Another_Form_And_Two_Station
 {
     QTemporaryDir dir;
     std::unique_ptr<Server_Log> server;
-    QString log = dir.filePath("line.db");
-    if (GetParam() == Back_End::Postgres) {
-        server = std::make_unique<Server_Log>("copies");
-        ASSERT_FALSE(server->Location.isEmpty());
-        log = server->Location;
-    }
+    const QString log = Log_Of(GetParam(), dir, server, "copies");
     const QString image = dir.filePath("app.hex"), renamed = dir.filePath("app-v2.hex"), job = dir.filePath("line1.job"),
                   copy = dir.filePath("line1-rev2.job");
     ASSERT_TRUE(QFile::copy(Fixture("blink_avr.hex"), image) && QFile::copy(Fixture("blink_avr.hex"), renamed));
@@ -454,6 +464,96 @@ TEST_P(Cli_Counter, Copies_Of_A_Job_A_Renamed_Image_Another_Form_And_Two_Station
 }
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Cli_Counter, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
+                         [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
+
+// The log's server stopped mid-round: each chip finishes and passes, but the log cannot
+// take its end. The round's summary says of each that it passed and was not recorded, with
+// the chip's own time, as the chip_ended line has it; the log's error is said above it.
+TEST(Cli_Line, A_Chip_That_Passed_But_Could_Not_Be_Recorded_Says_So_In_The_Summary)
+{
+    Server_Log server("not_recorded");
+    ASSERT_FALSE(server.Location.isEmpty());
+    // Started again however the case ends: the server is the other cases' too.
+    const std::unique_ptr<test::Postgres_Cluster, void (*)(test::Postgres_Cluster*)> restart(
+        &Process_Cluster(), [](test::Postgres_Cluster* cluster) { cluster->Start(); });
+    Station station({"--baud", "38400"});
+    ASSERT_TRUE(Run_Until_Mid_Write(station, server.Location, *server.Rows, 0));
+    Process_Cluster().Stop();
+    const test::Cli_Run run = station.Finish(120000);
+    EXPECT_EQ(run.Code, 3) << run;
+    EXPECT_TRUE(run.Err.contains("kvd738: " + station.Dir.filePath("COM1") + ": production log " + server.Location + ": "))
+        << run;
+    static const QRegularExpression row("^(\\S+/COM[12]) +(.+?) +(\\d+\\.\\d) s$", QRegularExpression::MultilineOption);
+    std::map<QString, QString> results;
+    for (auto match = row.globalMatch(run.Out); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        results[m.captured(1)] = m.captured(2);
+        // The chip's own time: begun before the server stopped, it cannot have lasted longer
+        // than the whole run, nor be the log's wait alone.
+        EXPECT_GT(m.captured(3).toDouble(), 0.5) << run;
+    }
+    const QString words = "passed, not recorded: the log could not take the chip's end (3)";
+    EXPECT_EQ(results, (std::map<QString, QString>{{station.Dir.filePath("COM1"), words}, {station.Dir.filePath("COM2"), words}}))
+        << run;
+}
+
+class Cli_Station_Name : public ::testing::TestWithParam<Back_End> {};
+
+// Two gangs on one computer, one log: one named by --station, the other by its job's
+// station=; a run given neither takes the configuration file's name, and without that the
+// host name. Each is a station of its own in report --by station, in the trail and on the
+// line's page.
+TEST_P(Cli_Station_Name, Two_Gangs_On_One_Computer_Are_Two_Stations)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Server_Log> server;
+    const QString log = Log_Of(GetParam(), dir, server, "stations");
+    Station first, second;
+    const QString job = dir.filePath("second.job");
+    const test::Cli_Run saved = test::Run_Cli(QStringList{"-p", Part} + second.Ports + QStringList{"--station", "bench-2"}
+                                              + Production(log) + QStringList{"--save-job", job});
+    ASSERT_EQ(saved.Code, 0) << saved;
+    first.Start(Production(log) + QStringList{"--station", "bench-1"}, 1);
+    second.Start({"--job", job}, 1);
+    for (Station* station : {&first, &second}) {
+        const test::Cli_Run run = station->Finish(120000);
+        EXPECT_EQ(run.Code, 0) << run;
+    }
+    // The configuration file names the computer's station, then (gone) the host name does.
+    const QString config = QDir(qEnvironmentVariable("KVD738_CONFIG_DIR")).filePath("kvd738.conf");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("# this computer\nstation = bench-3\n") > 0);
+    file.close();
+    for (int run = 0; run < 2; ++run) {
+        first.Start(Production(log), 1);
+        const test::Cli_Run ended = first.Finish(120000);
+        EXPECT_EQ(ended.Code, 0) << ended;
+        QFile::remove(config);
+    }
+
+    const test::Cli_Run report = test::Run_Cli({"report", "--log", log, "--by", "station", "--csv"});
+    ASSERT_EQ(report.Code, 0) << report;
+    std::map<QString, int> chips;
+    for (const QString& line : report.Out.split("\r\n", Qt::SkipEmptyParts).mid(1))
+        chips[line.section(',', 0, 0)] = line.section(',', 1, 1).toInt();
+    EXPECT_EQ(chips, (std::map<QString, int>{{"bench-1", 2}, {"bench-2", 2}, {"bench-3", 2}, {QSysInfo::machineHostName(), 2}}))
+        << report;
+    // The job's opening is the second station's act.
+    const test::Cli_Run trail = test::Run_Cli({"report", "--log", log, "--trail", "--csv"});
+    ASSERT_EQ(trail.Code, 0) << trail;
+    EXPECT_TRUE(trail.Out.contains(QRegularExpression(",bench-2,[^,]*,,,,job_opened,"))) << trail;
+
+    test::Serve_Process page(log);
+    QStringList shown;
+    for (const QJsonValue station : test::Json_Of(page.Get("/api/v1/summary"))["stations"].toArray())
+        shown << station["station"].toString();
+    shown.sort();
+    QStringList expected{"bench-1", "bench-2", "bench-3", QSysInfo::machineHostName()};
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Back_Ends, Cli_Station_Name, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });
 
 // A log server that stops answering: a port that takes the connection and never answers,

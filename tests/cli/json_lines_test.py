@@ -70,7 +70,8 @@ class Json_Lines(unittest.TestCase):
     def run_kvd738(self, arguments, text_code=None, stdin=""):
         """kvd738 --json: its lines, each checked against the schema, and its standard
         error; the exit code must be the text run's (given, or the one expected)."""
-        environment = dict(os.environ, KVD738_PORT_DIR=self.folder)
+        # In UTC, where a time could be written "Z" as well as "+00:00": the schema takes the one form.
+        environment = dict(os.environ, KVD738_PORT_DIR=self.folder, TZ="UTC")
         run = subprocess.run([KVD738, "--json"] + arguments, input=stdin, capture_output=True, text=True,
                              cwd=self.folder, env=environment, timeout=120)
         lines = []
@@ -78,7 +79,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.5")
+            self.assertEqual(line["schema"], "1.6")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -160,14 +161,14 @@ class Json_Lines(unittest.TestCase):
     def check_the_api(self, log, serial):
         """The line's API speaks the same schema: its summary and a serial number's chips."""
         serve = subprocess.Popen([KVD738, "serve", "--log", log, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
-                                 text=True, env=dict(os.environ, KVD738_PORT_DIR=self.folder))
+                                 text=True, env=dict(os.environ, KVD738_PORT_DIR=self.folder, TZ="UTC"))
         try:
             url = re.search(r"http://127\.0\.0\.1:\d+/", serve.stdout.readline()).group(0)
             for path, kind in (("api/v1/summary", "summary"), (f"api/v1/chips?serial={serial}", "chips")):
                 with urllib.request.urlopen(url + path, timeout=30) as answer:
                     body = json.loads(answer.read())
                 self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
-                self.assertEqual((body["type"], body["schema"]), (kind, "1.5"))
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.6"))
             self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
         finally:
             serve.kill()

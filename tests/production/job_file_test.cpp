@@ -25,6 +25,7 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     job.Log = Path("line3.db");
     job.Image_Crc = 0x0A1B2C3D;
     job.Counter = "line 3";
+    job.Station = "bench 3";
     job.Rules.Lot_Size = 500;
     job.Rules.Failures_In_A_Row = 3;
     job.Rules.Alarm = Line_Rules::Yield_Alarm{97.5, 50};
@@ -38,7 +39,7 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
           "operations=erase, blank, write app.hex, verify app.hex, lock 2, -U flash:r:dumps/back.bin:i", "image=app.hex",
           "image_crc32=0A1B2C3D", "serial=0x07F0:4:bcd", "serial_start=100000", "serial_step=2", "serial_over=true",
           "log=line3.db", "counter=line 3", "lot_size=500", "stop_after_failures_in_a_row=3",
-          "yield_alarm=97.5 after 50"})
+          "yield_alarm=97.5 after 50", "station=bench 3"})
         EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in\n" << text;
 
     const auto read = Read_Job(Path("line3.job"), error);
@@ -55,6 +56,7 @@ TEST_F(Job_File, A_Job_Written_Reads_Back_With_Its_Files_Beside_It)
     EXPECT_EQ(read->Image_Crc, job.Image_Crc);
     EXPECT_FALSE(read->Image_Unpinned);
     EXPECT_EQ(read->Counter, job.Counter);
+    EXPECT_EQ(read->Station, "bench 3");
     EXPECT_EQ(read->Rules.Lot_Size, 500u);
     EXPECT_EQ(read->Rules.Failures_In_A_Row, 3);
     ASSERT_TRUE(read->Rules.Alarm);
@@ -104,7 +106,7 @@ TEST_F(Job_File, A_Missing_File_Or_A_Bad_Value_Is_Refused_Naming_It)
         {"serial", "0x7F0:9"}, {"image_crc32", "12345678Z"}, {"image_crc32", "1FFFFFFFF"},
         {"serial_start", "-3"}, {"serial_step", "0"}, {"serial_over", "yes"}, {"lot_size", "0"},
         {"lot_size", "ten"}, {"stop_after_failures_in_a_row", "0"}, {"yield_alarm", "95"},
-        {"yield_alarm", "101 after 5"}, {"yield_alarm", "0 after 5"}, {"yield_alarm", "95 after 0"}};
+        {"yield_alarm", "101 after 5"}, {"yield_alarm", "0 after 5"}, {"yield_alarm", "95 after 0"}, {"station", ""}};
     for (const auto& [key, value] : bad) {
         const std::string name = key + value + ".job";
         Write(name, "[job]\npart=AT89S52\n" + key + "=" + value + "\n");

@@ -26,6 +26,7 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -723,6 +724,54 @@ TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
     EXPECT_EQ(log->Report({today, "line.job"})->size(), 2u);
 }
 
+// Each of the texts a spreadsheet would take for a formula, beside some that it would not.
+TEST(Csv, A_Field_That_Would_Start_A_Formula_Is_Written_After_A_Quote)
+{
+    const struct {
+        std::string Field, Written;
+    } cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+cal.bin", "'+cal.bin"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=A1,B1", "\"'=A1,B1\""}, // quoted as well, with the quote inside
+        {"a=1", "a=1"},
+        {" =1", "\" =1\""},
+        {"", ""},
+        {"100042", "100042"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Csv_Line({c.Field, "x"}), c.Written + ",x\r\n") << c.Field;
+}
+
+// A job's, an image's or an operator's text that a spreadsheet would run is text in every
+// CSV the log gives: the report's, a report by operator and the chips' (report --serial
+// and the page's).
+TEST_P(Log_Contract, A_Text_That_Would_Start_A_Formula_Is_Text_In_Every_Csv)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 1);
+    const std::string job = "=HYPERLINK(\"http://x.invalid\";\"job\")";
+    const auto chip = log->Begin_Chip({job, "COM1", "AT89S52", "+cal.bin", 0x1234ABCD, false, "@SUM(1+1)"}, &*counter);
+    ASSERT_TRUE(chip) << log->Error();
+    ASSERT_TRUE(log->End_Chip(chip->Id, {false, {{"verify", "-1 at 0x0010"}}, "verify", "-1 at 0x0010", 1}));
+
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(Report_Csv(log->Report({"", job}).value(), {"verify"}),
+              "part,image,crc32,day,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other\r\n"
+              "AT89S52,'+cal.bin,1234ABCD," + today + ",1,0,1,0.0,1,0,0\r\n");
+    Report_Filter by_operator;
+    by_operator.By = Report_By::Operator;
+    const std::string operators = Report_Csv(log->Report(by_operator).value(), {"verify"}, Report_By::Operator);
+    EXPECT_EQ(operators.substr(operators.find("\r\n") + 2), "'@SUM(1+1),1,0,1,0.0,1,0,0\r\n");
+    const std::string chips = Chips_Csv(Find_Serial(*log, 1).value());
+    EXPECT_NE(chips.find(",failed,verify,'-1 at 0x0010,"), std::string::npos) << chips;
+    EXPECT_NE(chips.find(",'@SUM(1+1),\"'=HYPERLINK(\"\"http://x.invalid\"\";\"\"job\"\")\",AT89S52,'+cal.bin,"),
+              std::string::npos)
+        << chips;
+}
+
 // The station's time zone for a test, then the one before.
 class Time_Zone {
 public:
@@ -1060,7 +1109,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
                                           "    write: ok, 232 bytes, serial 100\n"
                                           "    verify: ok, 232 bytes\n");
     const QJsonObject json = Chip_Json(passed->front());
-    EXPECT_EQ(json["schema"], "1.5");
+    EXPECT_EQ(json["schema"], "1.6");
     EXPECT_EQ(json["type"], "chip");
     EXPECT_EQ(json["time"], "2026-03-01T11:45:01.500+05:45");
     EXPECT_EQ(json["started"], "2026-03-01T11:45:00.000+05:45");
@@ -1364,6 +1413,85 @@ TEST_F(Replaced_Log, A_Kept_Chip_Of_The_Log_Moved_Away_Leaves_The_New_Logs_Chip_
     ASSERT_TRUE(fresh->End_Chip(other->Id, {false, {{"write", "FAILED"}}, "write", "FAILED", 1})) << fresh->Error();
     EXPECT_EQ(row(status, other->Id), "failed 500");
 }
+
+// The line's page under a role that may only read, granted as the README says: SELECT on
+// the tables there are, and by default on those the role that runs the stations makes
+// later. A station's first run brings an old log up to date, and the page still reads
+// every table of it, the upgrade's new ones too; a role granted the tables alone meets
+// "permission denied" at the first of those. Neither reads the secret lists' values.
+class Page_Role : public Log_Contract {};
+
+TEST_P(Page_Role, Reads_Every_Table_Of_A_Log_That_A_Run_Brought_Up_To_Date)
+{
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(Third_Schema("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")));
+    const QString page = "page_" + Database, tables_only = "tables_only_" + Database;
+    ASSERT_NO_FATAL_FAILURE(Run_Statements({
+        "CREATE ROLE " + page + " LOGIN",
+        "GRANT CONNECT ON DATABASE " + Database + " TO " + page,
+        "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + page,
+        "ALTER DEFAULT PRIVILEGES FOR ROLE " + QString(Postgres_Cluster::User) + " IN SCHEMA public GRANT SELECT ON TABLES TO " + page,
+        "CREATE ROLE " + tables_only + " LOGIN",
+        "GRANT CONNECT ON DATABASE " + Database + " TO " + tables_only,
+        "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + tables_only,
+    }));
+    const std::vector<std::string> before = Column("SELECT table_name FROM information_schema.tables"
+                                                   " WHERE table_schema = 'public' ORDER BY table_name");
+    {
+        auto station = Open(); // the station's run: the upgrade
+        ASSERT_TRUE(station);
+        const auto counter = Counter(*station, Key);
+        Take(*station, *counter);
+        ASSERT_TRUE(station->Record_Line_Event({"COM1", "site_out", "3 failures in a row", "ana", ""})) << station->Error();
+    }
+    const std::vector<std::string> after = Column("SELECT table_name FROM information_schema.tables"
+                                                  " WHERE table_schema = 'public' ORDER BY table_name");
+    ASSERT_GT(after.size(), before.size()) << "the upgrade makes tables";
+
+    // Each table as the role reads it: "" when it may, else the server's refusal.
+    const auto refusals = [&](const QString& role) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", role);
+        db.setHostName(Cluster()->Socket_Folder());
+        db.setPort(Postgres_Cluster::Port);
+        db.setUserName(role);
+        db.setDatabaseName(Database);
+        std::map<std::string, std::string> refused;
+        if (!db.open()) {
+            refused["(connection)"] = db.lastError().text().toStdString();
+        } else {
+            QSqlQuery query(db);
+            for (const std::string& table : after)
+                if (!query.exec(QString("SELECT count(*) FROM \"%1\"").arg(QString::fromStdString(table))))
+                    refused[table] = query.lastError().text().toStdString();
+            if (query.exec("SELECT value FROM secret.list_values"))
+                refused["(the secret values read)"] = "";
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(role);
+        return refused;
+    };
+    EXPECT_EQ(refusals(page), (std::map<std::string, std::string>{}));
+    const std::map<std::string, std::string> refused = refusals(tables_only);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(std::count(before.begin(), before.end(), refused.begin()->first), 0) << refused.begin()->first;
+    EXPECT_NE(refused.begin()->second.find("permission denied"), std::string::npos) << refused.begin()->second;
+
+    // What the page asks of the log, under its role.
+    std::string error;
+    auto reader = Production_Log::Open(QString::fromStdString(Location).section('@', 1).prepend("postgresql://" + page + "@").toStdString(),
+                                       error, Production_Log::Access::Read_Only);
+    ASSERT_TRUE(reader) << error;
+    const auto summary = Summarise_Line(*reader, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(summary) << reader->Error();
+    const auto chips = Find_Chips(*reader, {});
+    ASSERT_TRUE(chips) << reader->Error();
+    EXPECT_EQ(chips->size(), 3u);
+    int rows = 0;
+    EXPECT_TRUE(reader->Trail({}, [&](const Trail_Row&) { ++rows; })) << reader->Error();
+    EXPECT_EQ(rows, 3) << "the upgrade, the chip and the line event";
+}
+
+INSTANTIATE_TEST_SUITE_P(Back_Ends, Page_Role, ::testing::Values(Back_End::Postgres), [](const auto&) { return "Postgres"; });
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });

@@ -38,7 +38,7 @@ using test::Serve_Process;
 enum class Back_End { Sqlite, Postgres };
 
 // The chips the tests record, oldest first: a station at work, one silent for five minutes,
-// texts that would be markup on a page if they were not escaped.
+// texts that would be markup on a page if they were not escaped, or a formula in a spreadsheet.
 struct Recorded {
     const char* Station;
     const char* Port;
@@ -51,7 +51,7 @@ struct Recorded {
 const Recorded Chips[] = {
     {"bench-2", "COM1", 300, "<script>alert(\"job\")</script>", "", "", ""},
     {"bench-2", "COM1", 290, "line3.job", "ana", "", ""},
-    {"bench-1", "COM1", 40, "line3.job", "ana", "", ""},
+    {"bench-1", "COM1", 40, "line3.job", "=HYPERLINK(\"http://x.invalid\")", "", ""},
     {"bench-1", "COM2", 30, "line3.job", "<b>bold</b>", "verify", "FAILED at 0x0010: <script>alert(\"reason\")</script>"},
 };
 
@@ -125,7 +125,7 @@ TEST_P(Serve_Test, The_Api_Answers_With_The_Logs_Rows)
     const Http_Answer failed = serve.Get(QString("/api/v1/chips?serial=%1").arg(Serials[3]));
     ASSERT_EQ(failed.Status, 200) << failed;
     const QJsonObject chip = Json_Of(failed)["chips"][0].toObject();
-    EXPECT_EQ(chip["schema"], "1.5");
+    EXPECT_EQ(chip["schema"], "1.6");
     EXPECT_EQ(chip["reason"], Chips[3].Reason);
     EXPECT_EQ(chip["operation"], "verify");
     EXPECT_EQ(chip["operator"], "<b>bold</b>");
@@ -147,6 +147,9 @@ TEST_P(Serve_Test, The_Api_Answers_With_The_Logs_Rows)
     const QList<QByteArray> lines = csv.Body.split('\n');
     ASSERT_EQ(lines.size(), 4) << csv; // the header, two chips, and the end of the last line
     EXPECT_TRUE(lines[0].startsWith("serial,counter,result,operation,reason,station,port,operator,")) << csv;
+    EXPECT_TRUE(lines[1].startsWith(
+        QString("%1,,passed,,,bench-1,COM1,\"'=HYPERLINK(\"\"http://x.invalid\"\")\",line3.job,").arg(Serials[2]).toUtf8()))
+        << csv;
     EXPECT_TRUE(lines[2].startsWith(QString("%1,,failed,verify,\"FAILED at 0x0010: <script>alert(\"\"reason\"\")</script>\","
                                             "bench-1,COM2,<b>bold</b>,")
                                         .arg(Serials[3])

@@ -121,9 +121,12 @@ struct Line {
 // The window as the operator finds it: the job typed or scanned into its field, then the
 // operator's name, each ended by Enter.
 struct Operator {
-    // trust: the line's trusted keys and supervisors; none unless given.
-    explicit Operator(const Line& line, const QString& name = "Ann", Line_Trust trust = {}) : Window(std::move(trust))
+    // trust: the line's trusted keys and supervisors; none unless given. station: the
+    // station's name as its command line gives it (--station), none unless given.
+    explicit Operator(const Line& line, const QString& name = "Ann", Line_Trust trust = {}, const std::string& station = {})
+        : Window(std::move(trust))
     {
+        Window.State().Set_Name(station);
         Window.show();
         QTest::keyClicks(Field("txtJob"), line.Job);
         QTest::keyClick(Field("txtJob"), Qt::Key_Return);

@@ -7,6 +7,7 @@
 #include "control_port.h"
 #include "job_signature.h"
 #include "port_lock.h"
+#include "station_json.h"
 #include "supervisors.h"
 
 #include <QAccessible>
@@ -365,6 +366,36 @@ TEST(Station, A_Log_Server_Stopped_Mid_Round_Holds_The_Line_Until_It_Is_Back_And
     EXPECT_EQ((std::set<qint64>{Serial_On(op.Tile_Says(1)), Serial_On(op.Tile_Says(2))}),
               (std::set<qint64>{100002, 100003}));
     EXPECT_EQ(server.Rows->Chips().size(), 4u);
+}
+
+// Two gangs on one computer, one log: one Station named on its command line (--station),
+// the other by its job's station=. Each one's chips, line events and acts carry its own name,
+// and its control port says it.
+TEST(Station, Two_Gangs_On_One_Computer_Are_Two_Stations_In_The_Log)
+{
+    Line first({Line::Chip()});
+    Line second({Line::Chip()}, {}, true, first.Log);
+    std::string error;
+    std::optional<Production_Job> job = Read_Job(second.Job.toStdString(), error);
+    ASSERT_TRUE(job) << error;
+    job->Station = "bench-2";
+    ASSERT_TRUE(Write_Job(second.Job.toStdString(), *job, error)) << error;
+    Operator one(first, "Ann", {}, "bench-1");
+    Operator two(second, "Ben");
+    for (Operator* op : {&one, &two}) {
+        ASSERT_TRUE(op->Wait_Ready()) << op->Readiness().toStdString();
+        op->Key(Qt::Key_Space);
+        ASSERT_TRUE(op->Wait_Shows(1, "PASS")) << op->Tile_Says(1).toStdString();
+        op->Button("cmdStop")->click(); // a line event
+    }
+    EXPECT_EQ(one.Window.State().Name(), "bench-1");
+    EXPECT_EQ(two.Window.State().Name(), "bench-2");
+    EXPECT_EQ(Station_Json(two.Window.State())["station"], "bench-2");
+    const test::Log_Rows rows(first.Log);
+    const QStringList both{"bench-1", "bench-2"};
+    EXPECT_EQ(Column(rows, "SELECT DISTINCT station FROM chips ORDER BY station"), both);
+    ASSERT_TRUE(Wait_Until([&] { return Column(rows, "SELECT DISTINCT station FROM line_events ORDER BY station") == both; }));
+    EXPECT_EQ(Column(rows, "SELECT DISTINCT station FROM trail WHERE kind = 'job_opened' ORDER BY station"), both);
 }
 
 // The line's first chip passes, and the job panel's next number is then the counter's.
