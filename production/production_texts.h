@@ -155,7 +155,10 @@ inline const std::string Journal_Kept = "chip %1 (%2) is kept in %3 until the lo
 inline const std::string Journal_Unwritable = "chip %1 (%2) cannot be kept in the station's journal either: %3";
 inline const std::string Journal_Written = "chip %1 (%2), kept in %3 since %4, is written into the log";
 inline const std::string Journal_Not_In_Log = "chip %1, kept in %2, is not in the log: the file is left as it is";
-inline const std::string Journal_Unreadable = "%1 cannot be read as a kept chip; it is left as it is";
+inline const std::string Journal_Unreadable = "%1 cannot be read as a kept chip or line event; it is left as it is";
+inline const std::string Event_Kept = "the line's event \"%1\" is kept in %2 until the log can take it";
+inline const std::string Event_Unwritable = "the line's event \"%1\" cannot be kept in the station's journal either: %2";
+inline const std::string Event_Written = "the line's event \"%1\", kept in %2 since %3, is written into the log";
 
 // A chip looked up by its serial number: its result first, then a line for each of the
 // rest, headed as below.
