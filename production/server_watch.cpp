@@ -92,7 +92,8 @@ void Server_Watch::Begin(int socket)
         Calling = true;
         Socket = socket;
         Node = socket < 0 ? 0 : Inode(socket);
-        Deadline = Limit.count() ? Clock::now() + Limit : Clock::time_point::max();
+        Limit_At = Limit.count() ? Clock::now() + Limit : Clock::time_point::max();
+        Deadline = Limit_At;
         Note_Stop();
         Reason.clear();
     }
@@ -130,9 +131,11 @@ void Server_Watch::Watch_Calls()
             Changed.wait_until(hold, std::min(Deadline, now + Stop_Poll));
             continue;
         }
-        Reason = Stopped_At ? Production_Texts::Log_Wait_Stopped
-                          : Filled(Production_Texts::Log_No_Answer,
-                                   QString::number(std::chrono::duration<double>(Limit).count(), 'g', 3));
+        // Named by the wait that ran out: a call whose limit comes within the grace after a
+        // stop did wait its whole limit.
+        Reason = now < Limit_At ? Production_Texts::Log_Wait_Stopped
+                                : Filled(Production_Texts::Log_No_Answer,
+                                         QString::number(std::chrono::duration<double>(Limit).count(), 'g', 3));
         if (Inode(Socket) == Node)
             shutdown(Socket, SHUT_RDWR);
         Socket = -1;

@@ -60,7 +60,8 @@ private:
     bool Calling = false;   // a call is under way
     int Socket = -1;        // the call's socket; -1 between calls and once it is cut
     unsigned long Node = 0; // the socket's inode: a number libpq closed and the system gave again is not cut
-    std::chrono::steady_clock::time_point Deadline;
+    std::chrono::steady_clock::time_point Limit_At; // the call's own limit
+    std::chrono::steady_clock::time_point Deadline; // the limit or the run's grace, whichever comes first
     std::optional<std::chrono::steady_clock::time_point> Stopped_At; // when the stop was first seen
     std::string Reason;
     bool Ending = false;

@@ -314,16 +314,23 @@ TEST(Log_Server, After_A_Stop_A_Slow_Server_Still_Takes_The_Chips_Ends_Within_Th
 }
 
 // A server whose processes are stopped after a chip began: the chip's end is not waited
-// for past the statement time-out, or once the run stops waiting. The chip passed: it is
-// kept in the station's journal and the next start writes it as passed, its number not
-// spoiled, even when another station's start took the chip for unfinished before.
+// for past the statement time-out, or once the run stops waiting, and the reason names
+// the wait that ran out, as long as it says. The chip passed: it is kept in the station's
+// journal and the next start writes it as passed, its number not spoiled, even when
+// another station's start took the chip for unfinished before.
 struct Stopped_Server_Case {
     const char* Name;
-    bool Stop;                // the run stops waiting, well before the time-out
+    bool Time_Out;            // the address sets a statement time-out of 2 s (10 s otherwise)
+    int Stop_After_Ms;        // when the run stops waiting; 0: it does not
     bool Other_Station_First; // another station (its own journal) starts on the log first
+    const char* Said;
+    double Waited_From, Waited_Under; // seconds
 };
 
 void PrintTo(const Stopped_Server_Case& c, std::ostream* out) { *out << c.Name; }
+
+const char* const Time_Out_Said = "no answer from the server within 2 s";
+const char* const Stopped_Said = "the run stopped waiting for the server";
 
 class Log_Stopped_Server : public ::testing::TestWithParam<Stopped_Server_Case> {};
 
@@ -334,7 +341,7 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
     ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
     const QString database = cluster.Create_Database("line");
     ASSERT_FALSE(database.isEmpty()) << cluster.Error().toStdString();
-    const std::string location = database.toStdString() + (c.Stop ? "" : "?options=-c%20statement_timeout%3D2000");
+    const std::string location = database.toStdString() + (c.Time_Out ? "?options=-c%20statement_timeout%3D2000" : "");
     std::string error;
     std::vector<std::string> notes;
     auto log = Production_Log::Open(location, error);
@@ -352,9 +359,9 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
 
     ASSERT_TRUE(cluster.Freeze()) << cluster.Error().toStdString();
     std::thread operator_([&] {
-        if (!c.Stop)
+        if (!c.Stop_After_Ms)
             return;
-        QThread::msleep(500);
+        QThread::msleep(c.Stop_After_Ms);
         stop = true;
     });
     QElapsedTimer clock;
@@ -363,9 +370,9 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
     const double waited = clock.elapsed() / 1000.0;
     operator_.join();
     std::printf("[ figures  ] End_Chip gave up after %.2f s\n", waited);
-    EXPECT_LT(waited, c.Stop ? 0.5 + 1.0 : 2.0 + 10.0);
-    EXPECT_EQ(log->Error(), "production log " + location + ": "
-                                + (c.Stop ? "the run stopped waiting for the server" : "no answer from the server within 2 s"));
+    EXPECT_GE(waited, c.Waited_From);
+    EXPECT_LT(waited, c.Waited_Under);
+    EXPECT_EQ(log->Error(), "production log " + location + ": " + c.Said);
     static const QRegularExpression kept_text(
         "^chip (\\d+) \\(passed, serial 2\\) is kept in (.+) until the log can take it: the next run on this log writes it$");
     const QRegularExpressionMatch kept = kept_text.match(QString::fromStdString(log->Kept()));
@@ -414,9 +421,13 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
 }
 
 INSTANTIATE_TEST_SUITE_P(How_The_Wait_Ends, Log_Stopped_Server,
-                         ::testing::Values(Stopped_Server_Case{"Time_Out", false, false},
-                                           Stopped_Server_Case{"Stopped_Run", true, false},
-                                           Stopped_Server_Case{"Another_Station_Started_First", false, true}),
+                         ::testing::Values(Stopped_Server_Case{"Time_Out", true, 0, false, Time_Out_Said, 2.0, 2.0 + 10.0},
+                                           Stopped_Server_Case{"Stopped_Run", false, 500, false, Stopped_Said, 0.5, 0.5 + 1.0},
+                                           // The run's grace would end after the call's limit: the limit is what ran out.
+                                           Stopped_Server_Case{"Stopped_As_The_Time_Out_Runs_Out", true, 1800, false,
+                                                               Time_Out_Said, 2.0, 2.0 + 10.0},
+                                           Stopped_Server_Case{"Another_Station_Started_First", true, 0, true,
+                                                               Time_Out_Said, 2.0, 2.0 + 10.0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
