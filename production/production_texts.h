@@ -167,7 +167,9 @@ inline const std::string Chip_Without_Serial = "chip %1 (no serial number): %2";
 inline const std::string Counter_Of_Job = "the counter of job %1 at %2"; // a counter of the first schema
 inline const std::string Chip_Passed_Result = "passed";
 inline const std::string Chip_Failed_At = "failed at %1";
-inline const std::string Chip_Unfinished = "unfinished: its run ended without it";
+inline const std::string Chip_Unfinished =
+    "unfinished: its end did not reach the log; its run ended without it, or station %1 keeps the end in its journal "
+    "until it next uses the log";
 inline const std::string Chip_Running = "running";
 inline const std::string Chip_Spoiled = "%1; the number is spoiled, never handed out again";
 inline const std::string Chip_Station = "station";
@@ -207,6 +209,9 @@ inline const std::string Report_Failed_Column = "failed: %1";
 // A chip whose run ended without it, and a failure at an operation this program does not
 // know (one a newer program recorded), as the report counts them.
 inline const std::string Report_Unfinished = "unfinished";
+inline const std::string Report_Unfinished_Note =
+    "unfinished: chips whose end did not reach the log; a station that lost the log keeps such an end in its journal "
+    "and writes it when it next uses the log";
 inline const std::string Report_Other = "other";
 
 } // namespace kvd::Production_Texts

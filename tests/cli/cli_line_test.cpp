@@ -218,6 +218,16 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
     const test::Cli_Run report = test::Run_Cli({"report", "--log", log});
     EXPECT_EQ(report.Code, 0) << report;
     EXPECT_TRUE(report.Out.contains("unfinished " + QString::number(running))) << report;
+    // Such a chip may have ended: its end may wait in a station's journal.
+    EXPECT_TRUE(report.Out.endsWith("\nunfinished: chips whose end did not reach the log; a station that lost the log "
+                                    "keeps such an end in its journal and writes it when it next uses the log\n"))
+        << report;
+    const test::Cli_Run story =
+        test::Run_Cli({"report", "--log", log, "--serial", QString::number(*in_progress.begin())});
+    EXPECT_EQ(story.Code, 0) << story;
+    EXPECT_TRUE(story.Out.contains(": unfinished: its end did not reach the log; its run ended without it, or station "))
+        << story;
+    EXPECT_TRUE(story.Out.contains(" keeps the end in its journal until it next uses the log")) << story;
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("unfinished"), running);
     EXPECT_EQ(rows.Count("passed"), finished + 2);

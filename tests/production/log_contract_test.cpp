@@ -1094,7 +1094,8 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
     const auto unfinished = Find_Serial(*log, 102);
     ASSERT_TRUE(unfinished && unfinished->size() == 1);
     EXPECT_EQ(Chip_Result_Text(unfinished->front()),
-              "unfinished: its run ended without it; the number is spoiled, never handed out again");
+              "unfinished: its end did not reach the log; its run ended without it, or station bench-7 keeps the end in "
+              "its journal until it next uses the log; the number is spoiled, never handed out again");
     EXPECT_FALSE(unfinished->front().Ended.isValid());
     EXPECT_FALSE(Chip_Json(unfinished->front()).contains("ended"));
 
