@@ -12,6 +12,7 @@
 #include <QRegularExpressionMatch>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ QString Journal_Folder(const std::string& location)
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/kvd738/journal/" + key;
 }
 
-QByteArray Chip_Json(const std::string& location, const Kept_Chip& chip)
+QJsonObject Chip_Json(const std::string& location, const Kept_Chip& chip)
 {
     QJsonArray operations;
     for (const Operation_Result& operation : chip.End.Operations)
@@ -58,15 +59,22 @@ QByteArray Chip_Json(const std::string& location, const Kept_Chip& chip)
     };
     if (chip.Serial) // a string: a JSON number is exact only up to 2^53
         object["serial"] = QString::number(*chip.Serial);
-    return QJsonDocument(object).toJson();
+    return object;
+}
+
+QJsonObject Read_Object(const QString& path, bool& read)
+{
+    QFile file(path);
+    read = file.open(QIODevice::ReadOnly);
+    return read ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
 std::optional<Kept_Chip> Read_Chip(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    bool read = false;
+    const QJsonObject object = Read_Object(path, read);
+    if (!read)
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     bool id_ok = false, serial_ok = true;
     Kept_Chip chip;
     chip.Chip_Id = object["chip"].toString().toLongLong(&id_ok);
@@ -87,6 +95,32 @@ std::optional<Kept_Chip> Read_Chip(const QString& path)
     return chip;
 }
 
+// The file's JSON object, written whole and on the disk before it returns: the file's path,
+// or "" with why in error.
+std::string Keep(const std::string& location, const QString& name, const QJsonObject& object, std::string& error)
+{
+    const QString folder = Journal_Folder(location);
+    QDir().mkpath(folder); // a folder that cannot be made is named by the file's open
+    QSaveFile file(folder + "/" + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
+        error = (file.fileName() + ": " + file.errorString()).toStdString();
+        return {};
+    }
+    return file.fileName().toStdString();
+}
+
+std::optional<Kept_Event> Read_Event(const QString& path)
+{
+    bool read = false;
+    const QJsonObject object = Read_Object(path, read);
+    const auto text = [&](const char* key) { return object[key].toString().toStdString(); };
+    Kept_Event kept{text("time"), text("station"), text("user"),
+                    {text("port"), text("kind"), text("text"), text("operator"), text("supervisor")}};
+    if (!read || kept.Time.empty() || kept.Event.Kind.empty())
+        return std::nullopt;
+    return kept;
+}
+
 } // namespace
 
 std::string Chip_Id_Text(const Kept_Chip& chip) { return std::to_string(chip.Chip_Id); }
@@ -99,14 +133,25 @@ std::string Chip_End_Text(const Kept_Chip& chip)
 
 std::string Keep_Chip(const std::string& location, const Kept_Chip& chip, std::string& error)
 {
-    const QString folder = Journal_Folder(location);
-    QDir().mkpath(folder); // a folder that cannot be made is named by the file's open
-    QSaveFile file(folder + "/chip-" + QString::number(chip.Chip_Id) + ".json");
-    if (!file.open(QIODevice::WriteOnly) || file.write(Chip_Json(location, chip)) < 0 || !file.commit()) {
-        error = (file.fileName() + ": " + file.errorString()).toStdString();
-        return {};
-    }
-    return file.fileName().toStdString();
+    return Keep(location, "chip-" + QString::number(chip.Chip_Id) + ".json", Chip_Json(location, chip), error);
+}
+
+std::string Keep_Event(const std::string& location, const Kept_Event& kept, std::string& error)
+{
+    const Line_Event& event = kept.Event;
+    const QJsonObject object{
+        {"log", QString::fromStdString(location)},
+        {"time", QString::fromStdString(kept.Time)},
+        {"station", QString::fromStdString(kept.Station)},
+        {"user", QString::fromStdString(kept.User)},
+        {"port", QString::fromStdString(event.Port)},
+        {"kind", QString::fromStdString(event.Kind)},
+        {"text", QString::fromStdString(event.Text)},
+        {"operator", QString::fromStdString(event.Operator)},
+        {"supervisor", QString::fromStdString(event.Supervisor)},
+    };
+    // Two events of one moment are two files.
+    return Keep(location, "event-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".json", object, error);
 }
 
 std::vector<Journal_Entry> Journal_Of(const std::string& location)
@@ -122,6 +167,19 @@ std::vector<Journal_Entry> Journal_Of(const std::string& location)
     for (auto& [id, entry] : found)
         entries.push_back(std::move(entry));
     return entries;
+}
+
+std::vector<Journal_Event> Events_Kept(const std::string& location)
+{
+    const QDir folder(Journal_Folder(location));
+    std::vector<Journal_Event> events;
+    for (const QString& name : folder.entryList({"event-*.json"}, QDir::Files))
+        events.push_back({folder.filePath(name), Read_Event(folder.filePath(name))});
+    // Unreadable files first: their order is nobody's.
+    std::stable_sort(events.begin(), events.end(), [](const Journal_Event& a, const Journal_Event& b) {
+        return (a.Event ? a.Event->Time : std::string()) < (b.Event ? b.Event->Time : std::string());
+    });
+    return events;
 }
 
 } // namespace kvd

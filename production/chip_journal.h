@@ -1,6 +1,6 @@
-// The station's journal: a chip's end that its production log could not take when the chip
-// ended (a server gone, a disk full), kept in the user's data folder, one file per chip,
-// until the next run on that log writes it there.
+// The station's journal: a chip's end or a line event that its production log could not take
+// when it happened (a server gone, a disk full), kept in the user's data folder, one file
+// each, until the log is used again and takes it.
 #pragma once
 #include "production_log.h"
 
@@ -39,5 +39,22 @@ struct Journal_Entry {
 // The journal of the log at location, oldest chip first. The same log however its
 // address is written: a file by its absolute path, a server without its settings.
 std::vector<Journal_Entry> Journal_Of(const std::string& location);
+
+// A line event as it happened, for a log that takes it later.
+struct Kept_Event {
+    std::string Time; // UTC, as the log stores it
+    std::string Station, User;
+    Line_Event Event;
+};
+
+// Writes event to the journal of the log at location, as Keep_Chip does.
+std::string Keep_Event(const std::string& location, const Kept_Event& event, std::string& error);
+
+struct Journal_Event {
+    QString File;
+    std::optional<Kept_Event> Event; // none: the file cannot be read
+};
+// The line events kept for the log at location, oldest first.
+std::vector<Journal_Event> Events_Kept(const std::string& location);
 
 } // namespace kvd

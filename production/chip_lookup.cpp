@@ -141,7 +141,7 @@ std::string Chip_Result_Text(const Logged_Chip& chip, bool spoiled)
 {
     const std::string result = chip.Status == "passed"       ? T::Chip_Passed_Result
                                : chip.Status == "failed"     ? Filled(T::Chip_Failed_At, chip.Failing_Operation)
-                               : chip.Status == "unfinished" ? T::Chip_Unfinished
+                               : chip.Status == "unfinished" ? Filled(T::Chip_Unfinished, chip.Station)
                                                              : T::Chip_Running;
     return spoiled && chip.Spoiled ? Filled(T::Chip_Spoiled, result) : result;
 }

@@ -179,6 +179,8 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     auto connection = std::make_unique<Connection>();
     connection->Name = QStringLiteral("kvd_production_log_%1").arg(++opened);
     connection->Shown = location;
+    connection->Read_Only = read_only;
+    connection->Stop = stop;
     const QString text = QString::fromStdString(location);
     connection->Postgres = Is_Server_Log(location);
     const QString driver = connection->Postgres ? "QPSQL" : "QSQLITE";
@@ -218,20 +220,10 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     std::unique_ptr<Production_Log> log(new Production_Log(std::move(connection)));
     Connection& db = *log->Db;
     const Server_Watch::Call watched(db.Watch.get(), db.Db);
-    QSqlQuery query(db.Db);
-    // PostgreSQL: the server's notices ("already exists, skipping") are not for the operator;
-    // a reader's transactions read only, so that a role that may only read is enough.
-    QStringList setup;
-    if (db.Postgres)
-        setup << "SET client_min_messages TO ERROR";
-    if (db.Postgres && read_only)
-        setup << "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
-    for (const QString& statement : setup)
-        if (!query.exec(statement)) {
-            log->Fail(query);
-            error = log->Error();
-            return nullptr;
-        }
+    if (!log->Set_Up_Session()) {
+        error = log->Error();
+        return nullptr;
+    }
     if (read_only) {
         bool read = log->Check_Schema();
         if (!read && !db.Postgres && !QFileInfo::exists(text + "-wal")) {
@@ -252,6 +244,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
     // disk, so that a power cut cannot hand a number out twice.
     db.Durable = true;
     if (!db.Postgres) {
+        QSqlQuery query(db.Db);
         for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
             if (!Exec_Waiting(query, statement, db.Wait)) {
                 log->Fail(query);
@@ -266,7 +259,7 @@ std::unique_ptr<Production_Log> Production_Log::Open(const std::string& location
         }
     }
     // The journal's chips first, so that their rows are not taken for a dead run's.
-    if (!log->Create_Schema() || !log->Write_Journal() || !log->Mark_Unfinished()) {
+    if (!log->Create_Schema() || !log->Write_Journal(log->Journal_Said) || !log->Mark_Unfinished()) {
         error = log->Error();
         return nullptr;
     }
@@ -311,6 +304,7 @@ bool Production_Log::Fail(const QSqlQuery& query)
 
 void Production_Log::Stop_With(const std::atomic<bool>& stop)
 {
+    Db->Stop = &stop;
     Db->Wait.Stop = &stop;
     if (Db->Watch)
         Db->Watch->Stop_With(stop);
@@ -358,6 +352,8 @@ bool Production_Log::Select(const QString& statement, const QVariantList& values
                             const std::function<void(const QSqlQuery&)>& row)
 {
     const Server_Watch::Call watched(Db->Watch.get(), Db->Db);
+    if (!Open_Again_If_Closed())
+        return false;
     if (!Db->Db.isOpen())
         return Roll_Back(Last_Error);
     QSqlQuery query(Db->Db);
@@ -385,10 +381,12 @@ bool Production_Log::Select(const QString& statement, const QVariantList& values
 // same either way.
 bool Production_Log::Begin(bool durable)
 {
-    if (!Db->Db.isOpen()) // a server that went away: Qt closed the connection
-        return Roll_Back(Last_Error);
     if (Db->Batch)
         return true;
+    if (!Open_Again_If_Closed())
+        return false;
+    if (!Db->Db.isOpen()) // a server that went away mid-transaction: Qt closed the connection
+        return Roll_Back(Last_Error);
     QSqlQuery query(Db->Db);
     if (!Db->Postgres && durable != Db->Durable) {
         if (!query.exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
@@ -399,6 +397,51 @@ bool Production_Log::Begin(bool durable)
         return Fail(query);
     Db->Transaction = true;
     return true;
+}
+
+// PostgreSQL: the server's notices ("already exists, skipping") are not for the operator;
+// a reader's transactions read only, so that a role that may only read is enough.
+bool Production_Log::Set_Up_Session()
+{
+    if (!Db->Postgres)
+        return true;
+    QStringList setup{"SET client_min_messages TO ERROR"};
+    if (Db->Read_Only)
+        setup << "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+    QSqlQuery query(Db->Db);
+    for (const QString& statement : setup)
+        if (!query.exec(statement))
+            return Fail(query);
+    return true;
+}
+
+// A server restarted, or a session ended by its administrator, leaves a connection that
+// libpq finds closed only by failing its next statement: a station would fail every call
+// after it, though the server is back. So a connection the server closed is opened again
+// before a call uses it, once, with what its session held: the settings, the statements
+// prepared on it, the locks of the chips still running; and the journal kept meanwhile is
+// written. Not in a transaction, which went with the session, nor once the run has stopped:
+// a connection's opening is not cut by the stop.
+bool Production_Log::Open_Again_If_Closed()
+{
+    if (!Db->Postgres || Db->Transaction || Reopening || !Server_Closed(Db->Db))
+        return true;
+    if (Db->Stop && Db->Stop->load())
+        return Fail(Production_Texts::Log_Wait_Stopped);
+    Db->Statements.clear();
+    Db->Db.close();
+    if (!Db->Db.open())
+        return Fail(Reason(Db->Db.lastError()));
+    if (Db->Watch)
+        Db->Watch->Reconnected(Db->Db);
+    Reopening = true;
+    bool held = Set_Up_Session();
+    for (auto chip = Serials.begin(); held && chip != Serials.end(); ++chip)
+        held = Hold_Chip(chip->first, true);
+    std::vector<std::string> written;
+    held = held && (Db->Read_Only || Write_Journal(written));
+    Reopening = false;
+    return held;
 }
 
 bool Production_Log::Commit()

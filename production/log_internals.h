@@ -41,7 +41,9 @@ struct Sqlite_Wait {
 struct Production_Log::Connection {
     QString Name;
     bool Postgres = false;
+    bool Read_Only = false;
     std::string Shown; // the location as errors name it
+    const std::atomic<bool>* Stop = nullptr; // the run's
     QSqlDatabase Db;
     bool Durable = true;     // SQLite: the synchronous mode set
     bool Transaction = false; // one is open

@@ -414,14 +414,14 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool settle,
     return Append_Trail(trail) && Commit();
 }
 
-// Each kept chip durably in the log before its file goes: a start cut short writes it again
-// next time, over nothing, as its row has its end by then.
-bool Production_Log::Write_Journal()
+// Each kept chip and line event durably in the log before its file goes: a start cut short
+// writes it again next time, over nothing, as its row has its end (or the event is there) by then.
+bool Production_Log::Write_Journal(std::vector<std::string>& said)
 {
     for (const Journal_Entry& entry : Journal_Of(Db->Shown)) {
         const std::string file = entry.File.toStdString();
         if (!entry.Chip) {
-            Journal_Said.push_back(Filled(Production_Texts::Journal_Unreadable, file));
+            said.push_back(Filled(Production_Texts::Journal_Unreadable, file));
             continue;
         }
         const Kept_Chip& chip = *entry.Chip;
@@ -429,14 +429,26 @@ bool Production_Log::Write_Journal()
         if (!Write_End(chip, true, true, found))
             return false;
         if (!found) {
-            Journal_Said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
-                                          Filled(Production_Texts::Journal_Not_In_Log, Chip_Id_Text(chip), file)));
+            said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
+                                  Filled(Production_Texts::Journal_Not_In_Log, Chip_Id_Text(chip), file)));
             continue;
         }
         QFile::remove(entry.File);
-        Journal_Said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
-                                      Filled(Production_Texts::Journal_Written, Chip_Id_Text(chip),
-                                             Chip_End_Text(chip), file, chip.Ended)));
+        said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
+                              Filled(Production_Texts::Journal_Written, Chip_Id_Text(chip), Chip_End_Text(chip), file,
+                                     chip.Ended)));
+    }
+    for (const Journal_Event& entry : Events_Kept(Db->Shown)) {
+        const std::string file = entry.File.toStdString();
+        if (!entry.Event) {
+            said.push_back(Filled(Production_Texts::Journal_Unreadable, file));
+            continue;
+        }
+        if (!Write_Line_Event(*entry.Event, true))
+            return false;
+        QFile::remove(entry.File);
+        said.push_back(Filled(Production_Texts::Log_Fault, Db->Shown,
+                              Filled(Production_Texts::Event_Written, entry.Event->Event.Text, file, entry.Event->Time)));
     }
     return true;
 }

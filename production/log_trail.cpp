@@ -85,12 +85,19 @@ Trail_Row Production_Log::Trail_Row_Of(const Trail_Act& act) const
     return row;
 }
 
-bool Production_Log::Append_Trail(Trail_Row& row)
+// The lock goes with the transaction: the row before is the last committed one. SQLite's
+// transaction holds the whole log already.
+bool Production_Log::Lock_Trail()
 {
     QSqlQuery query(Db->Db);
-    // The lock goes with the transaction: the row before is the last committed one.
-    if (Db->Postgres && !Exec_Lock(query, "SELECT pg_advisory_xact_lock(?)", Trail_Lock_Key))
-        return Fail(query);
+    return !Db->Postgres || Exec_Lock(query, "SELECT pg_advisory_xact_lock(?)", Trail_Lock_Key) || Fail(query);
+}
+
+bool Production_Log::Append_Trail(Trail_Row& row)
+{
+    if (!Lock_Trail())
+        return false;
+    QSqlQuery query(Db->Db);
     if (!query.exec("SELECT position, hash FROM trail ORDER BY position DESC LIMIT 1"))
         return Fail(query);
     row.Position = query.next() ? query.value(0).toLongLong() + 1 : 1;

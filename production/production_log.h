@@ -25,6 +25,7 @@ class QString;
 namespace kvd {
 
 struct Kept_Chip;
+struct Kept_Event;
 struct List_File;
 
 // What is known of a chip before its first operation.
@@ -221,6 +222,9 @@ public:
     // is read as it is, on a read-only file or by a role that may only read; nothing in it
     // changes.
     // stop, when given, is Stop_With's from the first statement on.
+    // A connection that the server closed (restarted, or the session ended by its
+    // administrator) is opened again by the next call, once: that call fails when it cannot
+    // be, and the one after tries again. Not once the run has stopped.
     enum class Access { Create, Read_Only };
     static std::unique_ptr<Production_Log> Open(const std::string& location, std::string& error,
                                                 Access access = Access::Create, const std::atomic<bool>* stop = nullptr);
@@ -285,8 +289,8 @@ public:
     // before it returns. When the log cannot take it, the chip's end is kept in the
     // station's journal for the next Open to write, and Kept() says so.
     bool End_Chip(int64_t chip_id, const Chip_End& end);
-    // For the operator, after an End_Chip that failed: where the chip's end was kept, or
-    // that it could not be.
+    // For the operator, after an End_Chip or a Record_Line_Event that failed: where the
+    // chip's end or the event was kept, or that it could not be.
     const std::string& Kept() const { return Kept_Note; }
     // After an End_Chip that succeeded: the positions (from 1, in the chip's fields' order)
     // of the fields whose records went back to their lists.
@@ -295,7 +299,9 @@ public:
     std::optional<std::vector<Report_Line>> Report(const Report_Filter& filter);
 
     // Records the event with this station and the time now, in the line's events and its
-    // trail, committed before it returns.
+    // trail, committed before it returns. When the log cannot take it, the event is kept in
+    // the station's journal, for the log's next use to write with its own time, and Kept()
+    // says so.
     bool Record_Line_Event(const Line_Event& event);
     // Records the act in the trail with this station, the system's user and the time now,
     // committed before it returns.
@@ -343,6 +349,10 @@ private:
     // The same for a list short of free records (Short_Of_Records).
     bool Short_Of(const std::string& text);
     bool Begin(bool durable = true);
+    // The session's settings on a connection just opened.
+    bool Set_Up_Session();
+    // Before a call uses the connection: opens it again when the server has closed it.
+    bool Open_Again_If_Closed();
     bool Commit();
     bool Check_Schema();
     bool Create_Schema();
@@ -356,6 +366,8 @@ private:
     bool Append_Trail(Trail_Row& row);
     // A row of this station and user for act, at the time now.
     Trail_Row Trail_Row_Of(const Trail_Act& act) const;
+    // PostgreSQL: takes the chain's end for the transaction under way.
+    bool Lock_Trail();
     QString Station_Name() const;
     Trail_Row Chip_Trail_Row(const QSqlQuery& chip, const char* status, const std::string& text) const;
     QString Secret_Values() const;
@@ -387,7 +399,9 @@ private:
     bool Spoil(const QSqlQuery& chip, const std::string& when);
     bool Hold_Chip(int64_t chip_id, bool hold);
     bool Write_End(const Kept_Chip& chip, bool durable, bool settle, bool& found);
-    bool Write_Journal();
+    bool Write_Line_Event(const Kept_Event& kept, bool from_journal);
+    // said: what was written, a line each.
+    bool Write_Journal(std::vector<std::string>& said);
 
     std::unique_ptr<Connection> Db;
     int Unfinished = 0;
@@ -401,6 +415,7 @@ private:
     std::map<std::string, Opened_List> Opened;         // the lists of the run, by name
     std::string Kept_Note;
     std::vector<std::string> Journal_Said;
+    bool Reopening = false; // the connection is being opened again: its journal's writes do not reopen it
     std::string Station;              // "" for this machine's host name
     std::function<QDateTime()> Clock; // none for the time now
 };

@@ -119,7 +119,9 @@ std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by)
         row.push_back(failures);
         rows.push_back(row);
     }
-    return Table_Text(rows, keys, rows.front().size() - 1);
+    // Such a chip may yet end as passed or failed: its end may wait in a station's journal.
+    const bool unfinished = total.Failed_By_Operation.count(T::Report_Unfinished) > 0;
+    return Table_Text(rows, keys, rows.front().size() - 1) + (unfinished ? T::Report_Unfinished_Note + '\n' : "");
 }
 
 std::string Table_Text(const std::vector<std::vector<std::string>>& rows, size_t numbers_from, size_t numbers_to)

@@ -155,7 +155,10 @@ inline const std::string Journal_Kept = "chip %1 (%2) is kept in %3 until the lo
 inline const std::string Journal_Unwritable = "chip %1 (%2) cannot be kept in the station's journal either: %3";
 inline const std::string Journal_Written = "chip %1 (%2), kept in %3 since %4, is written into the log";
 inline const std::string Journal_Not_In_Log = "chip %1, kept in %2, is not in the log: the file is left as it is";
-inline const std::string Journal_Unreadable = "%1 cannot be read as a kept chip; it is left as it is";
+inline const std::string Journal_Unreadable = "%1 cannot be read as a kept chip or line event; it is left as it is";
+inline const std::string Event_Kept = "the line's event \"%1\" is kept in %2 until the log can take it";
+inline const std::string Event_Unwritable = "the line's event \"%1\" cannot be kept in the station's journal either: %2";
+inline const std::string Event_Written = "the line's event \"%1\", kept in %2 since %3, is written into the log";
 
 // A chip looked up by its serial number: its result first, then a line for each of the
 // rest, headed as below.
@@ -164,7 +167,9 @@ inline const std::string Chip_Without_Serial = "chip %1 (no serial number): %2";
 inline const std::string Counter_Of_Job = "the counter of job %1 at %2"; // a counter of the first schema
 inline const std::string Chip_Passed_Result = "passed";
 inline const std::string Chip_Failed_At = "failed at %1";
-inline const std::string Chip_Unfinished = "unfinished: its run ended without it";
+inline const std::string Chip_Unfinished =
+    "unfinished: its end did not reach the log; its run ended without it, or station %1 keeps the end in its journal "
+    "until it next uses the log";
 inline const std::string Chip_Running = "running";
 inline const std::string Chip_Spoiled = "%1; the number is spoiled, never handed out again";
 inline const std::string Chip_Station = "station";
@@ -204,6 +209,9 @@ inline const std::string Report_Failed_Column = "failed: %1";
 // A chip whose run ended without it, and a failure at an operation this program does not
 // know (one a newer program recorded), as the report counts them.
 inline const std::string Report_Unfinished = "unfinished";
+inline const std::string Report_Unfinished_Note =
+    "unfinished: chips whose end did not reach the log; a station that lost the log keeps such an end in its journal "
+    "and writes it when it next uses the log";
 inline const std::string Report_Other = "other";
 
 } // namespace kvd::Production_Texts

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -24,14 +25,20 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds Stop_Grace{700};
 constexpr std::chrono::milliseconds Stop_Poll{50};
 
-// The socket of db's PostgreSQL connection, -1 when there is none.
-int Server_Socket(const QSqlDatabase& db)
+// db's PostgreSQL connection, none when it is not open.
+PGconn* Server_Connection(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The name the driver registered: the struct's (Qt 6 here) or the typedef's.
     if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return -1;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// The socket of db's PostgreSQL connection, -1 when there is none.
+int Server_Socket(const QSqlDatabase& db)
+{
+    PGconn* connection = Server_Connection(db);
     return connection ? PQsocket(connection) : -1;
 }
 
@@ -67,13 +74,26 @@ std::string Server_Watch::Cut() const
     return Reason;
 }
 
+void Server_Watch::Reconnected(const QSqlDatabase& db)
+{
+    bool calling = false;
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        calling = Calling;
+    }
+    if (calling)
+        Begin(Server_Socket(db));
+}
+
 void Server_Watch::Begin(int socket)
 {
     {
         const std::lock_guard<std::mutex> hold(Lock);
+        Calling = true;
         Socket = socket;
         Node = socket < 0 ? 0 : Inode(socket);
-        Deadline = Limit.count() ? Clock::now() + Limit : Clock::time_point::max();
+        Limit_At = Limit.count() ? Clock::now() + Limit : Clock::time_point::max();
+        Deadline = Limit_At;
         Note_Stop();
         Reason.clear();
     }
@@ -83,6 +103,7 @@ void Server_Watch::Begin(int socket)
 void Server_Watch::End()
 {
     const std::lock_guard<std::mutex> hold(Lock);
+    Calling = false;
     Socket = -1;
 }
 
@@ -110,13 +131,29 @@ void Server_Watch::Watch_Calls()
             Changed.wait_until(hold, std::min(Deadline, now + Stop_Poll));
             continue;
         }
-        Reason = Stopped_At ? Production_Texts::Log_Wait_Stopped
-                          : Filled(Production_Texts::Log_No_Answer,
-                                   QString::number(std::chrono::duration<double>(Limit).count(), 'g', 3));
+        // Named by the wait that ran out: a call whose limit comes within the grace after a
+        // stop did wait its whole limit.
+        Reason = now < Limit_At ? Production_Texts::Log_Wait_Stopped
+                                : Filled(Production_Texts::Log_No_Answer,
+                                         QString::number(std::chrono::duration<double>(Limit).count(), 'g', 3));
         if (Inode(Socket) == Node)
             shutdown(Socket, SHUT_RDWR);
         Socket = -1;
     }
+}
+
+bool Server_Closed(const QSqlDatabase& db)
+{
+    PGconn* connection = Server_Connection(db);
+    if (!connection || PQstatus(connection) == CONNECTION_BAD)
+        return true;
+    // Idle, a connection hears only why the server ends it, then its end: the first is
+    // taken as a notice, the second fails the read.
+    pollfd waiting{PQsocket(connection), POLLIN, 0};
+    while (poll(&waiting, 1, 0) > 0)
+        if (!PQconsumeInput(connection))
+            return true;
+    return PQstatus(connection) == CONNECTION_BAD;
 }
 
 Server_Watch::Call::Call(Server_Watch* watch, const QSqlDatabase& db) : Watch(watch)

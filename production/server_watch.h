@@ -31,6 +31,9 @@ public:
     void Stop_With(const std::atomic<bool>& stop);
     // Why the call under way, or the last one, was cut; "" when it was not.
     std::string Cut() const;
+    // The call under way goes on on db's connection, opened again in its course, with a
+    // limit of its own.
+    void Reconnected(const QSqlDatabase& db);
 
     // Watches db's connection for the life of the guard (nothing without a watch).
     class Call {
@@ -54,13 +57,20 @@ private:
     const std::atomic<bool>* Stop = nullptr;
     mutable std::mutex Lock;
     std::condition_variable Changed;
+    bool Calling = false;   // a call is under way
     int Socket = -1;        // the call's socket; -1 between calls and once it is cut
     unsigned long Node = 0; // the socket's inode: a number libpq closed and the system gave again is not cut
-    std::chrono::steady_clock::time_point Deadline;
+    std::chrono::steady_clock::time_point Limit_At; // the call's own limit
+    std::chrono::steady_clock::time_point Deadline; // the limit or the run's grace, whichever comes first
     std::optional<std::chrono::steady_clock::time_point> Stopped_At; // when the stop was first seen
     std::string Reason;
     bool Ending = false;
     std::thread Watcher; // last: it starts once everything above is in place
 };
+
+// Whether the server has closed db's idle PostgreSQL connection (a restart, the session
+// ended by its administrator): what the server sent is read, without waiting for more.
+// libpq itself finds it out only by failing the next statement.
+bool Server_Closed(const QSqlDatabase& db);
 
 } // namespace kvd

@@ -1,6 +1,8 @@
 #include "station_log.h"
 
 #include "chip_lookup.h"
+#include "production_text_fill.h"
+#include "station_texts.h"
 
 #include <QFileInfo>
 
@@ -61,8 +63,9 @@ std::string Station_Log::Write(const std::string& location, const std::function<
     }
     if (Event_Log && write(*Event_Log))
         return std::string();
-    if (Event_Log)
-        error = Event_Log->Error();
+    if (Event_Log) // with where an event was kept for the log
+        error = Event_Log->Kept().empty() ? Event_Log->Error()
+                                          : Filled(Station_Texts::Log_Kept, Event_Log->Error(), Event_Log->Kept());
     Event_Log.reset(); // opened again for the next event: the log may be back by then
     return error;
 }

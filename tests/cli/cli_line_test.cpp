@@ -59,11 +59,22 @@ public:
     // after the first, then ends. in_child runs in kvd738's process before it starts.
     void Start(const QStringList& production, int rounds, std::function<void()> in_child = {})
     {
+        Start_Rounds(production, std::move(in_child));
+        Next_Rounds(rounds - 1, true);
+    }
+    // Starts kvd738's first round; Next_Rounds starts more.
+    void Start_Rounds(const QStringList& production, std::function<void()> in_child = {})
+    {
         Cli = std::make_unique<test::Cli_Process>(QStringList{"-p", Part, "--repeat"} + Ports + production, Dir.path(),
                                                   std::move(in_child));
-        Cli->Process.write(QByteArray(rounds - 1, '\n'));
+    }
+    // An Enter for each of rounds rounds; last: its standard input then ends.
+    void Next_Rounds(int rounds, bool last)
+    {
+        Cli->Process.write(QByteArray(rounds, '\n'));
         Cli->Process.waitForBytesWritten(10000); // this thread runs no event loop to write it later
-        Cli->Process.closeWriteChannel();
+        if (last)
+            Cli->Process.closeWriteChannel();
     }
     test::Cli_Run Finish(int timeout_ms) { return Cli->Finish(timeout_ms); }
     // The serial number each "write: ok" line of the run showed.
@@ -212,6 +223,16 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
     const test::Cli_Run report = test::Run_Cli({"report", "--log", log});
     EXPECT_EQ(report.Code, 0) << report;
     EXPECT_TRUE(report.Out.contains("unfinished " + QString::number(running))) << report;
+    // Such a chip may have ended: its end may wait in a station's journal.
+    EXPECT_TRUE(report.Out.endsWith("\nunfinished: chips whose end did not reach the log; a station that lost the log "
+                                    "keeps such an end in its journal and writes it when it next uses the log\n"))
+        << report;
+    const test::Cli_Run story =
+        test::Run_Cli({"report", "--log", log, "--serial", QString::number(*in_progress.begin())});
+    EXPECT_EQ(story.Code, 0) << story;
+    EXPECT_TRUE(story.Out.contains(": unfinished: its end did not reach the log; its run ended without it, or station "))
+        << story;
+    EXPECT_TRUE(story.Out.contains(" keeps the end in its journal until it next uses the log")) << story;
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("unfinished"), running);
     EXPECT_EQ(rows.Count("passed"), finished + 2);
@@ -395,6 +416,30 @@ TEST(Cli_Line, A_Server_Stopped_Mid_Run_Ends_Every_Station_With_Exit_3_And_Loses
         for (qint64 serial : Station::Shown_Serials(runs[s].Out))
             EXPECT_EQ(logged.count(serial), 1u) << "station " << s << " serial " << serial;
     }
+}
+
+// A server restarted between rounds, as its administrator restarts it, ends the station's
+// sessions: the next round opens them again and is recorded, and so is the one after.
+TEST(Cli_Line, A_Server_Restarted_Between_Rounds_Records_The_Next_Round)
+{
+    Server_Log server("restarted");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Station bench;
+    bench.Start_Rounds(Production(server.Location));
+    QString out, err;
+    ASSERT_TRUE(bench.Cli->Wait_For(out, err, "round 1 done")) << out.toStdString() << err.toStdString();
+    ASSERT_TRUE(Process_Cluster().Restart()) << Process_Cluster().Error().toStdString();
+    bench.Next_Rounds(1, false);
+    ASSERT_TRUE(bench.Cli->Wait_For(out, err, "round 2 done")) << out.toStdString() << err.toStdString();
+    bench.Next_Rounds(1, true);
+    test::Cli_Run run = bench.Finish(60000);
+    run.Out.prepend(out);
+    run.Err.prepend(err);
+    EXPECT_EQ(run.Code, 0) << run;
+    EXPECT_TRUE(run.Out.contains("round 3 done; so far 6 passed, 0 failed")) << run;
+    server.Connect();
+    EXPECT_EQ(server.Rows->Count("passed"), 6);
+    Expect_Numbers_Whole(server.Rows->Chips(), {}, 6);
 }
 
 TEST(Cli_Line, A_Report_On_An_Empty_Server_Database_Says_So_And_Nothing_Else)

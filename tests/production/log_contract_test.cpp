@@ -23,6 +23,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <iterator>
 #include <limits>
@@ -1142,7 +1143,8 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
     const auto unfinished = Find_Serial(*log, 102);
     ASSERT_TRUE(unfinished && unfinished->size() == 1);
     EXPECT_EQ(Chip_Result_Text(unfinished->front()),
-              "unfinished: its run ended without it; the number is spoiled, never handed out again");
+              "unfinished: its end did not reach the log; its run ended without it, or station bench-7 keeps the end in "
+              "its journal until it next uses the log; the number is spoiled, never handed out again");
     EXPECT_FALSE(unfinished->front().Ended.isValid());
     EXPECT_FALSE(Chip_Json(unfinished->front()).contains("ended"));
 
@@ -1492,6 +1494,51 @@ TEST_P(Page_Role, Reads_Every_Table_Of_A_Log_That_A_Run_Brought_Up_To_Date)
 }
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Page_Role, ::testing::Values(Back_End::Postgres), [](const auto&) { return "Postgres"; });
+
+// A line event that the log cannot take is kept in the station's journal, never dropped,
+// and the next start on the log writes it, once. The fault: another station holding an
+// SQLite log's lock, which a stopped run does not wait out; a PostgreSQL server gone.
+TEST_P(Log_Contract, A_Line_Event_The_Log_Cannot_Take_Is_Kept_And_Written_By_The_Next_Start)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    std::atomic<bool> stop{false};
+    log->Stop_With(stop);
+    const bool sqlite = GetParam() == Back_End::Sqlite;
+    if (sqlite) {
+        Run_Statements({"BEGIN IMMEDIATE"});
+        stop = true;
+    } else {
+        Cluster()->Stop();
+    }
+    const Line_Event out{"COM1", "site_out", "Site 1 (COM1) is taken out after 3 failures", "Ann"};
+    EXPECT_FALSE(log->Record_Line_Event(out));
+    EXPECT_NE(log->Kept().find("the line's event \"Site 1 (COM1) is taken out after 3 failures\" is kept in "),
+              std::string::npos)
+        << log->Kept();
+    log.reset();
+    if (sqlite) {
+        Run_Statements({"ROLLBACK"});
+    } else {
+        ASSERT_TRUE(Cluster()->Start()) << Cluster()->Error().toStdString();
+        QSqlDatabase::database("raw", false).close(); // its session went with the server
+    }
+
+    const auto next = Open();
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->Journal_Notes().size(), 1u);
+    EXPECT_NE(next->Journal_Notes().front().find("the line's event \"Site 1 (COM1) is taken out after 3 failures\", kept in "),
+              std::string::npos)
+        << next->Journal_Notes().front();
+    EXPECT_EQ(Column("SELECT kind || '|' || port || '|' || \"operator\" FROM line_events"),
+              std::vector<std::string>{"site_out|COM1|Ann"});
+    EXPECT_EQ(Column("SELECT text FROM trail WHERE kind = 'site_out'"),
+              std::vector<std::string>{"Site 1 (COM1) is taken out after 3 failures"});
+    const auto again = Open();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Journal_Notes().empty());
+    EXPECT_EQ(Column("SELECT count(*) FROM line_events"), std::vector<std::string>{"1"});
+}
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Log_Contract, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),
                          [](const auto& info) { return info.param == Back_End::Sqlite ? "Sqlite" : "Postgres"; });

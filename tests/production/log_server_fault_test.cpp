@@ -1,5 +1,6 @@
 // The PostgreSQL log when the server is not there, goes away or stops answering, and the
 // address's rules.
+#include "chip_journal.h"
 #include "production_log.h"
 #include "production_text_fill.h"
 #include "production_texts.h"
@@ -9,8 +10,10 @@
 #include "postgres_cluster.h"
 #include "silent_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QRegularExpression>
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace kvd {
@@ -57,18 +62,31 @@ TEST(Log_Server, The_Password_Comes_From_The_Environment)
     qunsetenv("PGPASSFILE");
 }
 
+// A server of the test's own, a log open on it and the counter of its chips.
+struct Server_Line {
+    test::Postgres_Cluster Cluster;
+    const std::string Location = Cluster.Create_Database("line").toStdString();
+    std::string Error;
+    std::vector<std::string> Notes;
+    std::unique_ptr<Production_Log> Log = Production_Log::Open(Location, Error);
+    const Counter_Key Key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const std::optional<Serial_Counter> Counter =
+        Log ? Log->Open_Counter(Key, 1, Counter_Start::Seed, 1, Notes) : std::nullopt;
+    const Chip_Start Start{"line.job", "COM1", "AT89S52", "app.hex", 1};
+};
+
 TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And_Loses_No_Finished_Chip)
 {
-    test::Postgres_Cluster cluster;
-    ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
-    const std::string location = cluster.Create_Database("line").toStdString();
-    std::string error;
-    std::vector<std::string> notes;
-    auto log = Production_Log::Open(location, error);
-    ASSERT_TRUE(log) << error;
-    const Counter_Key key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
-    const auto counter = log->Open_Counter(key, 1, Counter_Start::Seed, 1, notes);
-    const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
+    Server_Line line;
+    ASSERT_TRUE(line.Log && line.Counter) << line.Cluster.Error().toStdString() << line.Error;
+    test::Postgres_Cluster& cluster = line.Cluster;
+    const std::string& location = line.Location;
+    std::string& error = line.Error;
+    std::vector<std::string>& notes = line.Notes;
+    auto& log = line.Log;
+    const Counter_Key& key = line.Key;
+    const auto& counter = line.Counter;
+    const Chip_Start& start = line.Start;
     for (int finished = 0; finished < 3; ++finished) {
         const auto chip = log->Begin_Chip(start, &*counter);
         ASSERT_TRUE(chip && log->End_Chip(chip->Id, {true, {}, "", "", 0})) << log->Error();
@@ -81,9 +99,10 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And
     EXPECT_FALSE(log->End_Chip(chip->Id, {true, {}, "", "", 0}));
     EXPECT_EQ(log->Error().substr(0, named.size()), named);
     EXPECT_GT(log->Error().size(), named.size() + 5) << log->Error();
-    const std::string lost = log->Error();
+    // The next call tries the server once more, and says why it is not there.
     EXPECT_FALSE(log->Begin_Chip(start, &*counter));
-    EXPECT_EQ(log->Error(), lost);
+    EXPECT_EQ(log->Error().substr(0, named.size()), named);
+    EXPECT_NE(log->Error().find("No such file or directory"), std::string::npos) << log->Error();
 
     EXPECT_FALSE(Production_Log::Open(location, error));
     EXPECT_EQ(error.substr(0, named.size()), named);
@@ -102,6 +121,84 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And
     EXPECT_EQ(lines->front().Passed, 4);
     const auto next = log->Open_Counter(key, std::nullopt, Counter_Start::Seed, 1, notes);
     EXPECT_EQ(log->Begin_Chip(start, &*next)->Serial, 5u);
+}
+
+// The line events the log holds, "kind|port|time", oldest first.
+QStringList Events(test::Log_Rows& rows)
+{
+    QSqlQuery query(QSqlDatabase::database(rows.Connection_Name()));
+    EXPECT_TRUE(query.exec("SELECT kind || '|' || port || '|' || time FROM line_events ORDER BY id"))
+        << query.lastError().text().toStdString();
+    QStringList events;
+    while (query.next())
+        events << query.value(0).toString();
+    return events;
+}
+
+// A server restarted by its administrator ends every session. The log's next call opens
+// its connection again and goes on: a writer's, holding again the chip that ran across the
+// restart, and a reader's. While the server is away each call tries it once and fails with
+// the reason, and a line event is kept in the station's journal: the first call once the
+// server is back writes it, with its own time, once, even when its file is found twice.
+TEST(Log_Server, A_Restarted_Server_Is_Reached_Again_By_The_Next_Call_And_Takes_The_Events_Kept_Meanwhile)
+{
+    Server_Line line;
+    ASSERT_TRUE(line.Log && line.Counter) << line.Cluster.Error().toStdString() << line.Error;
+    test::Postgres_Cluster& cluster = line.Cluster;
+    const std::string& location = line.Location;
+    std::string error;
+    auto& log = line.Log;
+    const auto& counter = line.Counter;
+    const Chip_Start& start = line.Start;
+    const auto reader = Production_Log::Open(location, error, Production_Log::Access::Read_Only);
+    ASSERT_TRUE(reader) << error;
+    const Chip_End passed{true, {{"write", "ok"}}, "", "", 0};
+    const auto across = log->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(across) << log->Error();
+
+    ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+    const Line_Event out{"COM2", "site_out", "Site 2 (COM2) is taken out after 3 failures", "Ann"};
+    EXPECT_TRUE(log->Record_Line_Event(out)) << log->Error();
+    const auto other_station = Production_Log::Open(location, error);
+    ASSERT_TRUE(other_station) << error;
+    EXPECT_EQ(other_station->Unfinished_Marked(), 0) << "the chip across the restart still runs";
+    EXPECT_TRUE(log->End_Chip(across->Id, passed)) << log->Error();
+    std::optional<uint64_t> next;
+    EXPECT_TRUE(reader->Counter_Next(line.Key, next)) << reader->Error();
+    EXPECT_EQ(next, 2u);
+
+    cluster.Stop();
+    const Line_Event back{"COM2", "site_back", "Site 2 (COM2) is put back", "Ann"};
+    EXPECT_FALSE(log->Record_Line_Event(back));
+    EXPECT_NE(log->Error().find("No such file or directory"), std::string::npos) << log->Error();
+    static const QRegularExpression kept_text(
+        "^the line's event \"Site 2 \\(COM2\\) is put back\" is kept in (.+) until the log can take it$");
+    const QRegularExpressionMatch kept = kept_text.match(QString::fromStdString(log->Kept()));
+    ASSERT_TRUE(kept.hasMatch()) << log->Kept();
+    const QString file = kept.captured(1);
+    // Its file found twice, as a start cut short after writing it would leave it.
+    const QString again = QFileInfo(file).dir().filePath("event-again.json");
+    ASSERT_TRUE(QFile::copy(file, again));
+    EXPECT_FALSE(log->Begin_Chip(start, &*counter));
+
+    ASSERT_TRUE(cluster.Start()) << cluster.Error().toStdString();
+    const auto after = log->Begin_Chip(start, &*counter);
+    ASSERT_TRUE(after) << log->Error();
+    EXPECT_TRUE(log->End_Chip(after->Id, passed)) << log->Error();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(again));
+    test::Log_Rows rows(cluster.Socket_Folder(), test::Postgres_Cluster::Port, test::Postgres_Cluster::User, "line");
+    const QStringList events = Events(rows);
+    ASSERT_EQ(events.size(), 2) << events.join(", ").toStdString();
+    EXPECT_TRUE(events[0].startsWith("site_out|COM2|")) << events[0].toStdString();
+    EXPECT_TRUE(events[1].startsWith("site_back|COM2|")) << events[1].toStdString();
+    QSqlQuery started(QSqlDatabase::database(rows.Connection_Name()));
+    ASSERT_TRUE(started.exec("SELECT started FROM chips WHERE id = " + QString::number(after->Id)) && started.next());
+    EXPECT_LT(events[1].section('|', 2), started.value(0).toString()) << "the event's own time, not its writing's";
+    EXPECT_EQ(rows.Count("passed"), 2);
+    const auto trail = log->Verify_Trail();
+    ASSERT_TRUE(trail) << log->Error();
+    EXPECT_TRUE(trail->Holds) << trail->Text;
 }
 
 // Only the time-outs may be set in the address, each once and in its own form, so that
@@ -217,16 +314,23 @@ TEST(Log_Server, After_A_Stop_A_Slow_Server_Still_Takes_The_Chips_Ends_Within_Th
 }
 
 // A server whose processes are stopped after a chip began: the chip's end is not waited
-// for past the statement time-out, or once the run stops waiting. The chip passed: it is
-// kept in the station's journal and the next start writes it as passed, its number not
-// spoiled, even when another station's start took the chip for unfinished before.
+// for past the statement time-out, or once the run stops waiting, and the reason names
+// the wait that ran out, as long as it says. The chip passed: it is kept in the station's
+// journal and the next start writes it as passed, its number not spoiled, even when
+// another station's start took the chip for unfinished before.
 struct Stopped_Server_Case {
     const char* Name;
-    bool Stop;                // the run stops waiting, well before the time-out
+    bool Time_Out;            // the address sets a statement time-out of 2 s (10 s otherwise)
+    int Stop_After_Ms;        // when the run stops waiting; 0: it does not
     bool Other_Station_First; // another station (its own journal) starts on the log first
+    const char* Said;
+    double Waited_From, Waited_Under; // seconds
 };
 
 void PrintTo(const Stopped_Server_Case& c, std::ostream* out) { *out << c.Name; }
+
+const char* const Time_Out_Said = "no answer from the server within 2 s";
+const char* const Stopped_Said = "the run stopped waiting for the server";
 
 class Log_Stopped_Server : public ::testing::TestWithParam<Stopped_Server_Case> {};
 
@@ -237,7 +341,7 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
     ASSERT_TRUE(cluster.Running()) << cluster.Error().toStdString();
     const QString database = cluster.Create_Database("line");
     ASSERT_FALSE(database.isEmpty()) << cluster.Error().toStdString();
-    const std::string location = database.toStdString() + (c.Stop ? "" : "?options=-c%20statement_timeout%3D2000");
+    const std::string location = database.toStdString() + (c.Time_Out ? "?options=-c%20statement_timeout%3D2000" : "");
     std::string error;
     std::vector<std::string> notes;
     auto log = Production_Log::Open(location, error);
@@ -255,9 +359,9 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
 
     ASSERT_TRUE(cluster.Freeze()) << cluster.Error().toStdString();
     std::thread operator_([&] {
-        if (!c.Stop)
+        if (!c.Stop_After_Ms)
             return;
-        QThread::msleep(500);
+        QThread::msleep(c.Stop_After_Ms);
         stop = true;
     });
     QElapsedTimer clock;
@@ -266,9 +370,9 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
     const double waited = clock.elapsed() / 1000.0;
     operator_.join();
     std::printf("[ figures  ] End_Chip gave up after %.2f s\n", waited);
-    EXPECT_LT(waited, c.Stop ? 0.5 + 1.0 : 2.0 + 10.0);
-    EXPECT_EQ(log->Error(), "production log " + location + ": "
-                                + (c.Stop ? "the run stopped waiting for the server" : "no answer from the server within 2 s"));
+    EXPECT_GE(waited, c.Waited_From);
+    EXPECT_LT(waited, c.Waited_Under);
+    EXPECT_EQ(log->Error(), "production log " + location + ": " + c.Said);
     static const QRegularExpression kept_text(
         "^chip (\\d+) \\(passed, serial 2\\) is kept in (.+) until the log can take it: the next run on this log writes it$");
     const QRegularExpressionMatch kept = kept_text.match(QString::fromStdString(log->Kept()));
@@ -317,9 +421,13 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
 }
 
 INSTANTIATE_TEST_SUITE_P(How_The_Wait_Ends, Log_Stopped_Server,
-                         ::testing::Values(Stopped_Server_Case{"Time_Out", false, false},
-                                           Stopped_Server_Case{"Stopped_Run", true, false},
-                                           Stopped_Server_Case{"Another_Station_Started_First", false, true}),
+                         ::testing::Values(Stopped_Server_Case{"Time_Out", true, 0, false, Time_Out_Said, 2.0, 2.0 + 10.0},
+                                           Stopped_Server_Case{"Stopped_Run", false, 500, false, Stopped_Said, 0.5, 0.5 + 1.0},
+                                           // The run's grace would end after the call's limit: the limit is what ran out.
+                                           Stopped_Server_Case{"Stopped_As_The_Time_Out_Runs_Out", true, 1800, false,
+                                                               Time_Out_Said, 2.0, 2.0 + 10.0},
+                                           Stopped_Server_Case{"Another_Station_Started_First", true, 0, true,
+                                                               Time_Out_Said, 2.0, 2.0 + 10.0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

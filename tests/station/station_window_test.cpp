@@ -398,6 +398,65 @@ TEST(Station, Two_Gangs_On_One_Computer_Are_Two_Stations_In_The_Log)
     EXPECT_EQ(Column(rows, "SELECT DISTINCT station FROM trail WHERE kind = 'job_opened' ORDER BY station"), both);
 }
 
+// The server restarted between rounds, as its administrator restarts it, ends every session
+// the station holds: the next round and the site it takes out are recorded all the same.
+// Then, with the server away, a site put back is kept for the log (the banner says where),
+// and written with the log's return, once.
+TEST(Station, A_Log_Server_Restarted_Between_Rounds_Records_The_Next_Round_And_A_Line_Event_Outlives_An_Outage)
+{
+    Server_Log server("restarted");
+    ASSERT_FALSE(server.Location.isEmpty());
+    Line_Rules rules;
+    rules.Failures_In_A_Row = 1;
+    Line line({Failing_Chip(), Line::Chip()}, rules, true, server.Location);
+    Operator op(line);
+    const QString port = line.Boards[0]->Folder() + "/COM1";
+    const auto events = [&] {
+        return Column(*server.Rows, "SELECT kind || '|' || port FROM line_events ORDER BY id");
+    };
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Shows(1, "taken out") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    op.Button("cmdSite1")->click();
+    ASSERT_TRUE(Wait_Until([&] { return events() == QStringList{"site_out|" + port, "site_back|" + port}; }))
+        << events().join(", ").toStdString();
+
+    ASSERT_TRUE(Process_Cluster().Restart()) << Process_Cluster().Error().toStdString();
+    server.Connect();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return server.Rows->Chips().size() == 4; }));
+    ASSERT_TRUE(op.Wait_Shows(1, "taken out") && op.Wait_Shows(2, "PASS")) << op.Tile_Says(1).toStdString();
+    ASSERT_TRUE(Wait_Until([&] { return events().size() == 3; })) << events().join(", ").toStdString();
+    EXPECT_EQ(events(), (QStringList{"site_out|" + port, "site_back|" + port, "site_out|" + port}));
+    EXPECT_FALSE(op.Banners().contains("The log cannot record")) << op.Banners().toStdString();
+    EXPECT_EQ(server.Rows->Count("passed"), 2);
+    EXPECT_EQ(server.Rows->Count("failed"), 2);
+
+    Process_Cluster().Stop();
+    struct Restart {
+        ~Restart()
+        {
+            if (!Process_Cluster().Running())
+                Process_Cluster().Start();
+        }
+    } restart;
+    op.Button("cmdSite1")->click();
+    ASSERT_TRUE(Wait_Until([&] { return op.Banners().contains("The log cannot record: "); })) << op.Banners().toStdString();
+    EXPECT_TRUE(op.Banners().contains("the line's event \"") && op.Banners().contains("\" is kept in "))
+        << op.Banners().toStdString();
+    ASSERT_TRUE(Process_Cluster().Start()) << Process_Cluster().Error().toStdString();
+    server.Connect();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    ASSERT_TRUE(Wait_Until([&] { return events().size() == 4; })) << events().join(", ").toStdString();
+    op.Key(Qt::Key_Space);
+    ASSERT_TRUE(Wait_Until([&] { return server.Rows->Chips().size() == 6; }));
+    ASSERT_TRUE(op.Wait_Shows(1, "taken out")) << op.Tile_Says(1).toStdString();
+    ASSERT_TRUE(Wait_Until([&] { return events().size() == 5; })) << events().join(", ").toStdString();
+    EXPECT_EQ(events(), (QStringList{"site_out|" + port, "site_back|" + port, "site_out|" + port, "site_back|" + port,
+                                     "site_out|" + port}));
+}
+
 // The line's first chip passes, and the job panel's next number is then the counter's.
 void Pass_First_Chip(Operator& op)
 {

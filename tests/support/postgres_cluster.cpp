@@ -76,6 +76,14 @@ bool Postgres_Cluster::Start()
     return Started;
 }
 
+bool Postgres_Cluster::Restart()
+{
+    if (!Started || !Run("pg_ctl", {"-D", Data, "-m", "fast", "-w", "stop"}))
+        return false;
+    Started = false;
+    return Start();
+}
+
 bool Postgres_Cluster::Freeze()
 {
     // The server's main process is the first line of its pid file; the others are its children.

@@ -32,6 +32,9 @@ public:
     void Stop();
     // Starts the stopped server again on the same data; false with Error() set when it did not.
     bool Start();
+    // Restarts the server as its administrator does: every session is ended ("terminating
+    // connection due to administrator command"), and the server is back when it returns.
+    bool Restart();
     // Stops every process of the server where it stands (SIGSTOP), as a hung server:
     // connections stay open, the kernel takes what is sent, nothing answers. Thaw lets
     // them go on; the server is thawed before it is stopped.
