@@ -66,7 +66,7 @@ TEST(Log_Server, A_Server_Lost_Mid_Run_Or_Not_There_Is_Named_With_The_Reason_And
     std::vector<std::string> notes;
     auto log = Production_Log::Open(location, error);
     ASSERT_TRUE(log) << error;
-    const Counter_Key key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const Counter_Key key{"", {0x100, 4, Serial_Form::Le}};
     const auto counter = log->Open_Counter(key, 1, Counter_Start::Seed, 1, notes);
     const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
     for (int finished = 0; finished < 3; ++finished) {
@@ -244,7 +244,7 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
     ASSERT_TRUE(log) << error;
     std::atomic<bool> stop{false};
     log->Stop_With(stop);
-    const Counter_Key key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const Counter_Key key{"", {0x100, 4, Serial_Form::Le}};
     const auto counter = log->Open_Counter(key, 1, Counter_Start::Seed, 1, notes);
     const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
     const Chip_End passed{true, {{"write", "ok, 232 bytes, serial 2"}, {"verify", "ok, 232 bytes"}}, "", "", 0};
