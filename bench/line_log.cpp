@@ -12,8 +12,10 @@ namespace kvd::bench {
 
 namespace {
 
-// Two products: five stations program the controller, three the calibration EEPROM.
+// Two products: five stations program the controller, three the calibration EEPROM, whose
+// numbers are a range of their own: a counter named for it.
 struct Product {
+    const char* Counter;
     const char* Job;
     const char* Part;
     const char* Image;
@@ -22,8 +24,8 @@ struct Product {
     uint64_t Start;
 };
 const Product Products[] = {
-    {"line3.job", "AT89S52", "app.ihx", 0x0F84EBC7, {0x1FF0, 4, Serial_Form::Bcd}, First_Serial},
-    {"cal.job", "AT24LC64", "cal.bin", 0x5A17C0DE, {0x0000, 4, Serial_Form::Le}, 5000000},
+    {"", "line3.job", "AT89S52", "app.ihx", 0x0F84EBC7, {0x1FF0, 4, Serial_Form::Bcd}, First_Serial},
+    {"cal", "cal.job", "AT24LC64", "cal.bin", 0x5A17C0DE, {0x0000, 4, Serial_Form::Le}, 5000000},
 };
 constexpr int Stations = 8, Sites = 4, Controller_Stations = 5; // the first five program the controller
 // One socket wears out: a site that stands out in a report by site.
@@ -46,7 +48,7 @@ std::string Record_Line(Production_Log& log, const Line_Plan& plan, const std::f
         }
         std::vector<std::string> notes;
         const auto counter =
-            log.Open_Counter({"", product.Part, product.Field}, product.Start, Counter_Start::Seed, 1, notes);
+            log.Open_Counter({product.Counter, product.Field}, product.Start, Counter_Start::Seed, 1, notes);
         if (!counter)
             return log.Error();
         counters.push_back(*counter);

@@ -94,7 +94,7 @@ void Measure(const char* name, const std::string& location, const QTemporaryDir&
     std::vector<std::string> notes;
     auto log = kvd::Production_Log::Open(location, error);
     const kvd::Serial_Field place{0x7F0, 4, kvd::Serial_Form::Le};
-    const kvd::Counter_Key key{"", "AT89S52", place};
+    const kvd::Counter_Key key{"", place};
     const auto counter = log ? log->Open_Counter(key, 1, kvd::Counter_Start::Seed, 1, notes) : std::nullopt;
     const QString macs = folder.filePath(QString("chips-%1.txt").arg(name[0]));
     std::string field_error;

@@ -112,15 +112,18 @@ std::optional<std::vector<Logged_Chip>> Chips_Of(Production_Log& log, const QStr
     return chips;
 }
 
-// The counter as the operator knows it: "the counter of AT89S52 at 0x1FF0:4".
+// The counter as the operator knows it: "the log's counter"; an older schema's, "the
+// counter of AT89S52 at 0x1FF0:4".
 std::string Counter_Shown(const Logged_Chip& chip)
 {
+    if (chip.Counter_Space.empty())
+        return Counter_Text(chip.Counter_Name);
     const QString space = QString::fromStdString(chip.Counter_Space);
     const std::string part = space.section(' ', 0, 0).toStdString(), place = space.section(' ', 1).toStdString();
     if (place.empty()) // a counter of the first schema: a job's, at a field with its form
         return Filled(T::Counter_Of_Job, chip.Counter_Name, chip.Counter_Space);
     return chip.Counter_Name.empty() ? Filled(T::Counter_Of, part, place)
-                                     : Filled(T::Counter_Named, chip.Counter_Name, part, place);
+                                     : Filled(T::Counter_Named_At, chip.Counter_Name, part, place);
 }
 
 double Seconds(const Logged_Chip& chip) { return chip.Started.msecsTo(chip.Ended) / 1000.0; }

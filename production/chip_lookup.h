@@ -52,7 +52,7 @@ std::optional<std::vector<Logged_Chip>> Last_Chip_Of_Each_Site(Production_Log& l
 // What the operator reads of a chip: its heading (its number, counter and result), then
 // where, who, what and when, then each operation's line.
 std::string Chip_Text(const Logged_Chip& chip);
-// "serial 100042 (the counter of AT89S52 at 0x1FF0:4): passed"
+// "serial 100042 (the log's counter): passed"
 std::string Chip_Heading(const Logged_Chip& chip);
 // "passed", "failed at verify; the number is spoiled, …" (without what became of the number
 // when spoiled is false)

@@ -59,8 +59,8 @@ inline constexpr QLatin1StringView Chips{"chips"};
 inline constexpr QLatin1StringView Failed_By_Operation{"failed_by_operation"};
 
 // A chip as the log keeps it, and the line's summary.
-inline constexpr QLatin1StringView Counter{"counter"};             // its name, "" for a place's own
-inline constexpr QLatin1StringView Counter_Space{"counter_space"}; // "AT89S52 0x1FF0:4"
+inline constexpr QLatin1StringView Counter{"counter"};             // its name, "" for the log's own
+inline constexpr QLatin1StringView Counter_Space{"counter_space"}; // before schema 7: "AT89S52 0x1FF0:4"
 inline constexpr QLatin1StringView Image_Override{"image_override"};
 inline constexpr QLatin1StringView Spoiled{"spoiled"};
 inline constexpr QLatin1StringView Operations{"operations"};

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,8 +72,9 @@ struct Production_Log::Connection {
 std::string Chip_Locks_File(const std::string& log);
 // Why the chip-locks file could not be used, from errno.
 std::string Lock_Fault(const std::string& log);
-// The key a counter is stored under: the part and the field's place.
-QString Space_Text(const std::string& part, const Serial_Field& field);
+// The next number of a counter that hands out no more: one of an older schema's, whose
+// numbers a counter made by an upgrade goes on above.
+inline constexpr qlonglong Spent_Counter = std::numeric_limits<qlonglong>::max();
 // A PostgreSQL advisory lock call on key.
 bool Exec_Lock(QSqlQuery& query, const char* statement, qint64 key);
 

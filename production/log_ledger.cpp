@@ -58,22 +58,15 @@ bool Nearly_Spent(const Serial_Field& field, uint64_t next)
 
 std::string Low_Note(const Counter_Key& key, uint64_t next)
 {
-    return Filled(Production_Texts::Counter_Low, Counter_Text(key), QString::number(next),
+    return Filled(Production_Texts::Counter_Low, Counter_Text(key.Name), QString::number(next),
                   QString::number(Largest_Serial(key.Field)));
 }
 
 } // namespace
 
-QString Space_Text(const std::string& part, const Serial_Field& field)
+std::string Counter_Text(const std::string& name)
 {
-    return QString::fromStdString(part + ' ' + Serial_Place_Text(field));
-}
-
-std::string Counter_Text(const Counter_Key& key)
-{
-    const std::string place = Serial_Place_Text(key.Field);
-    return key.Name.empty() ? Filled(Production_Texts::Counter_Of, key.Part, place)
-                            : Filled(Production_Texts::Counter_Named, key.Name, key.Part, place);
+    return name.empty() ? Production_Texts::Counter_Of_Log : Filled(Production_Texts::Counter_Named, name);
 }
 
 // chip holds the row's id, counter_id and serial, in that order.
@@ -187,7 +180,6 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
         Refuse_Request(problem);
         return std::nullopt;
     }
-    const QString space = Space_Text(key.Part, key.Field);
     const auto fail = [&](const QSqlQuery& query) {
         Fail(query);
         return std::nullopt;
@@ -196,16 +188,14 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
     if (!Begin())
         return std::nullopt;
     QSqlQuery query(Db->Db);
-    query.prepare("INSERT INTO counters (name, space, next_number) VALUES (?, ?, ?) ON CONFLICT (name, space) DO NOTHING");
+    query.prepare("INSERT INTO counters (name, space, next_number) VALUES (?, '', ?) ON CONFLICT (name, space) DO NOTHING");
     query.addBindValue(QString::fromStdString(key.Name));
-    query.addBindValue(space);
     query.addBindValue(qlonglong(start.value_or(1)));
     if (!query.exec())
         return fail(query);
     const bool created = query.numRowsAffected() == 1;
-    query.prepare("SELECT id, next_number FROM counters WHERE name = ? AND space = ?");
+    query.prepare("SELECT id, next_number FROM counters WHERE name = ? AND space = ''");
     query.addBindValue(QString::fromStdString(key.Name));
-    query.addBindValue(space);
     if (!query.exec() || !query.next())
         return fail(query);
     const Serial_Counter counter{query.value(0).toLongLong(), key, step};
@@ -215,7 +205,7 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
     if (start && !created && *start != next) {
         const std::string start_text = std::to_string(*start);
         if (rule == Counter_Start::Seed) {
-            said.push_back(Filled(Production_Texts::Serial_Start_Ignored, start_text, Counter_Text(key), next));
+            said.push_back(Filled(Production_Texts::Serial_Start_Ignored, start_text, Counter_Text(key.Name), next));
         } else {
             // Moved only from where it stands, should another station have taken a number meanwhile.
             if (*start > next) {
@@ -227,10 +217,10 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
                     return fail(query);
             }
             if (*start < next || query.numRowsAffected() != 1) {
-                Refuse_Request(Filled(Production_Texts::Serial_Start_Back, start_text, Counter_Text(key), next));
+                Refuse_Request(Filled(Production_Texts::Serial_Start_Back, start_text, Counter_Text(key.Name), next));
                 return std::nullopt;
             }
-            said.push_back(Filled(Production_Texts::Counter_Moved, Counter_Text(key), next, start_text));
+            said.push_back(Filled(Production_Texts::Counter_Moved, Counter_Text(key.Name), next, start_text));
             Trail_Row moved = Trail_Row_Of({"counter_moved", said.back(), "", "", "", std::to_string(next), start_text});
             if (!Append_Trail(moved))
                 return std::nullopt;
@@ -238,7 +228,7 @@ std::optional<Serial_Counter> Production_Log::Open_Counter(const Counter_Key& ke
         }
     }
     if (Numbers_Left(key.Field, next) == 0) {
-        Roll_Back(Filled(Production_Texts::Counter_Exhausted, Counter_Text(key), Largest_Serial(key.Field)));
+        Roll_Back(Filled(Production_Texts::Counter_Exhausted, Counter_Text(key.Name), Largest_Serial(key.Field)));
         return std::nullopt;
     }
     if (Nearly_Spent(key.Field, next))
@@ -254,9 +244,14 @@ bool Production_Log::Counter_Next(const Counter_Key& key, std::optional<uint64_t
     next.reset();
     if (Version < 2) // a log whose counters were kept by job: its spaces begin when it is brought up to date
         return true;
-    const bool read = Select("SELECT next_number FROM counters WHERE name = ? AND space = ?",
-                             {QString::fromStdString(key.Name), Space_Text(key.Part, key.Field)},
-                             [&](const QSqlQuery& row) { next = uint64_t(row.value(0).toLongLong()); });
+    // The highest of the name's counters that still hand numbers out: the one counter of a
+    // log brought up to date, the one its upgrade makes of an older log's several.
+    const bool read = Select("SELECT max(next_number) FROM counters WHERE name = ? AND next_number < ?",
+                             {QString::fromStdString(key.Name), Spent_Counter},
+                             [&](const QSqlQuery& row) {
+                                 if (!row.value(0).isNull())
+                                     next = uint64_t(row.value(0).toLongLong());
+                             });
     if (!read)
         next.reset();
     return read;
@@ -287,7 +282,7 @@ std::optional<Begun_Chip> Production_Log::Begin_Chip(const Chip_Start& chip, con
         }
         if (!query.next()) {
             query.finish();
-            Roll_Back(Filled(Production_Texts::Counter_Exhausted, Counter_Text(counter->Key), largest));
+            Roll_Back(Filled(Production_Texts::Counter_Exhausted, Counter_Text(counter->Key.Name), largest));
             return std::nullopt;
         }
         const uint64_t next = uint64_t(query.value(0).toLongLong());

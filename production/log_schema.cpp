@@ -10,13 +10,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
+#include <utility>
+
 namespace kvd {
 
 namespace {
 
 // The schema this program writes and reads; a log with a lower one is brought up to it,
 // one with a higher one is left alone.
-constexpr int Schema_Version = 6;
+constexpr int Schema_Version = 7;
 // Serialises the first use of a PostgreSQL database by several stations at once.
 constexpr qint64 Schema_Lock_Key = 0x6b7664373338; // "kvd738"
 
@@ -26,6 +29,35 @@ const char* Has_Version_Table(bool postgres)
 {
     return postgres ? "SELECT to_regclass('schema_version') IS NOT NULL"
                     : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'";
+}
+
+// The space a counter of the second schema to the sixth was kept under: the part and the
+// field's place ("AT89S52 0x1FF0:4").
+QString Space_Text(const std::string& part, const Serial_Field& field)
+{
+    return QString::fromStdString(part + ' ' + Serial_Place_Text(field));
+}
+
+// Counters by name and space, with the number each goes on at.
+using Counters = std::map<std::pair<QString, QString>, qlonglong>;
+
+// Every counter there is hands out no more, and those given take their place: an upgrade
+// that changes what a counter is keyed by.
+bool Replace_Counters(QSqlQuery& query, const Counters& counters)
+{
+    query.prepare("UPDATE counters SET next_number = ?");
+    query.addBindValue(Spent_Counter);
+    if (!query.exec())
+        return false;
+    for (const auto& [key, next] : counters) {
+        query.prepare("INSERT INTO counters (name, space, next_number) VALUES (?, ?, ?)");
+        query.addBindValue(key.first);
+        query.addBindValue(key.second);
+        query.addBindValue(next);
+        if (!query.exec())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -101,6 +133,8 @@ bool Production_Log::Create_Schema()
         return false;
     if (found < 6 && !Upgrade_To_6(id))
         return false;
+    if (found < 7 && !Upgrade_To_7())
+        return false;
     query.prepare("INSERT INTO schema_version (version) VALUES (?)");
     query.addBindValue(Schema_Version);
     if (!query.exec())
@@ -128,7 +162,7 @@ bool Production_Log::Create_Schema()
 bool Production_Log::Upgrade_To_2()
 {
     QSqlQuery query(Db->Db);
-    std::map<QString, qlonglong> spaces; // each space's first number
+    Counters spaces; // each space's first number, under the name ""
     if (!query.exec("SELECT counters.field, chips.part, max(counters.next_number), max(chips.serial) FROM counters"
                     " JOIN chips ON chips.counter_id = counters.id GROUP BY counters.field, chips.part"))
         return Fail(query);
@@ -137,7 +171,7 @@ bool Production_Log::Upgrade_To_2()
         const std::optional<Serial_Field> field = Parse_Serial_Field(query.value(0).toString().toStdString(), why);
         if (!field)
             return Fail(why);
-        qlonglong& next = spaces[Space_Text(query.value(1).toString().toStdString(), *field)];
+        qlonglong& next = spaces[{"", Space_Text(query.value(1).toString().toStdString(), *field)}];
         next = std::max({next, query.value(2).toLongLong(), query.value(3).toLongLong() + 1});
     }
     query.finish();
@@ -150,18 +184,7 @@ bool Production_Log::Upgrade_To_2()
     for (const QString& statement : statements)
         if (!query.exec(statement))
             return Fail(query);
-    query.prepare("UPDATE counters SET next_number = ?");
-    query.addBindValue(std::numeric_limits<qlonglong>::max());
-    if (!query.exec())
-        return Fail(query);
-    for (const auto& [space, next] : spaces) {
-        query.prepare("INSERT INTO counters (name, space, next_number) VALUES ('', ?, ?)");
-        query.addBindValue(space);
-        query.addBindValue(next);
-        if (!query.exec())
-            return Fail(query);
-    }
-    return true;
+    return Replace_Counters(query, spaces) || Fail(query);
 }
 
 // Version 3 looks chips up on a log of millions: by serial number whatever the counter, by
@@ -272,6 +295,26 @@ bool Production_Log::Upgrade_To_6(const QString& id)
         if (!Append_Trail(row))
             return false;
     return true;
+}
+
+// Version 7 makes a log one number space: a counter is a name alone ("" for the log's own),
+// no longer a name at a part and field place, where a job whose part changed began a new
+// counter at its start and handed out the log's numbers again. The counters of each name
+// are joined into one that goes on at the highest of their next numbers; the old ones hand
+// out no more (a program of the sixth schema still running stops at its next chip with a
+// spent counter) and their chips keep pointing at them, where each number is stored once.
+bool Production_Log::Upgrade_To_7()
+{
+    QSqlQuery query(Db->Db);
+    query.prepare("SELECT name, max(next_number) FROM counters WHERE next_number < ? GROUP BY name");
+    query.addBindValue(Spent_Counter);
+    if (!query.exec())
+        return Fail(query);
+    Counters joined;
+    while (query.next())
+        joined[{query.value(0).toString(), ""}] = query.value(1).toLongLong();
+    query.finish();
+    return Replace_Counters(query, joined) || Fail(query);
 }
 
 } // namespace kvd

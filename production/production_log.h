@@ -56,17 +56,17 @@ struct Chip_End {
     std::string Signature{}; // the chip's, when the job read it
 };
 
-// A counter is a number space: by default one per part and field place (address and
-// byte count), whatever the job, the image or the form are called; a name makes a
+// A counter is a number space: by default one per log, whatever the part, the job, the
+// image or the field are, so that a number is handed out once in the log; a name makes a
 // separate one on purpose.
 struct Counter_Key {
-    std::string Name; // "" for the place's own counter
-    std::string Part;
+    std::string Name;   // "" for the log's own counter
     Serial_Field Field; // the run's field: its form says how far the numbers may go
 };
 
-// How the counter is named to the operator: "the counter of AT89S52 at 0x1FF0:4".
-std::string Counter_Text(const Counter_Key& key);
+// How the counter of a name ("" for the log's own) is named to the operator: "the log's
+// counter", "the counter \"lot-b\"".
+std::string Counter_Text(const std::string& name);
 
 // Where a start given for a counter comes from: a job's only begins a counter that does
 // not exist yet; the command line's may also move one forward, never back.
@@ -361,6 +361,7 @@ private:
     bool Upgrade_To_4(const QString& id);
     bool Upgrade_To_5(const QString& id);
     bool Upgrade_To_6(const QString& id);
+    bool Upgrade_To_7();
     // The row appended to the trail in the transaction under way: its position, previous
     // hash and hash filled in. PostgreSQL: stations take turns at the chain's end.
     bool Append_Trail(Trail_Row& row);

@@ -61,8 +61,11 @@ inline const std::string List_Line_In_Files = "line %1 of the list \"%2\" is in 
 inline const std::string List_Not_Free = "line %1 of %2 is %3: only a free record is withdrawn";
 inline const std::string List_Given_To = "given to chip %1";
 
+inline const std::string Counter_Of_Log = "the log's counter";
+inline const std::string Counter_Named = "the counter \"%1\"";
+// Counters of the schemas before the log's one number space, which their chips still name.
 inline const std::string Counter_Of = "the counter of %1 at %2";
-inline const std::string Counter_Named = "the counter \"%1\" of %2 at %3";
+inline const std::string Counter_Named_At = "the counter \"%1\" of %2 at %3";
 inline const std::string Serial_Start_Ignored = "serial start %1 ignored: %2 goes on at %3";
 inline const std::string Serial_Start_Back = "serial start %1 refused: %2 goes on at %3, and its numbers never go back";
 inline const std::string Counter_Moved = "%1 moved on from %2 to %3";

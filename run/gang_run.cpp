@@ -26,6 +26,57 @@ constexpr auto Progress_Interval = std::chrono::milliseconds(100);
 
 } // namespace
 
+// The boards started together take their numbers in site order, so that a tray's chips are
+// numbered as they lie: each begins its chip once every board before it has begun its own
+// or gone without one (not answering, an empty socket, closed before its chip). A board
+// that is slow to answer holds the later ones' numbers that long.
+class Gang_Run::Start_Order {
+public:
+    explicit Start_Order(std::vector<size_t> boards) : Waiting(std::move(boards))
+    {
+        std::sort(Waiting.begin(), Waiting.end());
+    }
+    void Wait_Turn(size_t board)
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        Turn.wait(hold, [&] { return Waiting.empty() || Waiting.front() == board; });
+    }
+    // The board's turn is over, whether it took it or not; once is enough.
+    void Done(size_t board)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(Lock);
+            Waiting.erase(std::remove(Waiting.begin(), Waiting.end(), board), Waiting.end());
+        }
+        Turn.notify_all();
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Turn;
+    std::vector<size_t> Waiting; // the boards yet to begin, in site order
+};
+
+// A board's record of its chip, begun in its turn among the boards started with it.
+class Gang_Run::Ordered_Record final : public Chip_Record {
+public:
+    Ordered_Record(Chip_Record& record, Start_Order& order, size_t board) : Record(record), Order(order), Board(board) {}
+    ~Ordered_Record() override { Order.Done(Board); }
+    bool Begin(std::optional<Chip_Image>& image, std::string& why, std::string& note) override
+    {
+        Order.Wait_Turn(Board);
+        const bool begun = Record.Begin(image, why, note);
+        Order.Done(Board);
+        return begun;
+    }
+    bool End(Board_Result& result, std::string& why, std::string& kept) override { return Record.End(result, why, kept); }
+
+private:
+    Chip_Record& Record;
+    Start_Order& Order;
+    const size_t Board;
+};
+
 // A board: its thread, the gate its thread waits at between chips, and what the owner's
 // thread knows of it. Threads, not a process per board: the job is read and its files
 // checked once, and the events are plain memory. Boards share nothing they write: each
@@ -59,7 +110,8 @@ struct Gang_Run::Slot final : Board_Events {
         enum class Kind { Chip, Check, Close } What = Kind::Close;
         Com_Route Route;
         std::string Operator;
-        int Chips = 0; // a check's
+        std::shared_ptr<Start_Order> Order; // a chip's, among the boards started with it
+        int Chips = 0;                      // a check's
     };
     // Blocks until the owner asks for more than the chips taken and the checks made so far.
     Request Wait_For_Request(int& taken, int& checked)
@@ -67,8 +119,11 @@ struct Gang_Run::Slot final : Board_Events {
         std::unique_lock<std::mutex> hold(Lock);
         Wake.wait(hold, [&] { return Asked > taken || Checks > checked || Closing; });
         Request request;
-        if (Closing)
+        if (Closing) {
+            if (Asked > taken && Order) // a chip asked and never begun holds up no later board
+                Order->Done(Index);
             return request;
+        }
         if (Checks > checked) {
             ++checked;
             request.What = Request::Kind::Check;
@@ -79,6 +134,7 @@ struct Gang_Run::Slot final : Board_Events {
         request.What = Request::Kind::Chip;
         request.Route = Route;
         request.Operator = Operator;
+        request.Order = Order;
         return request;
     }
     void Ask_Check(int chips)
@@ -89,12 +145,13 @@ struct Gang_Run::Slot final : Board_Events {
         });
     }
     // A chip, or the board's end: its thread leaves the gate once its chip has ended.
-    void Ask_Chip(const Com_Routes& routes, const std::string& person)
+    void Ask_Chip(const Com_Routes& routes, const std::string& person, std::shared_ptr<Start_Order> order)
     {
         Change([&] {
             ++Asked;
             Route = Board_Route(Port, routes);
             Operator = person;
+            Order = std::move(order);
         });
     }
     void Close() { Change([this] { Closing = true; }); }
@@ -120,6 +177,7 @@ struct Gang_Run::Slot final : Board_Events {
     bool Closing = false;
     Com_Route Route;
     std::string Operator;
+    std::shared_ptr<Start_Order> Order;
 
     // The board's thread alone.
     Clock::time_point Last_Progress{};
@@ -332,7 +390,10 @@ void Gang_Run::Board_Thread(Slot& slot, const Com_Routes& routes)
                 continue;
             }
             production.Set_Operator(request.Operator);
-            const Board_Result result = Run_Board(Run_Job, slot.Port, request.Route, Stop_Flag, Start, slot, &production);
+            const Board_Result result = [&] {
+                Ordered_Record record(production, *request.Order, slot.Index);
+                return Run_Board(Run_Job, slot.Port, request.Route, Stop_Flag, Start, slot, &record);
+            }();
             Here([this, &slot, result] { Board_Done(slot, result); });
         }
     }
@@ -421,8 +482,14 @@ void Gang_Run::Begin_Chips(const std::vector<size_t>& boards, const Com_Routes& 
         Slots[boards.front()]->Ask_Check(int(boards.size()));
         return;
     }
+    Ask_Chips(boards, routes);
+}
+
+void Gang_Run::Ask_Chips(const std::vector<size_t>& boards, const Com_Routes& routes)
+{
+    const auto order = std::make_shared<Start_Order>(boards);
     for (size_t board : boards)
-        Slots[board]->Ask_Chip(routes, Operator);
+        Slots[board]->Ask_Chip(routes, Operator, order);
 }
 
 void Gang_Run::Round_Checked(const Opening& check)
@@ -430,9 +497,7 @@ void Gang_Run::Round_Checked(const Opening& check)
     const std::vector<size_t> boards = std::move(Checking);
     Checking.clear();
     if (check.Outcome == Run_Outcome::Done && Can_Begin()) {
-        const Com_Routes routes = Routes();
-        for (size_t board : boards)
-            Slots[board]->Ask_Chip(routes, Operator);
+        Ask_Chips(boards, Routes());
         return;
     }
     // Nothing begins: the boards are free again, and the round is no round.

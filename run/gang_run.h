@@ -82,6 +82,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct Slot;
+    class Start_Order;
+    class Ordered_Record;
     enum class Phase { Made, Opening, Open, Finishing, Ended };
 
     void Post(Run_Event event);
@@ -99,6 +101,7 @@ private:
     };
     void Board_Opened(Slot& slot, const Opening& opened);
     void Begin_Chips(const std::vector<size_t>& boards, const Com_Routes& routes);
+    void Ask_Chips(const std::vector<size_t>& boards, const Com_Routes& routes);
     void Round_Checked(const Opening& check);
     void Board_Done(Slot& slot, const Board_Result& result);
     void Board_Closed(Slot& slot);

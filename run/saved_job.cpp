@@ -83,7 +83,7 @@ std::string Image_Change(const Job& job)
 
 Counter_Key Run_Counter(const Job& job)
 {
-    return {job.Production.Counter, job.Part->Part_Name, job.Production.Serial.value_or(Serial_Field{})};
+    return {job.Production.Counter, job.Production.Serial.value_or(Serial_Field{})};
 }
 
 void Take_Job_Settings(Production_Settings& settings, const Production_Job& file, const std::string& path)
@@ -257,7 +257,7 @@ std::string Save_Job(const Job& job, const std::string& path, std::string& note,
         std::string unread;
         const std::unique_ptr<Production_Log> log = Production_Log::Open(p.Log, unread, Production_Log::Access::Read_Only);
         if (std::optional<uint64_t> next; log && log->Counter_Next(key, next) && next) {
-            note = Filled(T::Serial_Start_Left_Out, QString::number(*p.Serial_Start), Counter_Text(key),
+            note = Filled(T::Serial_Start_Left_Out, QString::number(*p.Serial_Start), Counter_Text(key.Name),
                           QString::number(*next));
             saved.Serial_Start.reset();
         }

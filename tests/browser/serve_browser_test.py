@@ -98,7 +98,7 @@ def main():
             browser.find_element(By.CSS_SELECTOR, "#find button").click()
             chip = wait_for("the chip found", lambda: browser.find_elements(By.CSS_SELECTOR, "#chip article.chip"))[0]
             heading = chip.find_element(By.TAG_NAME, "h2").text
-            assert heading == f"serial {serial} (the counter of AT24LC02B at 0x00F0:4): passed", heading
+            assert heading == f"serial {serial} (the log's counter): passed", heading
             assert "COM1" in chip.text and "blink_avr.hex" in chip.text, chip.text
             assert browser.execute_script("return window.kvdMark") == "the same page"
             assert browser.current_url.endswith(f"/?serial={serial}"), browser.current_url

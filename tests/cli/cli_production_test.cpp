@@ -350,7 +350,7 @@ TEST(Cli_Production, A_Jobs_Start_Only_Begins_Its_Counter_And_A_Typed_One_Moves_
         QString Err;
         qint64 Serial; // the chip's, -1 for none
     };
-    const QString counter = "the counter of AT24LC02B at 0x00F0:4";
+    const QString counter = "the log's counter";
     const Step steps[] = {
         {{"--job", job}, 0, "", 100000},
         {{"--job", job}, 0, "kvd738: serial start 100000 ignored: " + counter + " goes on at 100001\n", 100001},
@@ -413,7 +413,7 @@ TEST(Cli_Production, A_Counter_Nearly_Spent_Warns_Once_And_A_Spent_One_Ends_The_
     const QString log = bench.Path("line.db");
     const QStringList run_line =
         QStringList{"-p", Part} + bench.Ports + QStringList{"--serial", "0xF0:1", "--log", log, "write", Fixture("blink_avr.hex")};
-    const QString counter = "the counter of AT24LC02B at 0x00F0:1";
+    const QString counter = "the log's counter";
     const auto low = [&](int next) {
         return counter + QString(" is nearly spent: it goes on at %1, and the field holds numbers up to 255").arg(next);
     };

@@ -94,7 +94,7 @@ TEST_P(Cli_Trace, Report_Serial_Tells_Each_Chips_Story_And_Report_By_Site_Shows_
 
     const test::Cli_Run good = Run({"report", "--log", Log, "--serial", passed});
     EXPECT_EQ(good.Code, 0) << good;
-    EXPECT_TRUE(good.Out.startsWith("serial " + passed + " (the counter of AT24LC02B at 0x00F0:4): passed\n")) << good;
+    EXPECT_TRUE(good.Out.startsWith("serial " + passed + " (the log's counter): passed\n")) << good;
     for (const QString& line : {QString("\n  port        COM1\n"), QString("\n  operator    (none)\n"),
                                 QString("\n  part        AT24LC02B\n"), QString("\n  image       blink_avr.hex, CRC-32 "),
                                 QString("\n  operations:\n    write: ok, "), QString("\n    verify: ok")})
@@ -104,7 +104,7 @@ TEST_P(Cli_Trace, Report_Serial_Tells_Each_Chips_Story_And_Report_By_Site_Shows_
     // number spoiled; the same as a line of JSON.
     const test::Cli_Run bad = Run({"report", "--log", Log, "--serial", failed});
     EXPECT_EQ(bad.Code, 0) << bad;
-    EXPECT_TRUE(bad.Out.startsWith("serial " + failed + " (the counter of AT24LC02B at 0x00F0:4): failed at verify; the "
+    EXPECT_TRUE(bad.Out.startsWith("serial " + failed + " (the log's counter): failed at verify; the "
                                    "number is spoiled, never handed out again\n"))
         << bad;
     EXPECT_TRUE(bad.Out.contains("\n  port        COM3\n")) << bad;

@@ -80,7 +80,7 @@ TEST_P(Trail_Test, A_Run_Leaves_Its_Acts_In_A_Trail_That_Holds)
         ASSERT_EQ(run.Code, 0) << run;
     }
     EXPECT_EQ(log.Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail ORDER BY position"),
-              QStringList({"log_made||6", "job_opened||not signed", "chip|running|passed", "job_closed||",
+              QStringList({"log_made||7", "job_opened||not signed", "chip|running|passed", "job_closed||",
                            "counter_moved|101|200", "job_opened||not signed", "chip|running|passed", "job_closed||"}));
     EXPECT_EQ(log.Column("SELECT DISTINCT user_name FROM trail"), QStringList{QString::fromStdString(System_User())});
 
@@ -90,7 +90,7 @@ TEST_P(Trail_Test, A_Run_Leaves_Its_Acts_In_A_Trail_That_Holds)
     EXPECT_EQ(verified.Out, "the trail holds from row 1 to row 8; row 8's hash is " + last + "\n");
     const test::Cli_Run listed = test::Run_Cli({"report", "--log", log.Location, "--trail"});
     EXPECT_EQ(listed.Code, 0) << listed;
-    EXPECT_TRUE(listed.Out.contains("counter_moved  the counter of AT24LC02B at 0x00F0:4 moved on from 101 to 200 "
+    EXPECT_TRUE(listed.Out.contains("counter_moved  the log's counter moved on from 101 to 200 "
                                     "(before 101, after 200)"))
         << listed;
     EXPECT_TRUE(listed.Out.endsWith("last hash " + last + "\n")) << listed;
@@ -212,7 +212,7 @@ TEST(Trail_Role, A_Station_Role_Adds_To_The_Trail_And_May_Neither_Change_Nor_Del
     ASSERT_TRUE(station) << error;
     ASSERT_TRUE(station->Record_Line_Event({"COM1", "site_out", "taken out", "Ann"})) << station->Error();
     std::vector<std::string> notes;
-    const auto counter = station->Open_Counter({"", "AT24LC02B", {0xF0, 4, Serial_Form::Le}}, 1, Counter_Start::Seed, 1, notes);
+    const auto counter = station->Open_Counter({"", {0xF0, 4, Serial_Form::Le}}, 1, Counter_Start::Seed, 1, notes);
     ASSERT_TRUE(counter) << station->Error();
     const auto chip = station->Begin_Chip({"line.job", "COM1", "AT24LC02B", "app.hex", 0x1234}, &*counter);
     ASSERT_TRUE(chip) << station->Error();

@@ -55,7 +55,7 @@ const auto* const Stopper = ::testing::AddGlobalTestEnvironment(new Cluster_Stop
 enum class Back_End { Sqlite, Postgres };
 
 const Serial_Field Field{0x100, 4, Serial_Form::Le};
-const Counter_Key Key{"", "AT89S52", Field};
+const Counter_Key Key{"", Field};
 
 class Log_Contract : public test::File_Test, public ::testing::WithParamInterface<Back_End> {
 protected:
@@ -168,10 +168,11 @@ TEST_P(Log_Contract, Numbers_Follow_Their_Counter_By_Its_Step)
     EXPECT_EQ(log->Begin_Chip(Chip(), nullptr)->Serial, std::nullopt);
 }
 
-// A counter is a number space: copies of a job, a renamed image, a run without a job and
-// another form all go on with the place's one counter; another part, place or width, or a
-// name given on purpose, is a space of its own, begun at its start.
-TEST_P(Log_Contract, One_Counter_Per_Part_And_Field_Place_Whatever_The_Files_Or_Form_And_A_Name_Makes_Another)
+// A counter is a number space, one per log: copies of a job, a renamed image, a run
+// without a job, another form, and also another part, place or width (where a part changed
+// under one job began a counter at its start again) go on with the log's one counter; only a
+// name given on purpose is a space of its own, begun at its start.
+TEST_P(Log_Contract, One_Counter_Per_Log_Whatever_The_Part_Job_Image_Or_Field_And_A_Name_Makes_Another)
 {
     struct Case {
         const char* What;
@@ -180,20 +181,22 @@ TEST_P(Log_Contract, One_Counter_Per_Part_And_Field_Place_Whatever_The_Files_Or_
         uint64_t Serial;
     };
     const Chip_Start job{"line1.job", "COM1", "AT89S52", "app.hex", 0x1234ABCD};
-    const auto with = [&](const std::string& job_name, const std::string& image) {
-        return Chip_Start{job_name, "COM1", "AT89S52", image, 0x1234ABCD};
+    const auto with = [&](const std::string& job_name, const std::string& image, const std::string& part = "AT89S52") {
+        return Chip_Start{job_name, "COM1", part, image, 0x1234ABCD};
     };
     const Case cases[] = {
         {"the job", Key, job, 100},
         {"a copy of the job", Key, with("line1-rev2.job", "app.hex"), 101},
         {"the image renamed", Key, with("line1.job", "app-v2.hex"), 102},
         {"no job", Key, with("app.hex", "app.hex"), 103},
-        {"another form", {"", "AT89S52", {0x100, 4, Serial_Form::Bcd}}, job, 104},
-        {"another part", {"", "AT89S53", Field}, job, 500},
-        {"another address", {"", "AT89S52", {0x200, 4, Serial_Form::Le}}, job, 500},
-        {"another width", {"", "AT89S52", {0x100, 2, Serial_Form::Le}}, job, 500},
-        {"a name", {"lot 7", "AT89S52", Field}, job, 500},
-        {"the name again, another form", {"lot 7", "AT89S52", {0x100, 4, Serial_Form::Dec}}, job, 501},
+        {"another form", {"", {0x100, 4, Serial_Form::Bcd}}, job, 104},
+        {"another part", Key, with("line1.job", "app.hex", "AT89S53"), 105},
+        {"another address", {"", {0x200, 4, Serial_Form::Le}}, job, 106},
+        {"another width", {"", {0x100, 2, Serial_Form::Le}}, with("eeprom.job", "cal.bin", "AT24LC64"), 107},
+        {"the first part again", Key, job, 108},
+        {"a name", {"lot 7", Field}, job, 500},
+        {"the name again, another part and form", {"lot 7", {0x100, 4, Serial_Form::Dec}}, with("x.job", "x.hex", "AT89S53"), 501},
+        {"the log's own again", Key, job, 109},
     };
     auto log = Open();
     ASSERT_TRUE(log);
@@ -204,6 +207,7 @@ TEST_P(Log_Contract, One_Counter_Per_Part_And_Field_Place_Whatever_The_Files_Or_
         ASSERT_TRUE(counter) << log->Error();
         EXPECT_EQ(Take(*log, *counter, c.Start), c.Serial);
     }
+    EXPECT_EQ(Column("SELECT count(*) FROM chips WHERE serial = 100"), std::vector<std::string>{"1"});
 }
 
 // A job's start only begins a counter; the command line's moves one forward, never back.
@@ -215,7 +219,7 @@ TEST_P(Log_Contract, A_Start_Begins_A_Counter_And_Only_A_Typed_One_Moves_It_Forw
         std::string Note; // "" for none; a refusal when Next is 0
         uint64_t Next;    // the number the next chip takes; 0: the start is refused
     };
-    const std::string counter_of = "the counter \"%1\" of AT89S52 at 0x0100:4";
+    const std::string counter_of = "the counter \"%1\"";
     const Case cases[] = {
         {Counter_Start::Seed, 5, "serial start 5 ignored: " + counter_of + " goes on at 106", 106},
         {Counter_Start::Seed, 900, "serial start 900 ignored: " + counter_of + " goes on at 106", 106},
@@ -230,7 +234,7 @@ TEST_P(Log_Contract, A_Start_Begins_A_Counter_And_Only_A_Typed_One_Moves_It_Forw
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        const Counter_Key key{"case " + std::to_string(i), "AT89S52", Field};
+        const Counter_Key key{"case " + std::to_string(i), Field};
         ASSERT_TRUE(Counter(*log, key, 106));
         std::vector<std::string> notes;
         const auto counter = log->Open_Counter(key, c.Start, c.Rule, 1, notes);
@@ -321,7 +325,7 @@ TEST_P(Log_Contract, A_Counter_Nearly_Spent_Says_So_Once_And_A_Spent_One_Hands_O
     auto log = Open();
     ASSERT_TRUE(log);
     std::vector<std::string> notes;
-    const Counter_Key byte{"", "AT89S52", {0x100, 1, Serial_Form::Le}};
+    const Counter_Key byte{"", {0x100, 1, Serial_Form::Le}};
     EXPECT_FALSE(log->Open_Counter(byte, 256, Counter_Start::Seed, 1, notes));
     EXPECT_EQ(log->Error(), "serial number 256 does not fit the field 0x0100:1:le (largest 255)");
     const auto counter = log->Open_Counter(byte, 244, Counter_Start::Seed, 1, notes);
@@ -334,7 +338,7 @@ TEST_P(Log_Contract, A_Counter_Nearly_Spent_Says_So_Once_And_A_Spent_One_Hands_O
         if (!chip->Note.empty())
             said.push_back(std::to_string(number) + ": " + chip->Note);
     }
-    const std::string counter_of = "the counter of AT89S52 at 0x0100:1";
+    const std::string counter_of = "the log's counter";
     EXPECT_EQ(said, std::vector<std::string>{"246: " + counter_of
                                              + " is nearly spent: it goes on at 247, and the field holds numbers up to 255"});
     const std::string spent = counter_of + " has passed the largest number the field holds (255)";
@@ -345,9 +349,9 @@ TEST_P(Log_Contract, A_Counter_Nearly_Spent_Says_So_Once_And_A_Spent_One_Hands_O
     EXPECT_FALSE(log->Open_Counter(byte, std::nullopt, Counter_Start::Seed, 1, notes));
     EXPECT_EQ(log->Error(), spent);
     EXPECT_FALSE(log->Refused_Request()) << "a spent counter is no fault of the command line";
-    const auto near = log->Open_Counter({"near", "AT89S52", byte.Field}, 250, Counter_Start::Seed, 1, notes);
+    const auto near = log->Open_Counter({"near", byte.Field}, 250, Counter_Start::Seed, 1, notes);
     ASSERT_TRUE(near) << log->Error();
-    EXPECT_EQ(notes, std::vector<std::string>{"the counter \"near\" of AT89S52 at 0x0100:1 is nearly spent: it goes on "
+    EXPECT_EQ(notes, std::vector<std::string>{"the counter \"near\" is nearly spent: it goes on "
                                               "at 250, and the field holds numbers up to 255"});
 }
 
@@ -359,11 +363,11 @@ TEST_P(Log_Contract, A_Counter_Whose_Next_Number_Would_Not_Fit_Hands_Out_No_More
     ASSERT_TRUE(log);
     const Serial_Field wide{0x100, 8, Serial_Form::Be};
     constexpr uint64_t top = uint64_t(std::numeric_limits<int64_t>::max());
-    const auto counter = Counter(*log, {"", "AT89S52", wide}, top - 7, 5);
+    const auto counter = Counter(*log, {"", wide}, top - 7, 5);
     ASSERT_TRUE(counter) << log->Error();
     EXPECT_EQ(log->Begin_Chip(Chip(), &*counter)->Serial, top - 7);
     EXPECT_FALSE(log->Begin_Chip(Chip(), &*counter));
-    EXPECT_EQ(log->Error(), "the counter of AT89S52 at 0x0100:8 has passed the largest number the field holds ("
+    EXPECT_EQ(log->Error(), "the log's counter has passed the largest number the field holds ("
                                 + std::to_string(top) + ")");
     EXPECT_EQ(Column("SELECT next_number FROM counters"), std::vector<std::string>{std::to_string(top - 2)});
 }
@@ -644,19 +648,19 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
 
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"6"});
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"7"});
     EXPECT_EQ(log->Unfinished_Marked(), 1);
     // The trail begins with the upgrade through every step, in one row, then the chip the
     // first program left running.
     EXPECT_EQ(Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail ORDER BY position"),
-              (std::vector<std::string>{"schema_upgraded|1|6", "chip|running|unfinished"}));
+              (std::vector<std::string>{"schema_upgraded|1|7", "chip|running|unfinished"}));
     EXPECT_EQ(Column("SELECT DISTINCT image_override FROM chips"), std::vector<std::string>{"0"});
-    // Every form of a place goes on above every number its old counters handed out.
-    EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S52", {0x100, 4, Serial_Form::Bcd}}, 1)), 4u);
-    EXPECT_EQ(Take(*log, *Counter(*log, Key, 1)), 5u);
-    EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S53", Field}, 1)), 10u);
-    // A place whose old counter handed nothing out begins afresh.
-    EXPECT_EQ(Take(*log, *Counter(*log, {"", "AT89S52", {0x200, 2, Serial_Form::Le}}, 1)), 1u);
+    // The log's one counter goes on above every number any old counter handed out, whatever
+    // the part, place or form.
+    EXPECT_EQ(Take(*log, *Counter(*log, {"", {0x100, 4, Serial_Form::Bcd}}, 1)), 10u);
+    EXPECT_EQ(Take(*log, *Counter(*log, Key, 1)), 11u);
+    EXPECT_EQ(Take(*log, *Counter(*log, Key, 1), Chip("COM1", "AT89S53")), 12u);
+    EXPECT_EQ(Take(*log, *Counter(*log, {"", {0x200, 2, Serial_Form::Le}}, 1)), 13u);
     EXPECT_EQ(Column("SELECT count(*) FROM chips WHERE job = 'old'"), std::vector<std::string>{"8"});
     EXPECT_EQ(Column("SELECT number FROM spoiled_numbers"), std::vector<std::string>{"3"});
     // The first program, still running beside the upgrade, takes no number of an old counter.
@@ -666,20 +670,74 @@ TEST_P(Log_Contract, A_Log_Of_The_First_Schema_Is_Brought_Up_To_Date_Keeping_Eve
     log.reset();
     log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "6"}));
-    EXPECT_EQ(Take(*log, *Counter(*log, Key)), 6u);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"1", "7"}));
+    EXPECT_EQ(Take(*log, *Counter(*log, Key)), 14u);
+}
+
+// A log of the sixth schema kept a counter per name at each part and field place, so that a
+// job whose part changed began its numbers again. The upgrade joins each name's counters in
+// one transaction: the log's own goes on at the highest of its places', a name's at the
+// highest of its own; the counters an older upgrade spent stay spent, and a look before the
+// upgrade sees the number the upgrade will go on at.
+TEST_P(Log_Contract, A_Log_Of_The_Sixth_Schema_Joins_Each_Names_Counters_Into_One_In_One_Transaction)
+{
+    ASSERT_TRUE(Open());
+    const QString spent = QString::number(std::numeric_limits<qlonglong>::max());
+    QStringList sixth{
+        "INSERT INTO counters (name, space, next_number) VALUES ('', 'AT89S52 0x0100:4', 120),"
+        " ('', 'AT89S53 0x0100:4', 40), ('', 'AT89S52 0x0200:2', 7), ('lot-b', 'AT89S52 0x0100:4', 9),"
+        " ('lot-b', 'AT24LC64 0x0010:2', 31), ('line1.job', '0x0100:4:le', " + spent + ")",
+        "INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc, counter_id, serial,"
+        " status) VALUES ('old', '2026-01-05T10:00:00.000Z', 'bench', 1, 'a run', 'COM1', 'AT89S53', 'app.hex', 1,"
+        " 2, 39, 'passed')",
+        "DELETE FROM schema_version",
+        "INSERT INTO schema_version (version) VALUES (6)",
+    };
+    ASSERT_NO_FATAL_FAILURE(Run_Statements(sixth));
+    {
+        std::string error;
+        auto reader = Production_Log::Open(Location, error, Production_Log::Access::Read_Only);
+        ASSERT_TRUE(reader) << error;
+        std::optional<uint64_t> next;
+        ASSERT_TRUE(reader->Counter_Next(Key, next)) << reader->Error();
+        EXPECT_EQ(next, 120u);
+        ASSERT_TRUE(reader->Counter_Next({"lot-b", Field}, next)) << reader->Error();
+        EXPECT_EQ(next, 31u);
+    }
+    const std::vector<std::string> before = Column("SELECT name || '|' || space || '|' || next_number FROM counters ORDER BY id");
+
+    // A counter of the name and space the upgrade makes stops it half way: nothing of it stays.
+    ASSERT_NO_FATAL_FAILURE(Run_Statements({"INSERT INTO counters (name, space, next_number) VALUES ('lot-b', '', 1)"}));
+    std::string error;
+    EXPECT_FALSE(Production_Log::Open(Location, error));
+    EXPECT_EQ(Column("SELECT max(version) FROM schema_version"), std::vector<std::string>{"6"});
+    std::vector<std::string> kept = Column("SELECT name || '|' || space || '|' || next_number FROM counters ORDER BY id");
+    EXPECT_EQ(kept.back(), "lot-b||1");
+    kept.pop_back();
+    EXPECT_EQ(kept, before);
+    ASSERT_NO_FATAL_FAILURE(Run_Statements({"DELETE FROM counters WHERE space = ''"}));
+
+    auto log = Open();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Schema(), 7);
+    EXPECT_EQ(Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail ORDER BY position"),
+              (std::vector<std::string>{"log_made||7", "schema_upgraded|6|7"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM counters WHERE next_number < " + spent), std::vector<std::string>{"2"});
+    EXPECT_EQ(Take(*log, *Counter(*log, Key, 1), Chip("COM1", "AT89S53")), 120u);
+    EXPECT_EQ(Take(*log, *Counter(*log, {"", {0x200, 2, Serial_Form::Le}})), 121u);
+    EXPECT_EQ(Take(*log, *Counter(*log, {"lot-b", Field})), 31u);
 }
 
 TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
 {
     ASSERT_TRUE(Open());
     QSqlQuery query(Raw());
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 7"));
+    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 8"));
     std::string error;
     EXPECT_FALSE(Production_Log::Open(Location, error));
     EXPECT_EQ(error, "production log " + Location
-                         + " has schema version 7; this program knows up to 6 and leaves it as it is: use a newer program");
-    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"7"});
+                         + " has schema version 8; this program knows up to 7 and leaves it as it is: use a newer program");
+    EXPECT_EQ(Column("SELECT version FROM schema_version"), std::vector<std::string>{"8"});
 }
 
 TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
@@ -910,8 +968,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Second_Schema_Is_Read_As_It_Is_And_Brought_Up_
     ASSERT_TRUE(QSqlQuery(Raw()).exec("DROP INDEX chips_serial"));
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 6);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "6"}));
+    EXPECT_EQ(log->Schema(), 7);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"2", "7"}));
     EXPECT_EQ(Column(GetParam() == Back_End::Sqlite
                          ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'chips_%' ORDER BY name"
                          : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'chips_%' AND indexname <> 'chips_pkey'"
@@ -935,8 +993,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     ASSERT_NO_FATAL_FAILURE(Run_Statements(Third_Schema(id)));
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 6);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "6"}));
+    EXPECT_EQ(log->Schema(), 7);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"3", "7"}));
     EXPECT_EQ(Column("SELECT count(*) FROM chips"), std::vector<std::string>{"2"});
 
     QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
@@ -952,7 +1010,7 @@ TEST_P(Log_Contract, A_Log_Of_The_Third_Schema_Gains_The_Line_Events_Each_With_S
     // goes on with each event; its chain holds.
     EXPECT_EQ(Column("SELECT position || '|' || kind || '|' || value_before || '|' || value_after || '|' || \"operator\""
                      " FROM trail ORDER BY position"),
-              (std::vector<std::string>{"1|schema_upgraded|3|6|", "2|site_out|||ana", "3|stopped|||"}));
+              (std::vector<std::string>{"1|schema_upgraded|3|7|", "2|site_out|||ana", "3|stopped|||"}));
     const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
     ASSERT_TRUE(verdict) << log->Error();
     EXPECT_TRUE(verdict->Holds) << verdict->Text;
@@ -978,14 +1036,14 @@ TEST_P(Log_Contract, The_Line_Events_Of_A_Log_Before_The_Trail_Become_The_Trails
     }
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 6);
+    EXPECT_EQ(log->Schema(), 7);
     const std::vector<std::string> rows = Column("SELECT position || '|' || time || '|' || station || '|' || port || '|' || kind"
                                                  " || '|' || text || '|' || \"operator\" FROM trail ORDER BY position");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "1|2026-03-01T06:00:00.000Z|bench-7|COM2|site_out|Site 2 (COM2) is taken out|ana");
     EXPECT_EQ(rows[1], "2|2026-03-01T06:01:30.000Z|bench-7||stopped|the operator stopped the line|");
     EXPECT_EQ(Column("SELECT kind || '|' || value_before || '|' || value_after FROM trail WHERE position = 3"),
-              std::vector<std::string>{"schema_upgraded|5|6"});
+              std::vector<std::string>{"schema_upgraded|5|7"});
     const std::optional<Trail_Verdict> verdict = log->Verify_Trail();
     ASSERT_TRUE(verdict) << log->Error();
     EXPECT_TRUE(verdict->Holds) << verdict->Text;
@@ -1017,8 +1075,8 @@ TEST_P(Log_Contract, A_Log_Of_The_Fourth_Schema_Gains_The_Lists_And_The_Chips_Fi
     }
     auto log = Open();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->Schema(), 6);
-    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"4", "6"}));
+    EXPECT_EQ(log->Schema(), 7);
+    EXPECT_EQ(Column("SELECT version FROM schema_version ORDER BY version"), (std::vector<std::string>{"4", "7"}));
     Write("macs.txt", "00:1B:2C:A3:44:01\n00:1B:2C:A3:44:02\n");
     ASSERT_TRUE(log->Import_List({"mac", Path("macs.txt")})) << log->Error();
     std::string error;
@@ -1071,7 +1129,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
     QDateTime at = QDateTime::fromString("2026-03-01T06:00:00.000Z", Qt::ISODateWithMs);
     log->Record_As("bench-7", [&at] { return at; });
     const auto place = Counter(*log, Key, 100);
-    const auto lot_b = Counter(*log, {"lot-b", "AT89S52", Field}, 101);
+    const auto lot_b = Counter(*log, {"lot-b", Field}, 101);
     const auto record = [&](Chip_Start start, const Serial_Counter& counter, const Chip_End& end) {
         const auto chip = log->Begin_Chip(start, &counter);
         ASSERT_TRUE(chip) << log->Error();
@@ -1096,7 +1154,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
 
     const auto passed = Find_Serial(*log, 100);
     ASSERT_TRUE(passed && passed->size() == 1) << log->Error();
-    EXPECT_EQ(Chip_Text(passed->front()), "serial 100 (the counter of AT89S52 at 0x0100:4): passed\n"
+    EXPECT_EQ(Chip_Text(passed->front()), "serial 100 (the log's counter): passed\n"
                                           "  station     bench-7\n"
                                           "  port        COM1\n"
                                           "  operator    ana\n"
@@ -1130,12 +1188,12 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
     ASSERT_TRUE(both && both->size() == 2) << log->Error();
     const Logged_Chip& failed = both->at(0);
     EXPECT_EQ(Chip_Heading(failed),
-              "serial 101 (the counter of AT89S52 at 0x0100:4): failed at verify; the number is spoiled, never handed out again");
+              "serial 101 (the log's counter): failed at verify; the number is spoiled, never handed out again");
     EXPECT_EQ(failed.Failure_Detail, "FAILED at 0x0010: file 3C, chip FF");
     EXPECT_EQ(Chip_Json(failed)["operation"], "verify");
     EXPECT_EQ(Chip_Json(failed)["reason"], "FAILED at 0x0010: file 3C, chip FF");
     EXPECT_EQ(Chip_Json(failed)["spoiled"], true);
-    EXPECT_EQ(Chip_Heading(both->at(1)), "serial 101 (the counter \"lot-b\" of AT89S52 at 0x0100:4): passed");
+    EXPECT_EQ(Chip_Heading(both->at(1)), "serial 101 (the counter \"lot-b\"): passed");
     EXPECT_EQ(Chip_Fields(both->at(1)).at(5).second, "app-rc2.hex, CRC-32 1234ABCD, in place of the job's image");
     EXPECT_EQ(Find_Serial(*log, 101, "lot-b").value().at(0).Port, "COM3");
     EXPECT_EQ(Find_Serial(*log, 101, "").value().at(0).Port, "COM2");

@@ -69,7 +69,7 @@ struct Server_Line {
     std::string Error;
     std::vector<std::string> Notes;
     std::unique_ptr<Production_Log> Log = Production_Log::Open(Location, Error);
-    const Counter_Key Key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const Counter_Key Key{"", {0x100, 4, Serial_Form::Le}};
     const std::optional<Serial_Counter> Counter =
         Log ? Log->Open_Counter(Key, 1, Counter_Start::Seed, 1, Notes) : std::nullopt;
     const Chip_Start Start{"line.job", "COM1", "AT89S52", "app.hex", 1};
@@ -348,7 +348,7 @@ TEST_P(Log_Stopped_Server, Keeps_The_Chips_End_For_The_Next_Start)
     ASSERT_TRUE(log) << error;
     std::atomic<bool> stop{false};
     log->Stop_With(stop);
-    const Counter_Key key{"", "AT89S52", {0x100, 4, Serial_Form::Le}};
+    const Counter_Key key{"", {0x100, 4, Serial_Form::Le}};
     const auto counter = log->Open_Counter(key, 1, Counter_Start::Seed, 1, notes);
     const Chip_Start start{"line.job", "COM1", "AT89S52", "app.hex", 1};
     const Chip_End passed{true, {{"write", "ok, 232 bytes, serial 2"}, {"verify", "ok, 232 bytes"}}, "", "", 0};

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     std::string error;
     std::vector<std::string> notes;
     auto log = kvd::Production_Log::Open(argv[1], error);
-    const kvd::Counter_Key key{"", "AT89S52", {0x100, 4, kvd::Serial_Form::Le}};
+    const kvd::Counter_Key key{"", {0x100, 4, kvd::Serial_Form::Le}};
     const auto counter = log ? log->Open_Counter(key, 1, kvd::Counter_Start::Seed, 1, notes) : std::nullopt;
     if (!counter) {
         std::fprintf(stderr, "%s\n", log ? log->Error().c_str() : error.c_str());

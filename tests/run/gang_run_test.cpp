@@ -1,10 +1,12 @@
 // The run engine driven from inside one process, as the line's window drives it: two runs
 // side by side, each with its own stop; a board started on its own while another works;
 // rounds, counts and the order of the events; a run given up mid-chip.
+#include "chip_lookup.h"
 #include "gang_run.h"
 #include "mcs51_table.h"
 #include "sim_process.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -55,9 +57,9 @@ Job Job_On(const std::vector<const test::Sim_Process*>& boards, Job_Operation op
     return job;
 }
 
-std::unique_ptr<test::Sim_Process> Board(bool slow)
+std::unique_ptr<test::Sim_Process> Board(bool slow, const QString& delay = "4")
 {
-    return std::make_unique<test::Sim_Process>(slow ? QStringList{"--chip", "AT89C2051", "--baud", "38400", "--delay", "4"}
+    return std::make_unique<test::Sim_Process>(slow ? QStringList{"--chip", "AT89C2051", "--baud", "38400", "--delay", delay}
                                                     : QStringList{"--chip", "AT89C2051"});
 }
 
@@ -149,6 +151,45 @@ TEST(Gang_Run, A_Board_Started_On_Its_Own_Ends_While_Another_Works)
     ASSERT_TRUE(events.Wait_For(Kind::Run_Ended));
     EXPECT_EQ(events.Events.back().Outcome, Run_Outcome::Done);
     EXPECT_FALSE(run.Start_Board(0)) << "nothing after the end";
+}
+
+// A round's numbers go to its boards in site order, so that a tray's chips are numbered as
+// they lie: the first site's board, slow to answer, still takes the lowest, and a round of
+// some sites only keeps their order.
+TEST(Gang_Run, A_Rounds_Numbers_Go_To_Its_Boards_In_Site_Order)
+{
+    const auto slow = Board(true, "150");
+    const auto second = Board(false), third = Board(false);
+    const QTemporaryDir folder;
+    Job job = Job_On({slow.get(), second.get(), third.get()}, Job_Operation::Erase);
+    job.Production.Log = folder.filePath("line.db").toStdString();
+    job.Production.Serial = Serial_Field{0x100, 4, Serial_Form::Le};
+    job.Production.Serial_Start = 100;
+    Event_Log events;
+    Gang_Run run(job, events);
+    run.Open();
+    ASSERT_TRUE(events.Wait_For(Kind::Run_Ready));
+    ASSERT_TRUE(run.Start_Round());
+    ASSERT_TRUE(events.Wait_For(Kind::Round_Ended));
+    ASSERT_TRUE(run.Start_Round({2, 0}));
+    ASSERT_TRUE(events.Wait_For(Kind::Round_Ended, -2, 2));
+    run.Finish();
+    ASSERT_TRUE(events.Wait_For(Kind::Run_Ended));
+    EXPECT_EQ(events.Events.back().Outcome, Run_Outcome::Done);
+
+    // Each chip's site and number, as the log holds them, by number.
+    std::string error;
+    const auto log = Production_Log::Open(job.Production.Log, error, Production_Log::Access::Read_Only);
+    ASSERT_TRUE(log) << error;
+    const auto chips = Find_Chips(*log, {});
+    ASSERT_TRUE(chips) << log->Error();
+    std::vector<std::pair<uint64_t, size_t>> sites;
+    for (const Logged_Chip& chip : *chips) {
+        const auto port = std::find_if(job.Ports.begin(), job.Ports.end(), [&](const Port_Choice& p) { return p.Name == chip.Port; });
+        sites.emplace_back(chip.Serial.value_or(0), size_t(port - job.Ports.begin()));
+    }
+    std::sort(sites.begin(), sites.end());
+    EXPECT_EQ(sites, (std::vector<std::pair<uint64_t, size_t>>{{100, 0}, {101, 1}, {102, 2}, {103, 0}, {104, 2}}));
 }
 
 // A window closed mid-chip: the run goes with it, its board out of program mode.

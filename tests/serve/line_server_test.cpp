@@ -73,7 +73,7 @@ protected:
         auto log = Production_Log::Open(Location.toStdString(), error);
         ASSERT_TRUE(log) << error;
         std::vector<std::string> notes;
-        const auto counter = log->Open_Counter({"", "AT89S52", {0x1FF0, 4, Serial_Form::Bcd}}, 100, Counter_Start::Seed, 1, notes);
+        const auto counter = log->Open_Counter({"", {0x1FF0, 4, Serial_Form::Bcd}}, 100, Counter_Start::Seed, 1, notes);
         ASSERT_TRUE(counter) << log->Error();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QDateTime at;
