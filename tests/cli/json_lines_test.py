@@ -78,7 +78,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.5")
+            self.assertEqual(line["schema"], "1.6")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -167,7 +167,7 @@ class Json_Lines(unittest.TestCase):
                 with urllib.request.urlopen(url + path, timeout=30) as answer:
                     body = json.loads(answer.read())
                 self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
-                self.assertEqual((body["type"], body["schema"]), (kind, "1.5"))
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.6"))
             self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
         finally:
             serve.kill()
