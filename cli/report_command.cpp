@@ -57,7 +57,7 @@ int Run_Lookup(Production_Log& log, const Report_Request& request)
     return Exit_Done;
 }
 
-// A report's line as a JSON line: its group, its counts and its failures by operation.
+// A report's line as a JSON line: its group, its counts and its failures by operation and by cause.
 QJsonObject Report_Row(const Report_Line& line)
 {
     namespace F = Json_Fields;
@@ -74,11 +74,15 @@ QJsonObject Report_Row(const Report_Line& line)
     row.insert(F::Chips, line.Chips);
     row.insert(F::Passed, line.Passed);
     row.insert(F::Failed, line.Chips - line.Passed);
-    row.insert(F::Yield, line.Chips ? 100.0 * line.Passed / line.Chips : 0.0);
-    QJsonObject failed;
-    for (const auto& [operation, count] : line.Failed_By_Operation)
-        failed.insert(QString::fromStdString(operation), count);
-    row.insert(F::Failed_By_Operation, failed);
+    row.insert(F::Chip_Failed, line.Chip_Failures());
+    row.insert(F::Yield, line.Yield());
+    for (const auto& [field, counts] : {std::pair{F::Failed_By_Operation, &line.Failed_By_Operation},
+                                        std::pair{F::Failed_By_Cause, &line.Failed_By_Cause}}) {
+        QJsonObject failed;
+        for (const auto& [key, count] : *counts)
+            failed.insert(QString::fromStdString(key), count);
+        row.insert(field, failed);
+    }
     return row;
 }
 

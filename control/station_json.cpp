@@ -102,6 +102,7 @@ QJsonObject Station_Json(const Station& station)
     const Run_Counts totals = station.Totals();
     json.insert(F::Passed, totals.Passed);
     json.insert(F::Failed, totals.Failed);
+    json.insert(F::Chip_Failed, totals.Chip_Failed);
     json.insert(F::Yield, totals.Yield());
     return json;
 }

@@ -56,6 +56,7 @@ QJsonObject Chip_Json(const std::string& location, const Kept_Chip& chip)
         {"failure_detail", QString::fromStdString(chip.End.Failure_Detail)},
         {"exit_code", chip.End.Exit_Code},
         {"signature", QString::fromStdString(chip.End.Signature)},
+        {"cause", QString::fromStdString(Cause_Word(chip.End.Cause))},
     };
     if (chip.Serial) // a string: a JSON number is exact only up to 2^53
         object["serial"] = QString::number(*chip.Serial);
@@ -90,6 +91,7 @@ std::optional<Kept_Chip> Read_Chip(const QString& path)
     chip.End.Failure_Detail = object["failure_detail"].toString().toStdString();
     chip.End.Exit_Code = object["exit_code"].toInt();
     chip.End.Signature = object["signature"].toString().toStdString();
+    chip.End.Cause = Parse_Cause(object["cause"].toString().toStdString()).value_or(Chip_Cause::Chip);
     if (!id_ok || !serial_ok || chip.Run.empty() || chip.Ended.empty() || !object["passed"].isBool())
         return std::nullopt;
     return chip;

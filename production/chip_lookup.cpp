@@ -27,9 +27,10 @@ QString Chip_Columns(const Production_Log& log)
     return QString("chips.id, station, port, %1, job, part, image_file, image_crc, image_override, serial,"
                    " counters.name, counters.space, started, ended, status, failing_operation, failure_detail,"
                    " EXISTS (SELECT 1 FROM spoiled_numbers WHERE spoiled_numbers.counter_id = chips.counter_id"
-                   " AND spoiled_numbers.number = chips.serial), %2")
+                   " AND spoiled_numbers.number = chips.serial), %2, COALESCE(%3, '')")
         .arg(log.Operator_Column())
-        .arg(log.Schema() < 5 ? "''" : "COALESCE(signature, '')"); // a log from before signatures were recorded
+        .arg(log.Schema() < 5 ? "''" : "COALESCE(signature, '')") // a log from before signatures were recorded
+        .arg(log.Cause_Column());
 }
 
 const QString Chip_Source = " FROM chips LEFT JOIN counters ON counters.id = chips.counter_id";
@@ -64,6 +65,7 @@ Logged_Chip Read_Chip(const QSqlQuery& row)
     chip.Failure_Detail = text();
     chip.Spoiled = row.value(column++).toBool();
     chip.Signature = text();
+    chip.Cause = text();
     return chip;
 }
 
@@ -142,8 +144,11 @@ QString Offset_Text(const QDateTime& local)
 
 std::string Chip_Result_Text(const Logged_Chip& chip, bool spoiled)
 {
-    const std::string result = chip.Status == "passed"       ? T::Chip_Passed_Result
-                               : chip.Status == "failed"     ? Filled(T::Chip_Failed_At, chip.Failing_Operation)
+    const bool own = chip.Cause.empty() || chip.Cause == Cause_Word(Chip_Cause::Chip);
+    const std::string result = chip.Status == "passed" ? T::Chip_Passed_Result
+                               : chip.Status == "failed"
+                                   ? own ? Filled(T::Chip_Failed_At, chip.Failing_Operation)
+                                         : Filled(T::Chip_Failed_At_Cause, chip.Failing_Operation, chip.Cause)
                                : chip.Status == "unfinished" ? Filled(T::Chip_Unfinished, chip.Station)
                                                              : T::Chip_Running;
     return spoiled && chip.Spoiled ? Filled(T::Chip_Spoiled, result) : result;
@@ -296,6 +301,8 @@ QJsonObject Chip_Json(const Logged_Chip& chip)
         json[F::Operation] = text(chip.Failing_Operation);
         json[F::Reason] = text(chip.Failure_Detail);
     }
+    if (!chip.Cause.empty())
+        json[F::Cause] = text(chip.Cause);
     QJsonArray operations;
     for (const Operation_Result& operation : chip.Operations)
         operations.append(QJsonObject{{F::Operation, text(operation.Operation)}, {F::Result, text(operation.Result)}});
@@ -345,7 +352,7 @@ std::string Chips_Csv(const std::vector<Logged_Chip>& chips)
                          chip.Part, chip.Image, Crc_Digits(chip.Image_Crc), Json_Time(chip.Started).toStdString(),
                          chip.Ended.isValid() ? Json_Time(chip.Ended).toStdString() : "",
                          chip.Ended.isValid() ? QString::number(Seconds(chip), 'f', 3).toStdString() : "",
-                         chip.Spoiled ? "true" : "false", chip.Signature, Fields_Text(chip.Fields)});
+                         chip.Spoiled ? "true" : "false", chip.Signature, Fields_Text(chip.Fields), chip.Cause});
     return csv;
 }
 

@@ -25,6 +25,7 @@ struct Logged_Chip {
     QDateTime Started, Ended;                // UTC; Ended invalid while the chip has none
     std::string Status;                      // passed, failed, unfinished or running
     std::string Failing_Operation, Failure_Detail;
+    std::string Cause;                        // a failed chip's Cause_Word, "" for any other
     std::vector<Operation_Result> Operations; // in the order they ran
     bool Spoiled = false;                     // its number is never handed out again
     std::string Signature;                    // as read, "" when the job read none

@@ -11,7 +11,7 @@ namespace kvd::Json_Fields {
 
 // Semantic versioning: a new field or type is a minor step, a field renamed, removed or
 // meaning another thing a major one (the README's changelog says what each changed).
-inline constexpr QLatin1StringView Schema_Version{"1.6"};
+inline constexpr QLatin1StringView Schema_Version{"1.7"};
 
 inline constexpr QLatin1StringView Schema{"schema"};
 inline constexpr QLatin1StringView Type{"type"};
@@ -51,12 +51,15 @@ inline constexpr QLatin1StringView Line{"line"};
 inline constexpr QLatin1StringView Round{"round"};
 inline constexpr QLatin1StringView Passed{"passed"};
 inline constexpr QLatin1StringView Failed{"failed"};
-inline constexpr QLatin1StringView Yield{"yield"}; // passed over chips, in percent
+inline constexpr QLatin1StringView Yield{"yield"}; // passed over the chips that passed or failed of themselves, in percent
 inline constexpr QLatin1StringView Boards{"boards"};
 inline constexpr QLatin1StringView Day{"day"};
 inline constexpr QLatin1StringView Hour{"hour"}; // "14:00", with its day
 inline constexpr QLatin1StringView Chips{"chips"};
 inline constexpr QLatin1StringView Failed_By_Operation{"failed_by_operation"};
+inline constexpr QLatin1StringView Failed_By_Cause{"failed_by_cause"};
+inline constexpr QLatin1StringView Chip_Failed{"chip_failed"}; // the failures of the chips themselves
+inline constexpr QLatin1StringView Cause{"cause"};             // why a chip failed: chip, stopped, board or log
 
 // A chip as the log keeps it, and the line's summary.
 inline constexpr QLatin1StringView Counter{"counter"};             // its name, "" for the log's own

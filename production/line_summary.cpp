@@ -20,11 +20,13 @@ namespace {
 // counted without reading its rows.
 bool Count_Between(Production_Log& log, const QDateTime& from, const QDateTime& to, Chip_Counts& counts)
 {
-    return log.Select("SELECT count(*), count(CASE WHEN status = 'passed' THEN 1 END) FROM chips"
+    return log.Select("SELECT count(*), count(CASE WHEN status = 'passed' THEN 1 END), count(CASE WHEN status = 'failed'"
+                      " AND " + log.Cause_Column() + " = 'chip' THEN 1 END) FROM chips"
                       " WHERE started >= ? AND started < ? AND status <> 'running'",
                       {Log_Time_Text(from), to.isValid() ? Log_Time_Text(to) : QString("9999")}, [&](const QSqlQuery& row) {
                           counts.Chips = row.value(0).toInt();
                           counts.Passed = row.value(1).toInt();
+                          counts.Chip_Failed = row.value(2).toInt();
                       });
 }
 
@@ -46,12 +48,16 @@ std::optional<std::vector<Period_Counts>> Periods(Production_Log& log, const std
 QJsonObject Counts_Json(const Chip_Counts& counts)
 {
     return {{F::Chips, counts.Chips}, {F::Passed, counts.Passed}, {F::Failed, counts.Chips - counts.Passed},
-            {F::Yield, Yield(counts)}};
+            {F::Chip_Failed, counts.Chip_Failed}, {F::Yield, Yield(counts)}};
 }
 
 } // namespace
 
-double Yield(const Chip_Counts& counts) { return counts.Chips ? 100.0 * counts.Passed / counts.Chips : 0.0; }
+double Yield(const Chip_Counts& counts)
+{
+    const int judged = counts.Passed + counts.Chip_Failed;
+    return judged ? 100.0 * counts.Passed / judged : 0.0;
+}
 
 std::optional<Line_Summary> Summarise_Line(Production_Log& log, const QDateTime& now)
 {
@@ -89,23 +95,27 @@ std::optional<Line_Summary> Summarise_Line(Production_Log& log, const QDateTime&
     summary.Days = std::move(*by_day);
     summary.Today = summary.Days.back().Counts;
 
-    // Today's failures by operation, then for each the site where most were and the latest reason.
+    // Today's failures by operation and cause, then for each the site where most were and the
+    // latest reason.
     const QString today = Log_Time_Text(local.date().startOfDay());
-    const QString operation = "COALESCE(failing_operation, '')";
+    const QString operation = "COALESCE(failing_operation, '')", cause = "COALESCE(" + log.Cause_Column() + ", '')";
     std::vector<QString> statuses;
-    bool read = log.Select("SELECT status, " + operation + ", count(*) FROM chips" + log.By_Start() + " WHERE started >= ?"
-                               " AND status IN ('failed', 'unfinished') GROUP BY 1, 2 ORDER BY 3 DESC, 2 LIMIT ?",
+    bool read = log.Select("SELECT status, " + operation + ", " + cause + ", count(*) FROM chips" + log.By_Start()
+                               + " WHERE started >= ? AND status IN ('failed', 'unfinished') GROUP BY 1, 2, 3"
+                                 " ORDER BY 4 DESC, 2, 3 LIMIT ?",
                            {today, Shown_Failures}, [&](const QSqlQuery& row) {
                                const bool unfinished = row.value(0).toString() == "unfinished";
                                statuses.push_back(row.value(0).toString());
                                summary.Failures.push_back({unfinished ? Production_Texts::Report_Unfinished
                                                                       : row.value(1).toString().toStdString(),
-                                                           row.value(2).toInt()});
+                                                           row.value(3).toInt(), row.value(2).toString().toStdString()});
                            });
     for (size_t i = 0; read && i < summary.Failures.size(); ++i) {
         Failure_Count& failure = summary.Failures[i];
-        const QVariantList these{today, statuses[i], statuses[i] == "unfinished" ? QString() : QString::fromStdString(failure.Operation)};
-        const QString where = " FROM chips" + log.By_Start() + " WHERE started >= ? AND status = ? AND " + operation + " = ?";
+        const QVariantList these{today, statuses[i], statuses[i] == "unfinished" ? QString() : QString::fromStdString(failure.Operation),
+                                 QString::fromStdString(failure.Cause)};
+        const QString where = " FROM chips" + log.By_Start() + " WHERE started >= ? AND status = ? AND " + operation
+                              + " = ? AND " + cause + " = ?";
         read = log.Select("SELECT station, port, count(*)" + where + " GROUP BY 1, 2 ORDER BY 3 DESC, 1, 2 LIMIT 1", these,
                           [&](const QSqlQuery& row) {
                               failure.Station = row.value(0).toString().toStdString();
@@ -135,6 +145,7 @@ QJsonObject Summary_Json(const Line_Summary& summary)
     QJsonArray failures;
     for (const Failure_Count& failure : summary.Failures)
         failures.append(QJsonObject{{F::Operation, QString::fromStdString(failure.Operation)},
+                                    {F::Cause, QString::fromStdString(failure.Cause)},
                                     {F::Chips, failure.Chips},
                                     {F::Station, QString::fromStdString(failure.Station)},
                                     {F::Port, QString::fromStdString(failure.Port)},

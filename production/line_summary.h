@@ -22,14 +22,17 @@ struct Station_Now {
 
 struct Chip_Counts {
     int Chips = 0, Passed = 0; // chips that ended (or were found unfinished)
+    int Chip_Failed = 0;       // those that failed of themselves (cause chip)
 };
 
-// The chips that failed at one operation today (the operation "unfinished" for those whose
-// run ended without them): the reasons differ from chip to chip (an address, a byte), so
-// the latest stands for them, beside the site where most of them were.
+// The chips that failed at one operation today for one cause (the operation "unfinished",
+// and no cause, for those whose run ended without them): the reasons differ from chip to
+// chip (an address, a byte), so the latest stands for them, beside the site where most of
+// them were.
 struct Failure_Count {
     std::string Operation;
     int Chips = 0;
+    std::string Cause{}; // Cause_Word, "" for the unfinished
     std::string Station{}, Port{}; // the site where most failed
     int Site_Chips = 0;
     std::string Latest_Reason{};
@@ -57,7 +60,7 @@ constexpr int Silent_After_Seconds = 60;
 // cannot answer (Error() says why).
 std::optional<Line_Summary> Summarise_Line(Production_Log& log, const QDateTime& now);
 
-// Passed over chips, in percent; 0 for no chips.
+// Passed over the chips that passed or failed of themselves, in percent; 0 for none.
 double Yield(const Chip_Counts& counts);
 
 // The summary in the JSON Lines schema's words (type "summary"), as /api/v1/summary gives it.

@@ -348,6 +348,13 @@ bool Production_Log::End_Batch()
 
 QString Production_Log::By_Start() const { return !Db->Postgres && Version >= 3 ? " INDEXED BY chips_time" : ""; }
 
+QString Production_Log::Cause_Column() const
+{
+    return Version >= 7 ? "cause"
+                        : "CASE WHEN status <> 'failed' THEN NULL WHEN exit_code = 130 THEN 'stopped'"
+                          " WHEN exit_code = 3 THEN 'board' ELSE 'chip' END";
+}
+
 bool Production_Log::Select(const QString& statement, const QVariantList& values,
                             const std::function<void(const QSqlQuery&)>& row)
 {

@@ -64,6 +64,25 @@ std::string Low_Note(const Counter_Key& key, uint64_t next)
 
 } // namespace
 
+std::string Cause_Word(Chip_Cause cause)
+{
+    switch (cause) {
+    case Chip_Cause::Chip: return "chip";
+    case Chip_Cause::Stopped: return "stopped";
+    case Chip_Cause::Board: return "board";
+    case Chip_Cause::Log: return "log";
+    }
+    return "chip";
+}
+
+std::optional<Chip_Cause> Parse_Cause(const std::string& word)
+{
+    for (Chip_Cause cause : {Chip_Cause::Chip, Chip_Cause::Stopped, Chip_Cause::Board, Chip_Cause::Log})
+        if (Cause_Word(cause) == word)
+            return cause;
+    return std::nullopt;
+}
+
 std::string Counter_Text(const std::string& name)
 {
     return name.empty() ? Production_Texts::Counter_Of_Log : Filled(Production_Texts::Counter_Named, name);
@@ -358,14 +377,15 @@ bool Production_Log::Write_End(const Kept_Chip& chip, bool durable, bool settle,
     const Chip_End& end = chip.End;
     QSqlQuery query(Db->Db);
     query.prepare("UPDATE chips SET ended = ?, status = ?, failing_operation = ?, failure_detail = ?, exit_code = ?,"
-                  " signature = ? WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial, port,"
-                  " \"operator\"");
+                  " signature = ?, cause = ? WHERE id = ? AND run = ? AND status IN (?, ?) RETURNING id, counter_id, serial,"
+                  " port, \"operator\"");
     query.addBindValue(QString::fromStdString(chip.Ended));
     query.addBindValue(QString(end.Passed ? Chip_Status::Passed : Chip_Status::Failed));
     query.addBindValue(QString::fromStdString(end.Failing_Operation));
     query.addBindValue(QString::fromStdString(end.Failure_Detail));
     query.addBindValue(end.Exit_Code);
     query.addBindValue(end.Signature.empty() ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(end.Signature));
+    query.addBindValue(end.Passed ? QVariant(QMetaType(QMetaType::QString)) : QString::fromStdString(Cause_Word(end.Cause)));
     query.addBindValue(qlonglong(chip.Chip_Id));
     query.addBindValue(QString::fromStdString(chip.Run));
     query.addBindValue(QString(Chip_Status::Running));

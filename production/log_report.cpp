@@ -18,13 +18,25 @@ namespace kvd {
 // counted by the quarter hour they began in (UTC) and each quarter hour is given its hour
 // in the station's time: every zone's offset is whole quarter hours, so a quarter hour
 // lies in one local hour.
+int Report_Line::Chip_Failures() const
+{
+    const auto found = Failed_By_Cause.find(Cause_Word(Chip_Cause::Chip));
+    return found == Failed_By_Cause.end() ? 0 : found->second;
+}
+
+double Report_Line::Yield() const
+{
+    const int judged = Passed + Chip_Failures();
+    return judged ? 100.0 * Passed / judged : 0.0;
+}
+
 std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filter& filter)
 {
     const Qt::TimeSpec zone = filter.Utc ? Qt::UTC : Qt::LocalTime;
     const auto start_of = [&](const QDate& day) { return day.startOfDay(zone); };
     const auto date_of = [](const std::string& day) { return QDate::fromString(QString::fromStdString(day), Qt::ISODate); };
     const Report_By by = filter.By;
-    // What a line is keyed by, after the status, the failing operation and the count.
+    // What a line is keyed by, after the status, the failing operation, the cause and the count.
     QStringList keys;
     if (by == Report_By::Part_Image_Day)
         keys << "part" << "image_file" << "image_crc";
@@ -36,10 +48,11 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
         keys << Operator_Column();
     if (by == Report_By::Hour)
         keys << "substr(started, 1, 13)" << "CAST(substr(started, 15, 2) AS INTEGER) / 15";
-    QString group = "1, 2";
+    QString group = "1, 2, 3";
     for (int k = 0; k < keys.size(); ++k)
-        group += ", " + QString::number(k + 4);
-    const QString statement = "SELECT status, failing_operation, count(*)" + QString(keys.isEmpty() ? "" : ", ") + keys.join(", ")
+        group += ", " + QString::number(k + 5);
+    const QString statement = "SELECT status, failing_operation, " + Cause_Column() + ", count(*)"
+                              + QString(keys.isEmpty() ? "" : ", ") + keys.join(", ")
                               + " FROM chips" + By_Start()
                               + " WHERE status <> ? AND started >= ? AND started < ? AND (? = '' OR job = ?)"
                                 " GROUP BY " + group;
@@ -69,7 +82,7 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
             [&](const QSqlQuery& row) {
                 Report_Line key;
                 key.Day = day.toString(Qt::ISODate).toStdString();
-                int column = 3;
+                int column = 4;
                 const auto next = [&] { return row.value(column++).toString().toStdString(); };
                 if (by == Report_By::Part_Image_Day) {
                     key.Part = next();
@@ -96,13 +109,15 @@ std::optional<std::vector<Report_Line>> Production_Log::Report(const Report_Filt
                         : std::vector<std::string>{key.Day, key.Hour, key.Station, key.Port, key.Operator};
                 Report_Line& line = lines.try_emplace(order, key).first->second;
                 const QString status = row.value(0).toString();
-                const int count = row.value(2).toInt();
+                const int count = row.value(3).toInt();
                 line.Chips += count;
                 if (status == Chip_Status::Passed)
                     line.Passed += count;
                 else
                     line.Failed_By_Operation[status == Chip_Status::Unfinished ? Production_Texts::Report_Unfinished
                                                                          : row.value(1).toString().toStdString()] += count;
+                if (status == Chip_Status::Failed)
+                    line.Failed_By_Cause[row.value(2).toString().toStdString()] += count;
             });
         if (!read)
             return std::nullopt;

@@ -303,6 +303,7 @@ bool Production_Log::Upgrade_To_6(const QString& id)
 // are joined into one that goes on at the highest of their next numbers; the old ones hand
 // out no more (a program of the sixth schema still running stops at its next chip with a
 // spent counter) and their chips keep pointing at them, where each number is stored once.
+// And a chip that failed says why (its cause).
 bool Production_Log::Upgrade_To_7()
 {
     QSqlQuery query(Db->Db);
@@ -314,7 +315,14 @@ bool Production_Log::Upgrade_To_7()
     while (query.next())
         joined[{query.value(0).toString(), ""}] = query.value(1).toLongLong();
     query.finish();
-    return Replace_Counters(query, joined) || Fail(query);
+    if (!Replace_Counters(query, joined))
+        return Fail(query);
+    // Each chip that failed says why: itself, or the operator's stop, its board, the log,
+    // which are no failures of the chip's and count nothing against the yield. The chips
+    // before have theirs from their exit codes.
+    const QString old_causes = Cause_Column();
+    return (query.exec("ALTER TABLE chips ADD COLUMN cause TEXT") && query.exec("UPDATE chips SET cause = " + old_causes))
+           || Fail(query);
 }
 
 } // namespace kvd

@@ -47,6 +47,13 @@ struct Operation_Result {
     std::string Result;    // its line's text: "ok, 232 bytes", "FAILED at 0x0123 …"
 };
 
+// Why a chip did not pass: the chip itself, or what kept it from being judged: the
+// operator's stop (Ctrl-C, STOP, a signal), its board or port (pulled, unreachable), the
+// log. Only the chip's own failures count against the yield.
+enum class Chip_Cause { Chip, Stopped, Board, Log };
+std::string Cause_Word(Chip_Cause cause); // "chip", "stopped", "board", "log"
+std::optional<Chip_Cause> Parse_Cause(const std::string& word);
+
 // How a chip ended. A chip that did not pass spoils its serial number.
 struct Chip_End {
     bool Passed = false;
@@ -54,6 +61,7 @@ struct Chip_End {
     std::string Failing_Operation, Failure_Detail;
     int Exit_Code = 0;
     std::string Signature{}; // the chip's, when the job read it
+    Chip_Cause Cause = Chip_Cause::Chip; // of a chip that did not pass
 };
 
 // A counter is a number space: by default one per log, whatever the part, the job, the
@@ -187,6 +195,11 @@ struct Report_Line {
     uint32_t Image_Crc = 0;
     int Chips = 0, Passed = 0;
     std::map<std::string, int> Failed_By_Operation; // unfinished chips under "unfinished"
+    std::map<std::string, int> Failed_By_Cause;     // by Cause_Word; unfinished chips have none
+    // The chips that failed of themselves, and passed over those and the chips that passed, in
+    // percent (0 for none): a chip stopped, or failed by its board or the log, was not judged.
+    int Chip_Failures() const;
+    double Yield() const;
     std::string Station{}, Port{}, Operator{};
     std::string Hour{}; // "14:00", with its Day
 };
@@ -326,6 +339,10 @@ public:
     // a GROUP BY its order, for better than a day's range of a log of millions, and is told
     // which index to read (" INDEXED BY chips_time"); "" where it need not be.
     QString By_Start() const;
+    // What a chip row's cause (Cause_Word, NULL for a chip that did not fail) is read from:
+    // its column, or on a log from before schema 7 its exit code (130 a stop, 3 its board;
+    // the log's own faults were not told apart).
+    QString Cause_Column() const;
 
     // Who records the chips, line events and acts, and when: the station's name as its
     // settings give it ("" for this machine's host name) and the time now, unless a

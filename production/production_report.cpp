@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 
 namespace kvd {
@@ -17,9 +18,15 @@ namespace T = Production_Texts;
 
 int Failed(const Report_Line& line) { return line.Chips - line.Passed; }
 
-std::string Yield(const Report_Line& line)
+std::string Yield(const Report_Line& line) { return QString::number(line.Yield(), 'f', 1).toStdString() + '%'; }
+
+// "chip 3, stopped 1"
+std::string Counts_Text(const std::map<std::string, int>& counts)
 {
-    return QString::number(line.Chips ? 100.0 * line.Passed / line.Chips : 0.0, 'f', 1).toStdString() + '%';
+    std::string text;
+    for (const auto& [key, count] : counts)
+        text += (text.empty() ? "" : ", ") + key + ' ' + std::to_string(count);
+    return text;
 }
 
 // The headings of what a line is keyed by, then those of its counts.
@@ -97,10 +104,13 @@ std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by)
         total.Passed += line.Passed;
         for (const auto& [operation, count] : line.Failed_By_Operation)
             total.Failed_By_Operation[operation] += count;
+        for (const auto& [cause, count] : line.Failed_By_Cause)
+            total.Failed_By_Cause[cause] += count;
     }
     std::vector<std::vector<std::string>> rows{Headings(by)};
+    rows.front().push_back(T::Report_Causes);
     rows.front().push_back(T::Report_Failures);
-    const size_t keys = rows.front().size() - 5; // the key's columns, before the four counts and the failures
+    const size_t keys = rows.front().size() - 6; // the key's columns, before the four counts and the failures
     std::vector<const Report_Line*> shown;
     for (const Report_Line& line : lines)
         shown.push_back(&line);
@@ -113,15 +123,13 @@ std::string Report_Text(const std::vector<Report_Line>& lines, Report_By by)
         } else if (by == Report_By::Operator && row.front().empty()) {
             row.front() = T::Report_No_Operator;
         }
-        std::string failures;
-        for (const auto& [operation, count] : line->Failed_By_Operation)
-            failures += (failures.empty() ? "" : ", ") + operation + ' ' + std::to_string(count);
-        row.push_back(failures);
+        row.push_back(Counts_Text(line->Failed_By_Cause));
+        row.push_back(Counts_Text(line->Failed_By_Operation));
         rows.push_back(row);
     }
     // Such a chip may yet end as passed or failed: its end may wait in a station's journal.
     const bool unfinished = total.Failed_By_Operation.count(T::Report_Unfinished) > 0;
-    return Table_Text(rows, keys, rows.front().size() - 1) + (unfinished ? T::Report_Unfinished_Note + '\n' : "");
+    return Table_Text(rows, keys, rows.front().size() - 2) + (unfinished ? T::Report_Unfinished_Note + '\n' : "");
 }
 
 std::string Table_Text(const std::vector<std::vector<std::string>>& rows, size_t numbers_from, size_t numbers_to)
@@ -152,6 +160,9 @@ std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<
     for (const std::string& column : columns)
         header.push_back(Filled(T::Report_Failed_Column, column));
     header.push_back(Filled(T::Report_Failed_Column, T::Report_Other));
+    const Chip_Cause causes[] = {Chip_Cause::Chip, Chip_Cause::Stopped, Chip_Cause::Board, Chip_Cause::Log};
+    for (const Chip_Cause cause : causes)
+        header.push_back(Filled(T::Report_Cause_Column, Cause_Word(cause)));
     std::vector<std::vector<std::string>> rows{header};
     for (const Report_Line& line : lines) {
         std::vector<std::string> row = Fields(line, by);
@@ -164,6 +175,10 @@ std::string Report_Csv(const std::vector<Report_Line>& lines, const std::vector<
             other -= count;
         }
         row.push_back(std::to_string(other));
+        for (const Chip_Cause cause : causes) {
+            const auto found = line.Failed_By_Cause.find(Cause_Word(cause));
+            row.push_back(std::to_string(found == line.Failed_By_Cause.end() ? 0 : found->second));
+        }
         rows.push_back(row);
     }
     std::string csv;

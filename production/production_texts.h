@@ -170,6 +170,7 @@ inline const std::string Chip_Without_Serial = "chip %1 (no serial number): %2";
 inline const std::string Counter_Of_Job = "the counter of job %1 at %2"; // a counter of the first schema
 inline const std::string Chip_Passed_Result = "passed";
 inline const std::string Chip_Failed_At = "failed at %1";
+inline const std::string Chip_Failed_At_Cause = "failed at %1 (cause: %2)"; // not the chip's own fault
 inline const std::string Chip_Unfinished =
     "unfinished: its end did not reach the log; its run ended without it, or station %1 keeps the end in its journal "
     "until it next uses the log";
@@ -195,12 +196,14 @@ inline const std::string Never_Handed_Out = "serial %1 was never handed out";
 inline const std::string Never_Handed_Out_By = "serial %1 was never handed out by the counter \"%2\"";
 inline const std::string Chips_Csv_Headings[] = {"serial", "counter", "result", "operation", "reason", "station", "port",
                                                  "operator", "job", "part", "image", "image_crc32", "started", "ended",
-                                                 "seconds", "spoiled", "signature", "fields"};
+                                                 "seconds", "spoiled", "signature", "fields", "cause"};
 
 inline const std::string Report_Empty = "no chips recorded";
 inline const std::string Report_Total = "total";
 inline const std::string Report_Headings[] = {"part", "image", "crc32", "day", "chips", "passed", "failed", "yield"};
 inline const std::string Report_Failures = "failed by operation";
+inline const std::string Report_Causes = "failed by cause";
+inline const std::string Report_Cause_Column = "cause: %1";
 // The headings of a report by station, site, operator or hour, beside the day's above.
 inline const std::string Report_Station = "station";
 inline const std::string Report_Port = "port";

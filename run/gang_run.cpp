@@ -228,8 +228,12 @@ void Gang_Run::Post(Run_Event event)
 
 void Gang_Run::Deliver(Run_Event event)
 {
-    if (event.What == Run_Event::Kind::Chip_Ended)
-        ++(event.Result.Outcome == Run_Outcome::Done ? Count.Passed : Count.Failed);
+    if (event.What == Run_Event::Kind::Chip_Ended) {
+        const bool passed = event.Result.Outcome == Run_Outcome::Done;
+        ++(passed ? Count.Passed : Count.Failed);
+        if (!passed && Cause_Of(event.Result) == Chip_Cause::Chip)
+            ++Count.Chip_Failed;
+    }
     event.Counts = Count;
     Observer.On_Event(event);
 }

@@ -103,6 +103,7 @@ bool Production_Board::End(Board_Result& result, std::string& why, std::string& 
     if (!end.Passed) {
         end.Failing_Operation = result.Step;
         end.Failure_Detail = Failure_Detail(result);
+        end.Cause = Cause_Of(result);
     }
     if (Log->End_Chip(Chip_Id, end)) {
         for (const int position : Log->Returned_Fields())

@@ -62,6 +62,17 @@ int Logged_Code(Run_Outcome outcome)
     return 3;
 }
 
+Chip_Cause Cause_Of(const Board_Result& result)
+{
+    if (result.Outcome == Run_Outcome::Interrupted)
+        return Chip_Cause::Stopped;
+    if (result.Code == Result_Code::Log_Lost)
+        return Chip_Cause::Log;
+    if (result.Outcome == Run_Outcome::Unreachable)
+        return Chip_Cause::Board;
+    return Chip_Cause::Chip;
+}
+
 std::string Failure_Detail(const Board_Result& result)
 {
     const bool has_line = !result.Operations.empty() && result.Operations.back().Operation == result.Step;

@@ -77,6 +77,9 @@ struct Board_Result {
 // Why a chip that did not pass failed, as the log keeps it: its failing operation's own
 // line, which says most, or the reason of a chip cut short before that operation ran.
 std::string Failure_Detail(const Board_Result& result);
+// Whose fault it was that a chip did not pass: a stop's, its board's or port's, the log's,
+// else the chip's own.
+Chip_Cause Cause_Of(const Board_Result& result);
 
 // What an operation's line shows, as figures.
 struct Operation_Figures {
@@ -89,8 +92,18 @@ struct Operation_Figures {
 struct Run_Counts {
     int Round = 0; // rounds ended
     int Passed = 0, Failed = 0;
-    // Passed over chips, in percent; 0 before the first chip.
-    double Yield() const { return Passed + Failed ? 100.0 * Passed / (Passed + Failed) : 0.0; }
+    int Chip_Failed = 0; // of the failed, those that failed of themselves (Chip_Cause::Chip)
+    // Passed over the chips judged (passed or failed of themselves), in percent; 0 before
+    // the first: a chip stopped, or failed by its board or the log, says nothing of the chips.
+    double Yield() const { return Passed + Chip_Failed ? 100.0 * Passed / (Passed + Chip_Failed) : 0.0; }
+    Run_Counts& operator+=(const Run_Counts& more)
+    {
+        Round += more.Round;
+        Passed += more.Passed;
+        Failed += more.Failed;
+        Chip_Failed += more.Chip_Failed;
+        return *this;
+    }
 };
 
 struct Run_Event {

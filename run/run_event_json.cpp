@@ -54,6 +54,7 @@ void Insert_Counts(QJsonObject& line, const Run_Counts& counts)
 {
     line.insert(F::Passed, counts.Passed);
     line.insert(F::Failed, counts.Failed);
+    line.insert(F::Chip_Failed, counts.Chip_Failed);
     line.insert(F::Yield, counts.Yield());
 }
 
@@ -167,8 +168,10 @@ QJsonObject Event_Json(const Run_Event& event)
         const bool passed = chip.Outcome == Run_Outcome::Done;
         line.insert(F::Result, Text(passed ? Production_Texts::Chip_Passed : Production_Texts::Chip_Failed));
         line.insert(F::Code, Text(Code_Word(chip.Code)));
-        if (!passed)
+        if (!passed) {
             Insert_Text(line, F::Reason, Failure_Detail(chip));
+            line.insert(F::Cause, Text(Cause_Word(Cause_Of(chip))));
+        }
         Insert_Text(line, F::Operation, chip.Step);
         Insert_Serial(line, chip.Serial);
         QJsonArray operations;

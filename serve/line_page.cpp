@@ -75,10 +75,12 @@ QString Failures_Html(const std::vector<Failure_Count>& failures)
 {
     if (failures.empty())
         return "<p>" + Escaped(T::No_Failures) + "</p>";
-    QString html = "<table class=\"failures\"><thead><tr><th>" + Escaped(T::Operation) + "</th><th>" + Escaped(T::Chips)
+    QString html = "<table class=\"failures\"><thead><tr><th>" + Escaped(T::Operation) + "</th><th>" + Escaped(T::Cause)
+                   + "</th><th>" + Escaped(T::Chips)
                    + "</th><th>" + Escaped(T::Most_At) + "</th><th>" + Escaped(T::Latest_Reason) + "</th></tr></thead><tbody>";
     for (const Failure_Count& failure : failures)
-        html += "<tr><td>" + Escaped(failure.Operation) + "</td><td class=\"number\">" + QString::number(failure.Chips)
+        html += "<tr><td>" + Escaped(failure.Operation) + "</td><td>" + Escaped(failure.Cause)
+                + "</td><td class=\"number\">" + QString::number(failure.Chips)
                 + "</td><td>" + Escaped_Filled(T::Site_Count, failure.Station, failure.Port, failure.Site_Chips) + "</td><td>"
                 + Escaped(failure.Latest_Reason) + "</td></tr>";
     return html + "</tbody></table>";

@@ -28,6 +28,7 @@ inline const std::string Days = "%1 d";
 inline const std::string Failures = "Failures today";
 inline const std::string No_Failures = "No chip has failed today.";
 inline const std::string Operation = "operation";
+inline const std::string Cause = "cause";
 inline const std::string Chips = "chips";
 inline const std::string Most_At = "most at";
 inline const std::string Site_Count = "%1 %2 (%3)";

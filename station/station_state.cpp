@@ -226,10 +226,7 @@ void Station::Retire_Run()
     Run_Ready = false;
     if (!Run)
         return;
-    const Run_Counts counts = Run->Counts();
-    Earlier.Passed += counts.Passed;
-    Earlier.Failed += counts.Failed;
-    Earlier.Round += counts.Round;
+    Earlier += Run->Counts();
     Run->Finish();
     Ending_Runs.emplace_back(std::move(Run_Ear), std::move(Run));
 }
@@ -434,7 +431,7 @@ void Station::Acknowledge(const Supervisor_Answer* approved)
         return;
     Alarm = false;
     const Run_Counts totals = Totals();
-    Alarm_From = totals.Passed + totals.Failed;
+    Alarm_From = totals.Passed + totals.Chip_Failed;
     Clear(Banner::Kind::Yield_Alarm);
     Record("", T::Event_Acknowledged, T::Acknowledged_Text, approved);
     Changed();
@@ -468,11 +465,8 @@ Supervisor_Answer Station::Check_Supervisor(const std::string& badge, std::strin
 Run_Counts Station::Totals() const
 {
     Run_Counts totals = Earlier;
-    if (Run) {
-        totals.Passed += Run->Counts().Passed;
-        totals.Failed += Run->Counts().Failed;
-        totals.Round += Run->Counts().Round;
-    }
+    if (Run)
+        totals += Run->Counts();
     return totals;
 }
 
@@ -619,7 +613,12 @@ void Station::Chip_Ended(Site& site, int number, const Run_Event& event)
     const Board_Result& result = event.Result;
     const bool passed = result.Outcome == Run_Outcome::Done;
     ++(passed ? site.Passed : site.Failed);
-    site.Failures_In_A_Row = passed ? 0 : site.Failures_In_A_Row + 1;
+    // Only the chip's own failures are in a row: a stop, a board's or the log's fault says
+    // nothing of the socket (a board that is gone takes its site out by its own rule).
+    if (passed)
+        site.Failures_In_A_Row = 0;
+    else if (Cause_Of(result) == Chip_Cause::Chip)
+        ++site.Failures_In_A_Row;
     Chip_Line line{QDateTime::currentDateTime(), number, result.Serial, passed, {}};
     if (!passed)
         line.Reason = site.Reason.empty() ? Station_Message::Value(result.Reason)
@@ -680,7 +679,7 @@ void Station::Apply_Rules(Site& site, int number)
         Record(site.Port, T::Event_Site_Out, text.English());
     }
     const Run_Counts totals = Totals();
-    const int chips = totals.Passed + totals.Failed;
+    const int chips = totals.Passed + totals.Chip_Failed; // those judged: the yield's
     if (rules.Alarm && !Alarm && chips - Alarm_From >= rules.Alarm->After && totals.Yield() < rules.Alarm->Percent) {
         Alarm = true;
         const Station_Message text = Said(T::Yield_Banner, QString::number(totals.Yield(), 'f', 1),

@@ -247,7 +247,7 @@ private:
     std::vector<Site> Site_List;
     Run_Counts Earlier; // the runs of this job before the current one
     QDateTime First_Chip;
-    int Alarm_From = 0; // chips ended when the alarm was last acknowledged
+    int Alarm_From = 0; // chips judged (passed or failed of themselves) when the alarm was last acknowledged
     bool Alarm = false;
     bool Lot_Done = false;
     std::deque<Chip_Line> Chips;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -241,7 +242,8 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
 }
 
 // Ctrl-C mid-round: the exchange under way finishes, the boards leave program mode, and
-// the chips cut short are recorded as failed with their numbers spoiled.
+// the chips cut short are recorded as failed, stopped, with their numbers spoiled: they
+// count nothing against the yield.
 TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
 {
     QTemporaryDir dir;
@@ -263,12 +265,19 @@ TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
     for (const test::Chip_Row& row : rows.Chips())
         if (row.Status == "failed") {
             EXPECT_TRUE(row.Failing_Operation == "write" || row.Failing_Operation == "verify") << row.Failing_Operation.toStdString();
+            EXPECT_EQ(row.Cause, "stopped");
             cut_short.insert(row.Serial);
         }
     EXPECT_EQ(rows.Spoiled(), cut_short);
     // The counts of the last round, the interrupted one, are the log's.
     EXPECT_EQ(rows.Count("passed"), Station::Passed_So_Far(run.Out)) << run;
     Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), rows.Chips().size());
+    const test::Cli_Run report = test::Run_Cli({"report", "--log", log, "--json"});
+    ASSERT_EQ(report.Code, 0) << report;
+    const QJsonObject row = QJsonDocument::fromJson(report.Out.split('\n').value(0).toUtf8()).object();
+    EXPECT_EQ(row["failed_by_cause"].toObject(), (QJsonObject{{"stopped", int(cut_short.size())}})) << report;
+    EXPECT_EQ(row["chip_failed"].toInt(), 0) << report;
+    EXPECT_EQ(row["yield"].toDouble(), 100.0) << report;
 }
 
 // Whether the last line each board got let it out of program mode; with chips_ended, also

@@ -249,14 +249,14 @@ TEST(Cli_Production, Repeat_Runs_Round_After_Round_From_Standard_Input_And_The_R
     EXPECT_EQ(csv.Code, 0) << csv;
     EXPECT_EQ(csv.Out, "part,image,crc32,day,chips,passed,failed,yield,failed: id,failed: erase,failed: blank,"
                        "failed: write,failed: verify,failed: read,failed: lock,failed: read-lock,failed: fuses,"
-                       "failed: unfinished,failed: other\r\n"
-                       "AT24LC02B,blink_avr.hex," + crc + "," + day + ",6,3,3,50.0,0,0,0,3,0,0,0,0,0,0,0\r\n") << csv;
+                       "failed: unfinished,failed: other,cause: chip,cause: stopped,cause: board,cause: log\r\n"
+                       "AT24LC02B,blink_avr.hex," + crc + "," + day + ",6,3,3,50.0,0,0,0,3,0,0,0,0,0,0,0,3,0,0,0\r\n") << csv;
     const test::Cli_Run text = test::Run_Cli({"report", "--log", log, "--since", day, "--job", "blink_avr.hex"});
     EXPECT_EQ(text.Code, 0) << text;
     const QStringList lines = text.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << text;
-    EXPECT_EQ(lines[1].simplified(), "AT24LC02B blink_avr.hex " + crc + " " + day + " 6 3 3 50.0% write 3") << text;
-    EXPECT_EQ(lines[2].simplified(), "total 6 3 3 50.0% write 3") << text;
+    EXPECT_EQ(lines[1].simplified(), "AT24LC02B blink_avr.hex " + crc + " " + day + " 6 3 3 50.0% chip 3 write 3") << text;
+    EXPECT_EQ(lines[2].simplified(), "total 6 3 3 50.0% chip 3 write 3") << text;
     // Nothing before tomorrow's chips, and nothing of another job.
     const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
     for (const QStringList& filter : {QStringList{"--since", tomorrow}, QStringList{"--job", "other.job"}})

@@ -140,7 +140,7 @@ TEST_P(Cli_Trace, Report_Serial_Tells_Each_Chips_Story_And_Report_By_Site_Shows_
         const QRegularExpressionMatch m = match.next();
         rows.push_back(m.captured(1) + " " + m.captured(2) + " " + m.captured(5) + m.captured(6));
     }
-    EXPECT_EQ(rows, (std::vector<QString>{"COM1 2 100.0%", "COM2 2 100.0%", "COM3 2 0.0%  verify 2"})) << sites;
+    EXPECT_EQ(rows, (std::vector<QString>{"COM1 2 100.0%", "COM2 2 100.0%", "COM3 2 0.0%  chip 2           verify 2"})) << sites;
 }
 
 INSTANTIATE_TEST_SUITE_P(Back_Ends, Cli_Trace, ::testing::Values(Back_End::Sqlite, Back_End::Postgres),

@@ -79,7 +79,7 @@ class Json_Lines(unittest.TestCase):
             line = json.loads(text)  # nothing but JSON on standard output
             errors = [error.message for error in self.validator.iter_errors(line)]
             self.assertEqual(errors, [], text)
-            self.assertEqual(line["schema"], "1.6")
+            self.assertEqual(line["schema"], "1.7")
             datetime.fromisoformat(line["time"])
             lines.append(line)
         self.assertTrue(run.stdout.endswith("\n"), run.stdout)
@@ -168,7 +168,7 @@ class Json_Lines(unittest.TestCase):
                 with urllib.request.urlopen(url + path, timeout=30) as answer:
                     body = json.loads(answer.read())
                 self.assertEqual([error.message for error in self.validator.iter_errors(body)], [], body)
-                self.assertEqual((body["type"], body["schema"]), (kind, "1.6"))
+                self.assertEqual((body["type"], body["schema"]), (kind, "1.7"))
             self.assertEqual([chip["serial"] for chip in body["chips"]], [serial])
         finally:
             serve.kill()

@@ -189,7 +189,7 @@ class Control_Port(unittest.TestCase):
     def check(self, line):
         self.assertEqual([error.message for error in self.validator.iter_errors(line)], [], line)
         if "schema" in line:
-            self.assertEqual(line["schema"], "1.6")
+            self.assertEqual(line["schema"], "1.7")
 
     def line(self, boards=2, sim_options=()):
         self.lines.append(Line(self.dir.name, boards, sim_options))

@@ -687,9 +687,13 @@ TEST_P(Log_Contract, A_Log_Of_The_Sixth_Schema_Joins_Each_Names_Counters_Into_On
         "INSERT INTO counters (name, space, next_number) VALUES ('', 'AT89S52 0x0100:4', 120),"
         " ('', 'AT89S53 0x0100:4', 40), ('', 'AT89S52 0x0200:2', 7), ('lot-b', 'AT89S52 0x0100:4', 9),"
         " ('lot-b', 'AT24LC64 0x0010:2', 31), ('line1.job', '0x0100:4:le', " + spent + ")",
+        "ALTER TABLE chips DROP COLUMN cause",
         "INSERT INTO chips (job, started, station, process, run, port, part, image_file, image_crc, counter_id, serial,"
-        " status) VALUES ('old', '2026-01-05T10:00:00.000Z', 'bench', 1, 'a run', 'COM1', 'AT89S53', 'app.hex', 1,"
-        " 2, 39, 'passed')",
+        " status, failing_operation, exit_code) VALUES ('old', '2026-01-05T10:00:00.000Z', 'bench', 1, 'a run', 'COM1',"
+        " 'AT89S53', 'app.hex', 1, 2, 39, 'passed', NULL, 0), ('old', '2026-01-05T10:01:00.000Z', 'bench', 1, 'a run',"
+        " 'COM2', 'AT89S53', 'app.hex', 1, 2, 38, 'failed', 'verify', 1), ('old', '2026-01-05T10:02:00.000Z', 'bench',"
+        " 1, 'a run', 'COM3', 'AT89S53', 'app.hex', 1, 2, 37, 'failed', 'write', 130), ('old',"
+        " '2026-01-05T10:03:00.000Z', 'bench', 1, 'a run', 'COM4', 'AT89S53', 'app.hex', 1, 2, 36, 'failed', 'write', 3)",
         "DELETE FROM schema_version",
         "INSERT INTO schema_version (version) VALUES (6)",
     };
@@ -726,6 +730,9 @@ TEST_P(Log_Contract, A_Log_Of_The_Sixth_Schema_Joins_Each_Names_Counters_Into_On
     EXPECT_EQ(Take(*log, *Counter(*log, Key, 1), Chip("COM1", "AT89S53")), 120u);
     EXPECT_EQ(Take(*log, *Counter(*log, {"", {0x200, 2, Serial_Form::Le}})), 121u);
     EXPECT_EQ(Take(*log, *Counter(*log, {"lot-b", Field})), 31u);
+    // The old chips' causes, from their exit codes: a stop's 130, a board's 3.
+    EXPECT_EQ(Column("SELECT port || '|' || COALESCE(cause, '-') FROM chips WHERE job = 'old' ORDER BY port"),
+              (std::vector<std::string>{"COM1|-", "COM2|chip", "COM3|stopped", "COM4|board"}));
 }
 
 TEST_P(Log_Contract, A_Newer_Schema_Is_Refused_And_Left_As_It_Is)
@@ -764,18 +771,19 @@ TEST_P(Log_Contract, The_Report_Text_And_Csv_Agree_With_The_Rows)
     const auto lines = log->Report({"", "line.job"});
     ASSERT_TRUE(lines) << log->Error();
     EXPECT_EQ(Report_Text(*lines),
-              "part      image          crc32     day         chips  passed  failed  yield  failed by operation\n"
-              "AT24LC64  cal, \"v2\".bin  1234ABCD  " + today + "      2       1       1  50.0%  verify 1\n"
-              "AT89S52   app.hex        1234ABCD  " + today + "      6       3       3  50.0%  lock 1, verify 1, write 1\n"
-              "total                                              8       4       4  50.0%  lock 1, verify 2, write 1\n");
+              "part      image          crc32     day         chips  passed  failed  yield  failed by cause  failed by operation\n"
+              "AT24LC64  cal, \"v2\".bin  1234ABCD  " + today + "      2       1       1  50.0%  chip 1           verify 1\n"
+              "AT89S52   app.hex        1234ABCD  " + today + "      6       3       3  50.0%  chip 3           lock 1, verify 1, write 1\n"
+              "total                                              8       4       4  50.0%  chip 4           lock 1, verify 2, write 1\n");
     // The columns are the same whatever failed: the failures at an operation not listed are "other".
     EXPECT_EQ(Report_Csv(*lines, {"blank", "write", "verify"}),
               "part,image,crc32,day,chips,passed,failed,yield,failed: blank,failed: write,failed: verify,"
-              "failed: unfinished,failed: other\r\n"
-              "AT24LC64,\"cal, \"\"v2\"\".bin\",1234ABCD," + today + ",2,1,1,50.0,0,0,1,0,0\r\n"
-              "AT89S52,app.hex,1234ABCD," + today + ",6,3,3,50.0,0,1,1,0,1\r\n");
+              "failed: unfinished,failed: other,cause: chip,cause: stopped,cause: board,cause: log\r\n"
+              "AT24LC64,\"cal, \"\"v2\"\".bin\",1234ABCD," + today + ",2,1,1,50.0,0,0,1,0,0,1,0,0,0\r\n"
+              "AT89S52,app.hex,1234ABCD," + today + ",6,3,3,50.0,0,1,1,0,1,3,0,0,0\r\n");
     EXPECT_EQ(Report_Csv({}, {"write"}), "part,image,crc32,day,chips,passed,failed,yield,failed: write,"
-                                         "failed: unfinished,failed: other\r\n");
+                                         "failed: unfinished,failed: other,cause: chip,cause: stopped,cause: board,"
+                                         "cause: log\r\n");
     EXPECT_EQ(Report_Text(log->Report({"", ""}).value()).substr(0, 4), "part");
     EXPECT_EQ(log->Report({"", ""})->back().Chips, 7);
     EXPECT_EQ(Report_Text(log->Report({QDate::currentDate().addDays(2).toString(Qt::ISODate).toStdString(), ""}).value()),
@@ -818,17 +826,89 @@ TEST_P(Log_Contract, A_Text_That_Would_Start_A_Formula_Is_Text_In_Every_Csv)
 
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     EXPECT_EQ(Report_Csv(log->Report({"", job}).value(), {"verify"}),
-              "part,image,crc32,day,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other\r\n"
-              "AT89S52,'+cal.bin,1234ABCD," + today + ",1,0,1,0.0,1,0,0\r\n");
+              "part,image,crc32,day,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other,"
+              "cause: chip,cause: stopped,cause: board,cause: log\r\n"
+              "AT89S52,'+cal.bin,1234ABCD," + today + ",1,0,1,0.0,1,0,0,1,0,0,0\r\n");
     Report_Filter by_operator;
     by_operator.By = Report_By::Operator;
     const std::string operators = Report_Csv(log->Report(by_operator).value(), {"verify"}, Report_By::Operator);
-    EXPECT_EQ(operators.substr(operators.find("\r\n") + 2), "'@SUM(1+1),1,0,1,0.0,1,0,0\r\n");
+    EXPECT_EQ(operators.substr(operators.find("\r\n") + 2), "'@SUM(1+1),1,0,1,0.0,1,0,0,1,0,0,0\r\n");
     const std::string chips = Chips_Csv(Find_Serial(*log, 1).value());
     EXPECT_NE(chips.find(",failed,verify,'-1 at 0x0010,"), std::string::npos) << chips;
     EXPECT_NE(chips.find(",'@SUM(1+1),\"'=HYPERLINK(\"\"http://x.invalid\"\";\"\"job\"\")\",AT89S52,'+cal.bin,"),
               std::string::npos)
         << chips;
+}
+
+// A chip that did not pass says why: itself, the operator's stop, its board or port, the log.
+// Only its own failure counts against the yield, in the report, its CSV, a chip's story and
+// JSON, and the line's summary; the failures by cause add up with the unfinished chips.
+TEST_P(Log_Contract, A_Chip_Stopped_Or_Failed_By_Its_Board_Or_The_Log_Counts_Nothing_Against_The_Yield)
+{
+    auto log = Open();
+    ASSERT_TRUE(log);
+    const auto counter = Counter(*log, Key, 1);
+    struct Case {
+        bool Passed;
+        Chip_Cause Cause;
+        const char* Operation;
+        int Exit_Code;
+        const char* Heading; // the chip's result as its story says it
+    };
+    const Case cases[] = {
+        {true, Chip_Cause::Chip, "", 0, "passed"},
+        {true, Chip_Cause::Chip, "", 0, "passed"},
+        {false, Chip_Cause::Chip, "verify", 1, "failed at verify"},
+        {false, Chip_Cause::Stopped, "write", 130, "failed at write (cause: stopped)"},
+        {false, Chip_Cause::Board, "erase", 3, "failed at erase (cause: board)"},
+        {false, Chip_Cause::Log, "write", 3, "failed at write (cause: log)"},
+    };
+    for (const Case& c : cases) {
+        const auto chip = log->Begin_Chip(Chip(), &*counter);
+        ASSERT_TRUE(chip) << log->Error();
+        Chip_End end{c.Passed, {}, c.Operation, "cut short", c.Exit_Code};
+        end.Cause = c.Cause;
+        ASSERT_TRUE(log->End_Chip(chip->Id, end)) << log->Error();
+    }
+    ASSERT_TRUE(log->Begin_Chip(Chip(), &*counter));
+    log.reset();
+    log = Open(); // the last chip's run has ended without it: unfinished, and no cause
+    ASSERT_TRUE(log);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Logged_Chip chip = Find_Serial(*log, i + 1).value().at(0);
+        EXPECT_EQ(Chip_Result_Text(chip, false), cases[i].Heading);
+        const QJsonObject json = Chip_Json(chip);
+        EXPECT_EQ(json["cause"].toString().toStdString(), cases[i].Passed ? "" : Cause_Word(cases[i].Cause));
+    }
+    EXPECT_FALSE(Chip_Json(Find_Serial(*log, 7).value().at(0)).contains("cause"));
+
+    const auto lines = log->Report({});
+    ASSERT_TRUE(lines && lines->size() == 1) << log->Error();
+    const Report_Line& line = lines->front();
+    EXPECT_EQ(line.Failed_By_Cause, (std::map<std::string, int>{{"board", 1}, {"chip", 1}, {"log", 1}, {"stopped", 1}}));
+    EXPECT_EQ(line.Chip_Failures(), 1);
+    EXPECT_NEAR(line.Yield(), 200.0 / 3, 1e-9) << "two passed of the three judged";
+    const std::string text = Report_Text(*lines);
+    EXPECT_NE(text.find("      7       2       5  66.7%  board 1, chip 1, log 1, stopped 1  erase 1, unfinished 1, verify 1,"
+                        " write 2\n"),
+              std::string::npos)
+        << text;
+    const std::string csv = Report_Csv(*lines, {"write"});
+    const std::string row = ",7,2,5,66.7,2,1,2,1,1,1,1\r\n"; // write, unfinished, other, then each cause
+    EXPECT_EQ(csv.substr(csv.size() - std::min(csv.size(), row.size())), row) << csv;
+
+    const std::optional<Line_Summary> summary = Summarise_Line(*log, QDateTime::currentDateTime());
+    ASSERT_TRUE(summary) << log->Error();
+    EXPECT_EQ(summary->Today.Chips, 7);
+    EXPECT_EQ(summary->Today.Chip_Failed, 1);
+    EXPECT_NEAR(Yield(summary->Today), 200.0 / 3, 1e-9);
+    std::vector<std::string> failures;
+    for (const Failure_Count& failure : summary->Failures)
+        failures.push_back(failure.Operation + "|" + failure.Cause + "|" + std::to_string(failure.Chips));
+    std::sort(failures.begin(), failures.end());
+    EXPECT_EQ(failures, (std::vector<std::string>{"erase|board|1", "unfinished||1", "verify|chip|1", "write|log|1",
+                                                  "write|stopped|1"}));
 }
 
 // The station's time zone for a test, then the one before.
@@ -1030,7 +1110,8 @@ TEST_P(Log_Contract, The_Line_Events_Of_A_Log_Before_The_Trail_Become_The_Trails
         ASSERT_TRUE(log->Record_Line_Event({"", "stopped", "the operator stopped the line"})) << log->Error();
     }
     // The same log as the fifth schema left it: its line events, no trail.
-    for (const char* statement : {"DROP TABLE trail", "DELETE FROM schema_version", "INSERT INTO schema_version (version) VALUES (5)"}) {
+    for (const char* statement : {"DROP TABLE trail", "ALTER TABLE chips DROP COLUMN cause", "DELETE FROM schema_version",
+                                  "INSERT INTO schema_version (version) VALUES (5)"}) {
         QSqlQuery old(Raw());
         ASSERT_TRUE(old.exec(statement)) << statement << ": " << old.lastError().text().toStdString();
     }
@@ -1168,7 +1249,7 @@ TEST_P(Log_Contract, A_Chip_Is_Found_By_Its_Serial_Number_With_Its_Whole_Story)
                                           "    write: ok, 232 bytes, serial 100\n"
                                           "    verify: ok, 232 bytes\n");
     const QJsonObject json = Chip_Json(passed->front());
-    EXPECT_EQ(json["schema"], "1.6");
+    EXPECT_EQ(json["schema"], "1.7");
     EXPECT_EQ(json["type"], "chip");
     EXPECT_EQ(json["time"], "2026-03-01T11:45:01.500+05:45");
     EXPECT_EQ(json["started"], "2026-03-01T11:45:00.000+05:45");
@@ -1347,35 +1428,36 @@ TEST_P(Log_Contract, A_Report_By_Station_Site_Operator_Hour_Or_Day_Has_A_Line_Fo
         EXPECT_TRUE(lines) << log->Error();
         return lines ? Report_Text(*lines, by) : std::string();
     };
-    EXPECT_EQ(text(Report_By::Site), "station  port  chips  passed  failed   yield  failed by operation\n"
+    EXPECT_EQ(text(Report_By::Site), "station  port  chips  passed  failed   yield  failed by cause  failed by operation\n"
                                      "bench-1  COM1      2       2       0  100.0%\n"
                                      "bench-1  COM2      2       2       0  100.0%\n"
                                      "bench-2  COM1      2       2       0  100.0%\n"
-                                     "bench-2  COM2      2       0       2    0.0%  verify 2\n"
-                                     "total              8       6       2   75.0%  verify 2\n");
-    EXPECT_EQ(text(Report_By::Station), "station  chips  passed  failed   yield  failed by operation\n"
+                                     "bench-2  COM2      2       0       2    0.0%  chip 2           verify 2\n"
+                                     "total              8       6       2   75.0%  chip 2           verify 2\n");
+    EXPECT_EQ(text(Report_By::Station), "station  chips  passed  failed   yield  failed by cause  failed by operation\n"
                                         "bench-1      4       4       0  100.0%\n"
-                                        "bench-2      4       2       2   50.0%  verify 2\n"
-                                        "total        8       6       2   75.0%  verify 2\n");
-    EXPECT_EQ(text(Report_By::Operator), "operator  chips  passed  failed   yield  failed by operation\n"
-                                         "(none)        1       0       1    0.0%  verify 1\n"
+                                        "bench-2      4       2       2   50.0%  chip 2           verify 2\n"
+                                        "total        8       6       2   75.0%  chip 2           verify 2\n");
+    EXPECT_EQ(text(Report_By::Operator), "operator  chips  passed  failed   yield  failed by cause  failed by operation\n"
+                                         "(none)        1       0       1    0.0%  chip 1           verify 1\n"
                                          "ana           2       2       0  100.0%\n"
-                                         "ben           5       4       1   80.0%  verify 1\n"
-                                         "total         8       6       2   75.0%  verify 2\n");
-    EXPECT_EQ(text(Report_By::Hour), "day         hour   chips  passed  failed   yield  failed by operation\n"
+                                         "ben           5       4       1   80.0%  chip 1           verify 1\n"
+                                         "total         8       6       2   75.0%  chip 2           verify 2\n");
+    EXPECT_EQ(text(Report_By::Hour), "day         hour   chips  passed  failed   yield  failed by cause  failed by operation\n"
                                      "2026-03-01  23:00      2       2       0  100.0%\n"
-                                     "2026-03-02  00:00      6       4       2   66.7%  verify 2\n"
-                                     "total                  8       6       2   75.0%  verify 2\n");
-    EXPECT_EQ(text(Report_By::Day), "day         chips  passed  failed   yield  failed by operation\n"
+                                     "2026-03-02  00:00      6       4       2   66.7%  chip 2           verify 2\n"
+                                     "total                  8       6       2   75.0%  chip 2           verify 2\n");
+    EXPECT_EQ(text(Report_By::Day), "day         chips  passed  failed   yield  failed by cause  failed by operation\n"
                                     "2026-03-01      2       2       0  100.0%\n"
-                                    "2026-03-02      6       4       2   66.7%  verify 2\n"
-                                    "total           8       6       2   75.0%  verify 2\n");
+                                    "2026-03-02      6       4       2   66.7%  chip 2           verify 2\n"
+                                    "total           8       6       2   75.0%  chip 2           verify 2\n");
     Report_Filter by_site;
     by_site.By = Report_By::Site;
     const std::string csv = Report_Csv(log->Report(by_site).value(), {"verify"}, Report_By::Site);
     EXPECT_EQ(csv.substr(0, csv.find("bench-1,COM2")),
-              "station,port,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other\r\n"
-              "bench-1,COM1,2,2,0,100.0,0,0,0\r\n");
+              "station,port,chips,passed,failed,yield,failed: verify,failed: unfinished,failed: other,cause: chip,"
+              "cause: stopped,cause: board,cause: log\r\n"
+              "bench-1,COM1,2,2,0,100.0,0,0,0,0,0,0,0\r\n");
 }
 
 // The report goes from day to day by the chips' starts: one written by hand that is no time

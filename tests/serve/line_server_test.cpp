@@ -125,7 +125,7 @@ TEST_P(Serve_Test, The_Api_Answers_With_The_Logs_Rows)
     const Http_Answer failed = serve.Get(QString("/api/v1/chips?serial=%1").arg(Serials[3]));
     ASSERT_EQ(failed.Status, 200) << failed;
     const QJsonObject chip = Json_Of(failed)["chips"][0].toObject();
-    EXPECT_EQ(chip["schema"], "1.6");
+    EXPECT_EQ(chip["schema"], "1.7");
     EXPECT_EQ(chip["reason"], Chips[3].Reason);
     EXPECT_EQ(chip["operation"], "verify");
     EXPECT_EQ(chip["operator"], "<b>bold</b>");

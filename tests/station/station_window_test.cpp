@@ -263,10 +263,15 @@ TEST(Station, A_Complete_Lot_And_A_Yield_Alarm_Stop_The_Line)
 }
 
 // Stop finishes the chips in work: every board leaves program mode, and every chip begun
-// is recorded, none left running; the line is ready to start again.
+// is recorded, none left running, as stopped; the line is ready to start again: a stop is
+// no failure of the chips, so no site goes out for failures in a row and no yield alarm is
+// raised, however strict the rules.
 TEST(Station, Stop_Mid_Round_Leaves_Every_Board_Out_Of_Program_Mode_With_Its_Chip_Recorded)
 {
-    Line line({Line::Slow_Chip(), Line::Slow_Chip()});
+    Line_Rules strict;
+    strict.Failures_In_A_Row = 1;
+    strict.Alarm = Line_Rules::Yield_Alarm{90, 1};
+    Line line({Line::Slow_Chip(), Line::Slow_Chip()}, strict);
     Operator op(line);
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
     op.Button("cmdStart")->click();
@@ -282,8 +287,15 @@ TEST(Station, Stop_Mid_Round_Leaves_Every_Board_Out_Of_Program_Mode_With_Its_Chi
     EXPECT_EQ(rows.Chips().size(), 2u);
     EXPECT_EQ(rows.Count("running"), 0);
     EXPECT_EQ(rows.Count("failed"), 2);
+    for (const test::Chip_Row& row : rows.Chips())
+        EXPECT_EQ(row.Cause, "stopped");
     Expect_Line_Events(line.Log, {"stopped||Ann"});
     ASSERT_TRUE(op.Wait_Ready()) << op.Readiness().toStdString();
+    const Run_Counts totals = op.Window.State().Totals();
+    EXPECT_EQ(totals.Failed, 2);
+    EXPECT_EQ(totals.Chip_Failed, 0);
+    EXPECT_FALSE(op.Window.State().Alarm_Raised());
+    EXPECT_TRUE(op.Banners().isEmpty()) << op.Banners().toStdString();
     op.Key(Qt::Key_Space);
     EXPECT_TRUE(op.Wait_Shows(1, "working"));
 }

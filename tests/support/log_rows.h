@@ -16,6 +16,7 @@ namespace kvd::test {
 struct Chip_Row {
     QString Port, Status, Failing_Operation;
     qint64 Serial = -1; // -1: none
+    QString Cause;      // a failed chip's, "" for any other
 };
 
 class Log_Rows {
@@ -49,11 +50,11 @@ public:
     {
         std::vector<Chip_Row> rows;
         QSqlQuery query(QSqlDatabase::database(Name));
-        EXPECT_TRUE(query.exec("SELECT port, status, failing_operation, serial FROM chips ORDER BY id"))
+        EXPECT_TRUE(query.exec("SELECT port, status, failing_operation, serial, cause FROM chips ORDER BY id"))
             << query.lastError().text().toStdString();
         while (query.next())
             rows.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                            query.value(3).isNull() ? -1 : query.value(3).toLongLong()});
+                            query.value(3).isNull() ? -1 : query.value(3).toLongLong(), query.value(4).toString()});
         return rows;
     }
     std::set<qint64> Spoiled() const
