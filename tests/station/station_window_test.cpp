@@ -891,6 +891,28 @@ TEST(Station, A_Start_The_Log_Refuses_Shows_No_Pass)
     EXPECT_EQ(line.Erases(0), 1);
 }
 
+// What the log held at the moment a window went: its chips, and those still running.
+class Hide_Watch : public QObject {
+public:
+    explicit Hide_Watch(QString log) : Log(std::move(log)) {}
+    size_t Chips = 0;
+    int Running = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && Running < 0) {
+            test::Log_Rows rows(Log);
+            Chips = rows.Chips().size();
+            Running = rows.Count("running");
+        }
+        return false;
+    }
+
+private:
+    QString Log;
+};
+
 // SIGTERM, SIGINT or SIGHUP ends Station as they end kvd738: the exchange under way
 // finishes, the boards leave program mode and the chips are recorded; then the window
 // closes.
@@ -905,14 +927,13 @@ TEST(Station, A_Stop_Signal_Finishes_And_Records_The_Chips_In_Work_Before_The_Wi
         op.Key(Qt::Key_Space);
         ASSERT_TRUE(Wait_Until([&] { return op.Tile_Says(1).contains("write") && op.Tile_Says(2).contains("write"); }))
             << op.Tile_Says(1).toStdString();
+        Hide_Watch went(line.Log);
+        op.Window.installEventFilter(&went);
         ::kill(::getpid(), signal);
-        QTest::qWait(100);
-        EXPECT_TRUE(op.Window.isVisible()) << "the window stays while the chips in work end";
         ASSERT_TRUE(Wait_Until([&] { return !op.Window.isVisible(); }, 20000));
-        test::Log_Rows rows(line.Log);
-        EXPECT_EQ(rows.Chips().size(), 2u);
-        EXPECT_EQ(rows.Count("running"), 0) << "every chip recorded before the window went";
-        EXPECT_EQ(rows.Count("failed"), 2);
+        EXPECT_EQ(went.Chips, 2u);
+        EXPECT_EQ(went.Running, 0) << "every chip recorded before the window went";
+        EXPECT_EQ(test::Log_Rows(line.Log).Count("failed"), 2);
         for (const auto& board : line.Boards)
             EXPECT_EQ(board->Lines_Received().last(), "04") << "out of program mode";
     }
