@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kvd {
@@ -22,9 +23,14 @@ constexpr std::array<int, 5> Stopping{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}
 // is put together before the handlers go in.
 int Wake_Pipe[2] = {-1, -1};
 std::atomic<int> First_Signal{0};
+std::array<std::atomic<long long>, Stopping.size()> First_Of_Kind{}; // each kind's first, in the monotonic clock's ns
 std::atomic<bool> Listening{false};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
+static_assert(std::atomic<long long>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
+// A signal within this long of the first of its kind is the same request: a program such as
+// timeout signals a process and then its group, so that the process has it twice at once.
+constexpr long long Same_Request_Nanoseconds = 500'000'000;
 std::array<std::string, Stopping.size()> Early_Words;
 int Early_Exit = 1;
 std::array<struct sigaction, Stopping.size()> Before{}; // each signal's action before Take_Early
@@ -45,13 +51,24 @@ extern "C" void On_Stop_Signal(int signal)
         [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, words.data(), words.size());
         ::_exit(Early_Exit);
     }
-    int none = 0;
-    First_Signal.compare_exchange_strong(none, signal);
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(Wake_Pipe[1], &byte, 1);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long at = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    std::atomic<long long>& first = First_Of_Kind[Index_Of(signal)];
+    long long never = 0;
+    if (first.compare_exchange_strong(never, at)) {
+        int none = 0;
+        First_Signal.compare_exchange_strong(none, signal);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(Wake_Pipe[1], &byte, 1);
+        return;
+    }
     // A second Ctrl-C or SIGTERM ends the program at once. A hang-up may come again from
     // the shell, and a closed pipe or a full file with every write: no operator asked twice.
-    std::signal(signal, signal == SIGINT || signal == SIGTERM ? SIG_DFL : SIG_IGN);
+    if ((signal == SIGINT || signal == SIGTERM) && at - first.load() >= Same_Request_Nanoseconds) {
+        std::signal(signal, SIG_DFL);
+        ::raise(signal);
+    }
 }
 
 std::string Stop_Text(int signal)
@@ -107,6 +124,8 @@ Stop_Signals::Stop_Signals(std::function<void(const std::string& why)> stop) : S
     if (::pipe2(Wake_Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     First_Signal = 0;
+    for (std::atomic<long long>& first : First_Of_Kind)
+        first = 0;
     Notifier = std::make_unique<QSocketNotifier>(Wake_Pipe[0], QSocketNotifier::Read);
     QObject::connect(Notifier.get(), &QSocketNotifier::activated, [this] {
         char bytes[16];

@@ -246,38 +246,53 @@ TEST(Cli_Line, A_Station_Killed_Mid_Chip_Keeps_Every_Finished_Chip_And_The_Next_
 // count nothing against the yield.
 TEST(Cli_Line, Ctrl_C_Mid_Round_Ends_The_Run_With_The_Log_Whole)
 {
-    QTemporaryDir dir;
-    const QString log = dir.filePath("line.db");
-    Station station({"--baud", "38400"});
-    const test::Log_Rows rows(log);
-    ASSERT_TRUE(Run_Until_Mid_Write(station, log, rows, 2));
-    ::kill(pid_t(station.Cli->Process.processId()), SIGINT);
-    const test::Cli_Run run = station.Finish(30000);
-    EXPECT_EQ(run.Code, 130) << run;
-    EXPECT_TRUE(run.Out.contains(": write: interrupted\n")) << run;
-    EXPECT_TRUE(run.Err.endsWith("kvd738: interrupted\n")) << run;
-    for (const auto& sim : station.Sims)
-        EXPECT_EQ(sim->Lines_Received().last(), "04");
-
-    EXPECT_EQ(rows.Count("running"), 0);
-    EXPECT_GE(rows.Count("failed"), 1);
-    std::set<qint64> cut_short;
-    for (const test::Chip_Row& row : rows.Chips())
-        if (row.Status == "failed") {
-            EXPECT_TRUE(row.Failing_Operation == "write" || row.Failing_Operation == "verify") << row.Failing_Operation.toStdString();
-            EXPECT_EQ(row.Cause, "stopped");
-            cut_short.insert(row.Serial);
+    const struct {
+        const char* Name;
+        int Signals; // sent at once
+    } cases[] = {
+        {"Ctrl-C", 1},
+        // timeout(1) signals the program and then its group: one request, not a second Ctrl-C
+        {"Ctrl-C twice at once, as timeout sends it", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("line.db");
+        Station station({"--baud", "38400"});
+        const test::Log_Rows rows(log);
+        ASSERT_TRUE(Run_Until_Mid_Write(station, log, rows, 2));
+        for (int sent = 0; sent < c.Signals; ++sent) {
+            if (sent > 0)
+                QThread::msleep(5); // delivered one by one, not merged into one by the kernel
+            ::kill(pid_t(station.Cli->Process.processId()), SIGINT);
         }
-    EXPECT_EQ(rows.Spoiled(), cut_short);
-    // The counts of the last round, the interrupted one, are the log's.
-    EXPECT_EQ(rows.Count("passed"), Station::Passed_So_Far(run.Out)) << run;
-    Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), rows.Chips().size());
-    const test::Cli_Run report = test::Run_Cli({"report", "--log", log, "--json"});
-    ASSERT_EQ(report.Code, 0) << report;
-    const QJsonObject row = QJsonDocument::fromJson(report.Out.split('\n').value(0).toUtf8()).object();
-    EXPECT_EQ(row["failed_by_cause"].toObject(), (QJsonObject{{"stopped", int(cut_short.size())}})) << report;
-    EXPECT_EQ(row["chip_failed"].toInt(), 0) << report;
-    EXPECT_EQ(row["yield"].toDouble(), 100.0) << report;
+        const test::Cli_Run run = station.Finish(30000);
+        EXPECT_EQ(run.Code, 130) << run;
+        EXPECT_TRUE(run.Out.contains(": write: interrupted\n")) << run;
+        EXPECT_TRUE(run.Err.endsWith("kvd738: interrupted\n")) << run;
+        for (const auto& sim : station.Sims)
+            EXPECT_EQ(sim->Lines_Received().last(), "04");
+
+        EXPECT_EQ(rows.Count("running"), 0);
+        EXPECT_GE(rows.Count("failed"), 1);
+        std::set<qint64> cut_short;
+        for (const test::Chip_Row& row : rows.Chips())
+            if (row.Status == "failed") {
+                EXPECT_TRUE(row.Failing_Operation == "write" || row.Failing_Operation == "verify") << row.Failing_Operation.toStdString();
+                EXPECT_EQ(row.Cause, "stopped");
+                cut_short.insert(row.Serial);
+            }
+        EXPECT_EQ(rows.Spoiled(), cut_short);
+        // The counts of the last round, the interrupted one, are the log's.
+        EXPECT_EQ(rows.Count("passed"), Station::Passed_So_Far(run.Out)) << run;
+        Expect_Numbers_Whole(rows.Chips(), rows.Spoiled(), rows.Chips().size());
+        const test::Cli_Run report = test::Run_Cli({"report", "--log", log, "--json"});
+        ASSERT_EQ(report.Code, 0) << report;
+        const QJsonObject row = QJsonDocument::fromJson(report.Out.split('\n').value(0).toUtf8()).object();
+        EXPECT_EQ(row["failed_by_cause"].toObject(), (QJsonObject{{"stopped", int(cut_short.size())}})) << report;
+        EXPECT_EQ(row["chip_failed"].toInt(), 0) << report;
+        EXPECT_EQ(row["yield"].toDouble(), 100.0) << report;
+    }
 }
 
 // Whether the last line each board got let it out of program mode; with chips_ended, also
